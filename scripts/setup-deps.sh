@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the system packages this project needs (Debian 12). Idempotent: only what is missing
+# is installed, so a second run costs a couple of seconds.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools libgl-dev
+  qt6-webengine-dev qt6-webengine-dev-tools
+  qt6-connectivity-dev
+  qt6-speech-dev qt6-speech-speechd-plugin speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
+  qt6-multimedia-dev
+  qt6-httpserver-dev qt6-websockets-dev
+  libqt6svg6
+  libssl-dev libssl-doc openssl
+  libzxing-dev
+  libgtest-dev libbenchmark-dev
+  clang libclang-rt-14-dev llvm
+  xvfb xauth fonts-nanum
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup-deps: all packages present"
+  exit 0
+fi
+
+echo "setup-deps: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

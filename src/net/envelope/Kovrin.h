@@ -1,0 +1,91 @@
+#pragma once
+// End-to-end encryption envelope: public entry points.
+//
+// Plain C++ over OpenSSL libcrypto, no Qt. Every function keeps no state between calls and may run
+// on any thread. Result codes: 0 success, a negative code from the table below, or a positive
+// failure code of the cryptographic library.
+//
+//   -201 required input null or empty / no complete frame      -207 plain input >= 1e9 bytes
+//   -202 frame length digits <= 0, short text, short frame     -208 Base64 text >= 1e9 characters
+//   -203 SHA-1 digest mismatch                                 -209 length digits not all digits
+//   -205 output not empty on entry / container field exists    -302 frame type not accepted
+//   -304 container header fails its tests                      -305 unexpected field tag
+//   -401 cipher code not 32, 48 or 64                          -601 allocation failed
+//   -701 app information (bundle identifier) missing
+//
+// Wire format (a frame, "KovrinFrame"):
+//   9 decimal digits N ("%09d"), then N characters of standard Base64 (no line breaks) decoding to
+//   byte 0 frame type, byte 1 cipher code, payload, then SHA-1 (20 bytes) over type, code, payload.
+//   Characters after the N Base64 characters are ignored by a reader of one frame.
+// Container payload (frame type 100): byte 0 = 2 (reader: >= 2), byte 1 = 1 (reader: != 0),
+//   bytes 2-5 big-endian flag word (OR of the tags present), then fields back to back.
+// Field ("KovrinField"): 4-byte big-endian tag, 9 decimal digits V, V value bytes.
+//
+// Output buffers are allocated by the function that fills them and released with Kovrin_Free().
+// An output pointer must be null on entry (else -205), except the session output of
+// Kovrin_MakeSessionKey, whose non-null value selects the re-make mode.
+
+#include <cstddef>
+
+namespace kovrin {
+enum ResultCode : int {
+    Ok = 0,
+    ErrNullInput = -201,
+    ErrFrameLength = -202,
+    ErrDigest = -203,
+    ErrOutputNotEmpty = -205,
+    ErrPlainTooLong = -207,
+    ErrFrameTooLong = -208,
+    ErrNotDigits = -209,
+    ErrFrameType = -302,
+    ErrContainerHeader = -304,
+    ErrFieldTag = -305,
+    ErrCipherCode = -401,
+    ErrMemory = -601,
+    ErrNoAppInfo = -701,
+};
+
+// Cipher codes (byte 1 of every frame).
+enum CipherCode : int { TripleDes = 32, Seed = 48, Aria128 = 64 };
+
+// Field tags.
+enum FieldTag : unsigned {
+    TagServerCert = 0x00010000u,
+    TagOption = 0x00020000u,
+    TagKeyIv = 0x00040000u,
+    TagEnvelopedKey = 0x01000100u,
+    TagCipherText = 0x02000200u,
+    TagExtra = 0x04000400u,
+    TagDevice = 0x08000800u,
+    TagSkipped = 0x10001000u,
+};
+
+// Sets the bundle identifier used for the device field ("iPhone" + 4 blanks + id). Until it is
+// set, a session that asks for the device field fails with -701. Safe from any thread.
+void setBundleIdentifier(const char* bundleId);
+
+// Loads OpenSSL's "default" and "legacy" providers once (SEED lives in "legacy"). Returns false
+// when SEED, ARIA-128-CBC or DES-EDE3-CBC cannot be fetched. Called by every entry point; call it
+// at start-up to fail loudly before any thread uses the envelope.
+[[nodiscard]] bool initialiseProviders();
+} // namespace kovrin
+
+// Writes "2.0.0.7" and its terminator into buf (at least 8 bytes); returns buf.
+char* Kovrin_GetVersion(char* buf);
+
+// Encrypts plainLen (> 0) bytes under the session string into one frame text (NUL-terminated).
+[[nodiscard]] int Kovrin_EncData1(const char* session, const unsigned char* plain, long plainLen,
+                                  char** frameOut);
+
+// Decrypts a text of one or more frames. On success *plainOut holds the concatenated plain bytes
+// followed by one NUL byte and *plainLenOut their count (the plain bytes may contain NUL).
+[[nodiscard]] int Kovrin_DecData(const char* session, const char* text, unsigned char** plainOut,
+                                 long* plainLenOut);
+
+// Makes a session string from the server's certificate frame, verifying the server certificate
+// against caCert. *sessionInOut null: a new session (the normal mode). Non-null: re-make mode.
+[[nodiscard]] int Kovrin_MakeSessionKey(const char* serverFrame, char** sessionInOut,
+                                        const unsigned char* caCert, long caCertLen);
+
+// Releases an output buffer of the functions above, wiping it first. Null is allowed.
+void Kovrin_Free(void* buffer);
