@@ -1,0 +1,136 @@
+#include "model/Settings.h"
+
+#include "platform/Log.h"
+#include "platform/Platform.h"
+
+namespace hc {
+namespace {
+
+Settings::Text readText(const QString& key)
+{
+    return Platform::settings()->text(key);
+}
+
+bool writeText(const QString& key, const Settings::Text& value)
+{
+    const auto store = Platform::settings();
+    return value ? store->setText(key, *value) : store->remove(key);
+}
+
+} // namespace
+
+Settings::Text Settings::isMasterLogin()
+{
+    return readText(SettingsKey::MasterLogin);
+}
+bool Settings::setMasterLogin(const Text& value)
+{
+    return writeText(SettingsKey::MasterLogin, value);
+}
+
+Settings::Text Settings::isFirstLaunch()
+{
+    return readText(SettingsKey::FirstLaunch);
+}
+bool Settings::setFirstLaunch(const Text& value)
+{
+    return writeText(SettingsKey::FirstLaunch, value);
+}
+
+Settings::Text Settings::deviceToken()
+{
+    const Text value = readText(SettingsKey::DeviceToken);
+    qCDebug(lcModel).noquote()
+        << QStringLiteral("deviceToken : %1").arg(value.value_or(QStringLiteral("(null)")));
+    return value;
+}
+bool Settings::setDeviceToken(const Text& value)
+{
+    return writeText(SettingsKey::DeviceToken, value);
+}
+
+Settings::Text Settings::E2ESessionID()
+{
+    return readText(SettingsKey::E2ESessionID);
+}
+bool Settings::setE2ESessionID(const Text& value)
+{
+    return writeText(SettingsKey::E2ESessionID, value);
+}
+
+Settings::Text Settings::E2ESessionKey()
+{
+    return Platform::secureStore()->secret(SettingsKey::E2ESessionKey);
+}
+bool Settings::setE2ESessionKey(const Text& value)
+{
+    const auto store = Platform::secureStore();
+    return value ? store->setSecret(SettingsKey::E2ESessionKey, *value)
+                 : store->removeSecret(SettingsKey::E2ESessionKey);
+}
+
+Settings::Text Settings::lastLoginID()
+{
+    return readText(SettingsKey::LastLoginID);
+}
+bool Settings::setLastLoginID(const Text& value)
+{
+    return writeText(SettingsKey::LastLoginID, value);
+}
+
+Settings::Text Settings::TTSEnableYN()
+{
+    return readText(SettingsKey::TTSEnableYN);
+}
+bool Settings::setTTSEnableYN(const Text& value)
+{
+    return writeText(SettingsKey::TTSEnableYN, value);
+}
+
+Settings::Text Settings::isServiceStart()
+{
+    return readText(SettingsKey::ServiceStart);
+}
+bool Settings::setServiceStart(const Text& value)
+{
+    return writeText(SettingsKey::ServiceStart, value);
+}
+
+std::optional<QStringList> Settings::beaconLogList()
+{
+    return Platform::settings()->textList(SettingsKey::BeaconLog);
+}
+bool Settings::setBeaconLogList(const std::optional<QStringList>& value)
+{
+    const auto store = Platform::settings();
+    return value ? store->setTextList(SettingsKey::BeaconLog, *value) : store->remove(SettingsKey::BeaconLog);
+}
+
+Settings::Text Settings::loginCnt()
+{
+    return readText(SettingsKey::LoginCnt);
+}
+bool Settings::setLoginCnt(const Text& value)
+{
+    return writeText(SettingsKey::LoginCnt, value);
+}
+
+Settings::Text Settings::pushStatus()
+{
+    return readText(SettingsKey::PushStatus);
+}
+bool Settings::setPushStatus(const Text& value)
+{
+    return writeText(SettingsKey::PushStatus, value);
+}
+
+Settings::Text Settings::networkStatus()
+{
+    return readText(SettingsKey::NetworkStatus);
+}
+bool Settings::setNetworkStatus(const Text& value)
+{
+    return writeText(SettingsKey::NetworkStatus, value);
+}
+
+} // namespace hc

@@ -1,0 +1,74 @@
+#pragma once
+// Typed accessors for the app's persisted settings. No other code spells a settings key.
+//
+// Every value is a text except the beacon log, a list of texts. Getters return std::nullopt for an
+// absent key (an empty text is a value of its own); no getter supplies a default. Setters store the
+// value and write it to disk at once; storing std::nullopt removes the key. They return false when
+// the write failed (the store logs why).
+//
+// The values live in the platform's settings store (hc::Platform::settings()), except the session
+// key text, a secret, which lives in the secure store (hc::Platform::secureStore()) under the same
+// key name. Safe to use from any thread.
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace hc {
+
+namespace SettingsKey {
+inline const QString MasterLogin = QStringLiteral("NSUserDefaultsMaterLogin");
+inline const QString FirstLaunch = QStringLiteral("NSUserDefaultsFirstLaunch");
+inline const QString DeviceToken = QStringLiteral("NSUserDefaultsDeviceToken");
+inline const QString E2ESessionID = QStringLiteral("NSUserDefaultsE2ESessionID");
+inline const QString E2ESessionKey = QStringLiteral("NSUserDefaultsE2ESessionKey");
+inline const QString LastLoginID = QStringLiteral("NSUserDefaultslastLoginID");
+inline const QString TTSEnableYN = QStringLiteral("NSUserDefaultsTTSEnableYN");
+inline const QString ServiceStart = QStringLiteral("NSUserDefaultsServiceStart");
+inline const QString BeaconLog = QStringLiteral("NSUserDefaultsBeaconLog");
+inline const QString LoginCnt = QStringLiteral("NSUserDefaultsLoginCnt");
+inline const QString PushStatus = QStringLiteral("NSUserDefaultsPushStatus");
+inline const QString NetworkStatus = QStringLiteral("NSUserDefaultsNetworkStatus");
+} // namespace SettingsKey
+
+class Settings
+{
+public:
+    using Text = std::optional<QString>;
+
+    // Non-empty: master login on.
+    static Text isMasterLogin();
+    static bool setMasterLogin(const Text& value);
+    // "PWSetting Once" once the first set-up is complete.
+    static Text isFirstLaunch();
+    static bool setFirstLaunch(const Text& value);
+    // The remote-notification token; every read logs "deviceToken : <value>".
+    static Text deviceToken();
+    static bool setDeviceToken(const Text& value);
+    static Text E2ESessionID();
+    static bool setE2ESessionID(const Text& value);
+    // The end-to-end session key text: kept in the secure store, never in the settings file.
+    static Text E2ESessionKey();
+    static bool setE2ESessionKey(const Text& value);
+    static Text lastLoginID();
+    static bool setLastLoginID(const Text& value);
+    // "Y" spoken guidance on, "N" off.
+    static Text TTSEnableYN();
+    static bool setTTSEnableYN(const Text& value);
+    // The record of the visit in progress, or "".
+    static Text isServiceStart();
+    static bool setServiceStart(const Text& value);
+    // std::nullopt when absent or when the stored value is not a list.
+    static std::optional<QStringList> beaconLogList();
+    static bool setBeaconLogList(const std::optional<QStringList>& value);
+    static Text loginCnt();
+    static bool setLoginCnt(const Text& value);
+    // "Y" push messages wanted, "N" not.
+    static Text pushStatus();
+    static bool setPushStatus(const Text& value);
+    // Server set: absent or "2" real, any other value (the screens write "1") test.
+    static Text networkStatus();
+    static bool setNetworkStatus(const Text& value);
+};
+
+} // namespace hc

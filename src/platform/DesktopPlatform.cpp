@@ -1,0 +1,56 @@
+#include "platform/DesktopPlatform.h"
+
+#include "net/HiddenConfig.h"
+#include "platform/FileSecureStore.h"
+#include "platform/JsonSettingsStore.h"
+#include "platform/Platform.h"
+#include "platform/PrivateFile.h"
+#include "platform/ProfileDeviceSource.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace hc {
+
+QString DesktopPlatform::dataDirectory()
+{
+    const QString fromEnvironment = qEnvironmentVariable("HC_DATA_DIR");
+    if (!fromEnvironment.isEmpty())
+        return QDir(fromEnvironment).absolutePath();
+    const QString standard = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (!standard.isEmpty())
+        return standard;
+    return QDir::home().filePath(QStringLiteral(".local/share/homecare"));
+}
+
+QString DesktopPlatform::install()
+{
+    const QString dir = dataDirectory();
+    QString error;
+    if (!ensurePrivateDirectory(dir, &error))
+        return error;
+    const QDir data(dir);
+
+    const ProfileDeviceSource::LoadResult device =
+        ProfileDeviceSource::load(data.filePath(QStringLiteral("device-profile.json")), dir);
+    if (!device.source)
+        return device.error;
+
+    const QString hiddenPath = data.filePath(QStringLiteral("hidden-values.json"));
+    if (QFileInfo::exists(hiddenPath)) {
+        HiddenConfig::LoadResult hidden = HiddenConfig::fromFile(hiddenPath);
+        if (!hidden.config)
+            return hidden.error;
+        HiddenConfig::install(std::move(*hidden.config));
+    }
+
+    Platform::install({
+        std::make_shared<JsonSettingsStore>(data.filePath(QStringLiteral("settings.json"))),
+        std::make_shared<FileSecureStore>(data.filePath(QStringLiteral("secure-store.json"))),
+        device.source,
+    });
+    return {};
+}
+
+} // namespace hc

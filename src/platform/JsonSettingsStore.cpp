@@ -1,0 +1,128 @@
+#include "platform/JsonSettingsStore.h"
+
+#include "platform/Log.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutexLocker>
+#include <QSaveFile>
+
+namespace hc {
+
+JsonSettingsStore::JsonSettingsStore(QString filePath) : m_filePath(std::move(filePath))
+{
+    load();
+}
+
+void JsonSettingsStore::load()
+{
+    QFile file(m_filePath);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCCritical(lcPlatform) << "settings file cannot be read, refusing to overwrite it:" << m_filePath
+                               << file.errorString();
+        m_writable = false;
+        return;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    file.close();
+    if (parseError.error == QJsonParseError::NoError && doc.isObject()) {
+        m_values = doc.object();
+        return;
+    }
+    const QString aside = m_filePath + QStringLiteral(".corrupt-") +
+                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz"));
+    if (QFile::rename(m_filePath, aside)) {
+        qCCritical(lcPlatform) << "settings file is not a JSON object; moved aside to" << aside
+                               << "and starting empty:" << parseError.errorString();
+    } else {
+        qCCritical(lcPlatform) << "settings file is not a JSON object and cannot be moved aside; refusing to"
+                               << "overwrite it:" << m_filePath;
+        m_writable = false;
+    }
+}
+
+bool JsonSettingsStore::writeLocked(const QJsonObject& values)
+{
+    if (!m_writable) {
+        qCWarning(lcPlatform) << "settings not written: the settings file is kept as found" << m_filePath;
+        return false;
+    }
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcPlatform) << "settings not written:" << m_filePath << file.errorString();
+        return false;
+    }
+    const QByteArray data = QJsonDocument(values).toJson(QJsonDocument::Indented);
+    if (file.write(data) != data.size() || !file.commit()) {
+        qCWarning(lcPlatform) << "settings not written:" << m_filePath << file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    m_values = values;
+    return true;
+}
+
+std::optional<QString> JsonSettingsStore::text(const QString& key) const
+{
+    QMutexLocker lock(&m_mutex);
+    const QJsonValue value = m_values.value(key);
+    if (!value.isString())
+        return std::nullopt;
+    QString text = value.toString();
+    return text.isNull() ? QStringLiteral("") : text; // "" for an empty text, never a null QString
+}
+
+std::optional<QStringList> JsonSettingsStore::textList(const QString& key) const
+{
+    QMutexLocker lock(&m_mutex);
+    const QJsonValue value = m_values.value(key);
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList list;
+    const QJsonArray array = value.toArray();
+    list.reserve(array.size());
+    for (const QJsonValue& entry : array) {
+        if (!entry.isString())
+            return std::nullopt;
+        const QString text = entry.toString();
+        list.append(text.isNull() ? QStringLiteral("") : text);
+    }
+    return list;
+}
+
+bool JsonSettingsStore::contains(const QString& key) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_values.contains(key);
+}
+
+bool JsonSettingsStore::setText(const QString& key, const QString& value)
+{
+    QMutexLocker lock(&m_mutex);
+    QJsonObject next = m_values;
+    next.insert(key, value.isNull() ? QStringLiteral("") : value);
+    return writeLocked(next);
+}
+
+bool JsonSettingsStore::setTextList(const QString& key, const QStringList& value)
+{
+    QMutexLocker lock(&m_mutex);
+    QJsonObject next = m_values;
+    next.insert(key, QJsonArray::fromStringList(value));
+    return writeLocked(next);
+}
+
+bool JsonSettingsStore::remove(const QString& key)
+{
+    QMutexLocker lock(&m_mutex);
+    QJsonObject next = m_values;
+    next.remove(key);
+    return writeLocked(next);
+}
+
+} // namespace hc

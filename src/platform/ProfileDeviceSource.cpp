@@ -1,0 +1,136 @@
+#include "platform/ProfileDeviceSource.h"
+
+#include "platform/PrivateFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+namespace hc {
+namespace {
+
+QString uuidText(const QUuid& uuid)
+{
+    return uuid.toString(QUuid::WithoutBraces).toUpper();
+}
+
+// A UUID text with or without braces, any case; the canonical upper-case form, or "" when invalid.
+QString canonicalUuid(const QString& text)
+{
+    const QUuid uuid = QUuid::fromString(text.trimmed());
+    return uuid.isNull() ? QString() : uuidText(uuid);
+}
+
+ProfileDeviceSource::LoadResult failure(const QString& error)
+{
+    return {nullptr, error};
+}
+
+// The vendor identifier kept in the data folder, created on first use.
+QString storedVendorIdentifier(const QString& dataDir, QString* error)
+{
+    const QString path = QDir(dataDir).filePath(QStringLiteral("vendor-identifier"));
+    QFile file(path);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+            return {};
+        }
+        const QString id = canonicalUuid(QString::fromUtf8(file.read(256)));
+        if (id.isEmpty())
+            *error = QStringLiteral("%1 does not hold a UUID").arg(path);
+        return id;
+    }
+    const QString id = uuidText(QUuid::createUuid());
+    if (!writePrivateFileAtomically(path, id.toUtf8() + '\n', error))
+        return {};
+    return id;
+}
+
+} // namespace
+
+ProfileDeviceSource::LoadResult ProfileDeviceSource::load(const QString& profilePath, const QString& dataDir)
+{
+    DeviceFacts facts;
+    facts.hardwareModel = QStringLiteral("x86_64");
+    facts.deviceName = QStringLiteral("iPhone");
+    facts.osVersion = QStringLiteral("13.5");
+    facts.appDisplayName = QStringLiteral("HomeCare");
+    facts.appShortVersion = QStringLiteral("2.1.5");
+    facts.bundleIdentifier = QStringLiteral("local.homecare.app");
+    facts.mainScreenSize = QSize(375, 667);
+
+    QJsonObject profile;
+    QFile file(profilePath);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            return failure(
+                QStringLiteral("cannot read the device profile %1: %2").arg(profilePath, file.errorString()));
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+        if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+            return failure(QStringLiteral("the device profile %1 is not a JSON object").arg(profilePath));
+        profile = doc.object();
+    }
+
+    const std::pair<const char*, QString*> texts[] = {
+        {"hardwareModel", &facts.hardwareModel},
+        {"deviceName", &facts.deviceName},
+        {"osVersion", &facts.osVersion},
+        {"vendorIdentifier", &facts.vendorIdentifier},
+        {"appDisplayName", &facts.appDisplayName},
+        {"appShortVersion", &facts.appShortVersion},
+        {"bundleIdentifier", &facts.bundleIdentifier},
+    };
+    for (auto it = profile.constBegin(); it != profile.constEnd(); ++it) {
+        const QString key = it.key();
+        const QJsonValue value = it.value();
+        bool known = false;
+        for (const auto& [name, target] : texts) {
+            if (key == QLatin1String(name)) {
+                if (!value.isString())
+                    return failure(QStringLiteral("device profile: \"%1\" must be a text").arg(key));
+                *target = value.toString();
+                known = true;
+            }
+        }
+        if (known)
+            continue;
+        if (key == QLatin1String("carrierName")) {
+            if (value.isNull())
+                facts.carrierName.reset();
+            else if (value.isString())
+                facts.carrierName = value.toString();
+            else
+                return failure(QStringLiteral("device profile: \"carrierName\" must be a text or null"));
+        } else if (key == QLatin1String("screenWidth") || key == QLatin1String("screenHeight")) {
+            const double number = value.toDouble(-1);
+            if (!value.isDouble() || number < 1 || number > 100000 || number != int(number))
+                return failure(
+                    QStringLiteral("device profile: \"%1\" must be a positive whole number").arg(key));
+            if (key == QLatin1String("screenWidth"))
+                facts.mainScreenSize.setWidth(int(number));
+            else
+                facts.mainScreenSize.setHeight(int(number));
+        } else {
+            return failure(QStringLiteral("device profile: unknown member \"%1\"").arg(key));
+        }
+    }
+
+    if (profile.contains(QLatin1String("vendorIdentifier"))) {
+        const QString id = canonicalUuid(facts.vendorIdentifier);
+        if (id.isEmpty())
+            return failure(QStringLiteral("device profile: \"vendorIdentifier\" is not a UUID"));
+        facts.vendorIdentifier = id;
+    } else {
+        QString error;
+        facts.vendorIdentifier = storedVendorIdentifier(dataDir, &error);
+        if (!error.isEmpty())
+            return failure(error);
+    }
+    return {std::make_shared<ProfileDeviceSource>(std::move(facts)), {}};
+}
+
+} // namespace hc

@@ -1,0 +1,45 @@
+#pragma once
+// Desktop device source: the device facts come from a small JSON device profile, each member
+// optional, with these defaults:
+//
+//   "hardwareModel"    "x86_64"            (maps to the model name "Simulator")
+//   "deviceName"       "iPhone"
+//   "osVersion"        "13.5"
+//   "vendorIdentifier" generated once (random UUID) and kept in "<data folder>/vendor-identifier",
+//                      so it stays the same across runs
+//   "appDisplayName"   "HomeCare"
+//   "appShortVersion"  "2.1.5"
+//   "bundleIdentifier" "local.homecare.app"
+//   "carrierName"      none (null or absent: no SIM provider, which selects the fallback address)
+//   "screenWidth"      375, "screenHeight" 667
+//
+// A missing profile file means all defaults. A profile that is not a JSON object, has an unknown
+// member, a member of the wrong type, a vendor identifier that is not a UUID, or a damaged
+// vendor-identifier file is a configuration error: load() returns no source and says why.
+#include "platform/DeviceSource.h"
+
+#include <memory>
+
+namespace hc {
+
+class ProfileDeviceSource : public DeviceSource
+{
+public:
+    struct LoadResult
+    {
+        std::shared_ptr<ProfileDeviceSource> source; // null on error
+        QString error;
+    };
+
+    // profilePath: the device profile (may not exist). dataDir: where the generated vendor identifier
+    // is kept; it must exist.
+    static LoadResult load(const QString& profilePath, const QString& dataDir);
+
+    explicit ProfileDeviceSource(DeviceFacts facts) : m_facts(std::move(facts)) {}
+    DeviceFacts facts() const override { return m_facts; }
+
+private:
+    const DeviceFacts m_facts;
+};
+
+} // namespace hc
