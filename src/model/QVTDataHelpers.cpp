@@ -83,14 +83,17 @@ std::optional<QByteArray> QVTDataHelpers::dataWithBase64EncodedString(const QStr
 
 std::optional<QByteArray> QVTDataHelpers::dataWithBase64EncodedString(const QByteArray& asciiText)
 {
+    // The whole text must be ASCII, also past the point where decoding stops.
+    for (const char raw : asciiText) {
+        if (static_cast<unsigned char>(raw) > 127)
+            return std::nullopt;
+    }
     QByteArray bytes;
     bytes.reserve(asciiText.size() / 4 * 3 + 3);
     int group[4] = {0, 0, 0, 0};
     int count = 0;
     for (const char raw : asciiText) {
         const auto c = static_cast<unsigned char>(raw);
-        if (c > 127)
-            return std::nullopt;
         if (c == '=') {
             if (count >= 2)
                 bytes.append(static_cast<char>((group[0] << 2) | (group[1] >> 4)));

@@ -44,6 +44,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << "" << OptionalBytes("");
         QTest::newRow("not ASCII") << "TWFu한" << OptionalBytes();
         QTest::newRow("Latin-1 letter") << QString::fromLatin1("TWFu\xe9") << OptionalBytes();
+        QTest::newRow("not ASCII after =") << "TQ==한" << OptionalBytes();
     }
     void base64Decoding()
     {
