@@ -7,7 +7,7 @@ class QVTClock
 {
 public:
     virtual ~QVTClock() = default;
-    // The current instant (any time spec; callers convert to local time themselves).
+    // The current instant (in any zone; callers convert to local time themselves).
     virtual QDateTime now() const = 0;
 
     // The real clock. Thread-safe, lives for the whole program.
