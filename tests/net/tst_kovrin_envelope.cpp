@@ -10,9 +10,12 @@
 #include <QHash>
 #include <QtTest>
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace kovrin;
 
@@ -731,6 +734,28 @@ private Q_SLOTS:
         QCOMPARE(Kovrin_DecFrame(s.constData(), message.constData(), plain), 0);
         QCOMPARE(Kovrin_DecFrame(s.constData(), message.constData(), plain), int(ErrOutputNotEmpty));
         Kovrin_Free(nullptr);
+    }
+
+    // The functions keep no state: threads encrypting and decrypting at once all succeed.
+    void concurrentUse()
+    {
+        std::atomic<int> failures{0};
+        std::vector<std::thread> threads;
+        const QByteArray sessions[] = {session(32, "t3"), session(48, "c100opt"), session(64, "c100"),
+                                       session(48, "t2")};
+        for (const QByteArray& s : sessions) {
+            threads.emplace_back([&failures, s] {
+                for (int i = 0; i < 200; ++i) {
+                    const QByteArray plain = kPlain + QByteArray::number(i);
+                    const Encrypted enc = encrypt(s, plain);
+                    if (enc.rc != Ok || decrypt(s, enc.frame).plain != plain)
+                        ++failures;
+                }
+            });
+        }
+        for (std::thread& t : threads)
+            t.join();
+        QCOMPARE(failures.load(), 0);
     }
 
     // Messages of every type decrypt under a session of any type with the same key and IV.

@@ -145,7 +145,8 @@ inline void wipe(std::vector<ContainerField>& fields)
 // bundle identifier is set.
 [[nodiscard]] int Kovrin_DeviceField(kovrin::Bytes& out);
 
-// Decrypts one frame under the session string.
+// Decrypts one frame under the session string: -401 when the frame's code differs from the
+// session's (key and IV are sized for the session's cipher); plain holds the plain bytes only.
 [[nodiscard]] int Kovrin_DecFrame(const char* session, const char* frame, kovrin::SecretBytes& plain);
 
 // Number of complete frames in text; offset of frame index (0-based) by the same walk.
