@@ -72,8 +72,46 @@ int emitSession(unsigned char type, unsigned char code, const SecretBytes& paylo
     return out == nullptr ? ErrMemory : Ok;
 }
 
+// Path verification of a parsed server certificate against a parsed CA certificate.
+int verifyParsed(X509* serverCert, X509* caCert)
+{
+    std::unique_ptr<X509_STORE, StoreDeleter> store(X509_STORE_new());
+    std::unique_ptr<X509_STORE_CTX, StoreCtxDeleter> ctx(X509_STORE_CTX_new());
+    if (!store || !ctx || X509_STORE_add_cert(store.get(), caCert) != 1 ||
+        X509_STORE_CTX_init(ctx.get(), store.get(), serverCert, nullptr) != 1)
+        return libraryFailure(LibVerify);
+    // Validity periods are not checked; a CA that is not self-signed is trusted as given.
+    unsigned long flags = X509_V_FLAG_NO_CHECK_TIME;
+    if (X509_self_signed(caCert, 0) != 1)
+        flags |= X509_V_FLAG_PARTIAL_CHAIN;
+    X509_STORE_CTX_set_flags(ctx.get(), flags);
+    if (X509_verify_cert(ctx.get()) != 1)
+        return libraryFailure(LibVerify);
+    return Ok;
+}
+
+// Key-usage and key-type checks of a parsed recipient, then the EnvelopedData.
+int envelopeParsed(int code, X509* recipient, const unsigned char* content, std::size_t contentLen,
+                   Bytes& der)
+{
+    const std::uint32_t extFlags = X509_get_extension_flags(recipient);
+    if (extFlags & EXFLAG_INVALID)
+        return libraryFailure(LibCertificate);
+    // OpenSSL's CMS does not look at key usage; when the extension is there it must allow the
+    // key to carry a key.
+    if ((extFlags & EXFLAG_KUSAGE) != 0 &&
+        (X509_get_key_usage(recipient) & (KU_KEY_ENCIPHERMENT | KU_KEY_AGREEMENT)) == 0)
+        return libraryFailure(LibKeyUsage);
+    // Key transport here is RSA only.
+    EVP_PKEY* key = X509_get0_pubkey(recipient);
+    if (key == nullptr || EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA)
+        return libraryFailure(LibEnvelope);
+    return der::buildEnvelopedData(code, recipient, content, contentLen, der);
+}
+
 // Key, IV, verification and envelope for a new session over the server's certificate. keyAndIv
-// receives key || IV and env the EnvelopedData DER.
+// receives key || IV and env the EnvelopedData DER. The certificate is parsed once for both
+// the verification and the envelope (decoding a certificate's key is the costly part).
 int wrapNewKey(int code, const Bytes& cert, const unsigned char* ca, long caLen, bool containerHasKeyIv,
                bool containerHasEnvelope, SecretBytes& keyAndIv, Bytes& env)
 {
@@ -84,11 +122,15 @@ int wrapNewKey(int code, const Bytes& cert, const unsigned char* ca, long caLen,
     // The server's certificate is always checked: a missing CA is an error, not a skipped check.
     if (ca == nullptr || caLen <= 0)
         return ErrNullInput;
-    if (int rc = Kovrin_VerifyCert(cert.data(), cert.size(), ca, static_cast<std::size_t>(caLen)); rc != 0)
+    der::X509Ptr caCert = der::parseCertificate(ca, static_cast<std::size_t>(caLen));
+    der::X509Ptr serverCert = der::parseCertificate(cert.data(), cert.size());
+    if (!caCert || !serverCert)
+        return libraryFailure(LibCertificate);
+    if (int rc = verifyParsed(serverCert.get(), caCert.get()); rc != 0)
         return rc;
     if (containerHasEnvelope)
         return ErrOutputNotEmpty;
-    return Kovrin_EnvelopeKey(code, cert.data(), cert.size(), keyAndIv.data(), keyAndIv.size(), env);
+    return envelopeParsed(code, serverCert.get(), keyAndIv.data(), keyAndIv.size(), env);
 }
 
 // Types 0, 2 and 3 (the payload is the certificate, or in re-make mode the session payload).
@@ -265,20 +307,7 @@ int Kovrin_VerifyCert(const unsigned char* cert, std::size_t certLen, const unsi
     der::X509Ptr serverCert = der::parseCertificate(cert, certLen);
     if (!caCert || !serverCert)
         return libraryFailure(LibCertificate);
-
-    std::unique_ptr<X509_STORE, StoreDeleter> store(X509_STORE_new());
-    std::unique_ptr<X509_STORE_CTX, StoreCtxDeleter> ctx(X509_STORE_CTX_new());
-    if (!store || !ctx || X509_STORE_add_cert(store.get(), caCert.get()) != 1 ||
-        X509_STORE_CTX_init(ctx.get(), store.get(), serverCert.get(), nullptr) != 1)
-        return libraryFailure(LibVerify);
-    // Validity periods are not checked; a CA that is not self-signed is trusted as given.
-    unsigned long flags = X509_V_FLAG_NO_CHECK_TIME;
-    if (X509_self_signed(caCert.get(), 0) != 1)
-        flags |= X509_V_FLAG_PARTIAL_CHAIN;
-    X509_STORE_CTX_set_flags(ctx.get(), flags);
-    if (X509_verify_cert(ctx.get()) != 1)
-        return libraryFailure(LibVerify);
-    return Ok;
+    return verifyParsed(serverCert.get(), caCert.get());
 }
 
 int Kovrin_EnvelopeKey(int code, const unsigned char* cert, std::size_t certLen, const unsigned char* content,
@@ -294,19 +323,7 @@ int Kovrin_EnvelopeKey(int code, const unsigned char* cert, std::size_t certLen,
     der::X509Ptr recipient = der::parseCertificate(cert, certLen);
     if (!recipient)
         return libraryFailure(LibCertificate);
-    const std::uint32_t extFlags = X509_get_extension_flags(recipient.get());
-    if (extFlags & EXFLAG_INVALID)
-        return libraryFailure(LibCertificate);
-    // OpenSSL's CMS does not look at key usage; when the extension is there it must allow the
-    // key to carry a key.
-    if ((extFlags & EXFLAG_KUSAGE) != 0 &&
-        (X509_get_key_usage(recipient.get()) & (KU_KEY_ENCIPHERMENT | KU_KEY_AGREEMENT)) == 0)
-        return libraryFailure(LibKeyUsage);
-    // Key transport here is RSA only.
-    EVP_PKEY* key = X509_get0_pubkey(recipient.get());
-    if (key == nullptr || EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA)
-        return libraryFailure(LibEnvelope);
-    return der::buildEnvelopedData(code, recipient.get(), content, contentLen, der);
+    return envelopeParsed(code, recipient.get(), content, contentLen, der);
 }
 
 int Kovrin_MakeSessionKey(const char* serverFrame, char** sessionInOut, const unsigned char* caCert,
