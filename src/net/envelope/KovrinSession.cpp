@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 using namespace kovrin;
@@ -43,6 +44,18 @@ struct ScrubText
             OPENSSL_cleanse(text.data(), text.size());
     }
 };
+
+// Runs body and maps running out of memory to -601 (the operations never throw).
+template <class Body> int guarded(Body&& body) noexcept
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return ErrMemory;
+    } catch (const std::length_error&) {
+        return ErrMemory;
+    }
+}
 
 void appendBytes(SecretBytes& out, const unsigned char* data, std::size_t len)
 {
@@ -284,54 +297,56 @@ int makeSessionKey(const char* serverFrame, char** sessionInOut, const unsigned 
 
 int Kovrin_GenKeyAndIv(int code, SecretBytes& keyAndIv)
 {
-    if (!keyAndIv.empty())
-        return ErrOutputNotEmpty;
-    CipherSizes sizes;
-    if (!cipherSizes(code, sizes))
-        return ErrCipherCode;
-    const std::size_t n = static_cast<std::size_t>(sizes.keyBytes + sizes.ivBytes);
-    keyAndIv.resize(n);
-    if (RAND_bytes(keyAndIv.data(), static_cast<int>(n)) != 1) {
-        SecretBytes().swap(keyAndIv);
-        return libraryFailure(LibRandom);
-    }
-    return Ok;
+    return guarded([&]() -> int {
+        if (!keyAndIv.empty())
+            return ErrOutputNotEmpty;
+        CipherSizes sizes;
+        if (!cipherSizes(code, sizes))
+            return ErrCipherCode;
+        const std::size_t n = static_cast<std::size_t>(sizes.keyBytes + sizes.ivBytes);
+        keyAndIv.resize(n);
+        if (RAND_bytes(keyAndIv.data(), static_cast<int>(n)) != 1) {
+            SecretBytes().swap(keyAndIv);
+            return libraryFailure(LibRandom);
+        }
+        return Ok;
+    });
 }
 
 int Kovrin_VerifyCert(const unsigned char* cert, std::size_t certLen, const unsigned char* ca,
                       std::size_t caLen)
 {
-    if (ca == nullptr || caLen == 0)
-        return ErrNullInput;
-    der::X509Ptr caCert = der::parseCertificate(ca, caLen);
-    der::X509Ptr serverCert = der::parseCertificate(cert, certLen);
-    if (!caCert || !serverCert)
-        return libraryFailure(LibCertificate);
-    return verifyParsed(serverCert.get(), caCert.get());
+    return guarded([&]() -> int {
+        if (ca == nullptr || caLen == 0)
+            return ErrNullInput;
+        der::X509Ptr caCert = der::parseCertificate(ca, caLen);
+        der::X509Ptr serverCert = der::parseCertificate(cert, certLen);
+        if (!caCert || !serverCert)
+            return libraryFailure(LibCertificate);
+        return verifyParsed(serverCert.get(), caCert.get());
+    });
 }
 
 int Kovrin_EnvelopeKey(int code, const unsigned char* cert, std::size_t certLen, const unsigned char* content,
                        std::size_t contentLen, Bytes& der)
 {
-    if (!der.empty())
-        return ErrOutputNotEmpty;
-    CipherSizes sizes;
-    if (!cipherSizes(code, sizes))
-        return ErrCipherCode;
-    if (content == nullptr || contentLen == 0)
-        return ErrNullInput;
-    der::X509Ptr recipient = der::parseCertificate(cert, certLen);
-    if (!recipient)
-        return libraryFailure(LibCertificate);
-    return envelopeParsed(code, recipient.get(), content, contentLen, der);
+    return guarded([&]() -> int {
+        if (!der.empty())
+            return ErrOutputNotEmpty;
+        CipherSizes sizes;
+        if (!cipherSizes(code, sizes))
+            return ErrCipherCode;
+        if (content == nullptr || contentLen == 0)
+            return ErrNullInput;
+        der::X509Ptr recipient = der::parseCertificate(cert, certLen);
+        if (!recipient)
+            return libraryFailure(LibCertificate);
+        return envelopeParsed(code, recipient.get(), content, contentLen, der);
+    });
 }
 
 int Kovrin_MakeSessionKey(const char* serverFrame, char** sessionInOut, const unsigned char* caCert,
                           long caCertLen)
 {
-    try {
-        return makeSessionKey(serverFrame, sessionInOut, caCert, caCertLen);
-    } catch (const std::bad_alloc&) {
-        return ErrMemory;
-    }
+    return guarded([&] { return makeSessionKey(serverFrame, sessionInOut, caCert, caCertLen); });
 }
