@@ -267,8 +267,9 @@ int ServerIdentity::sessionFromSessionString(const char* session, SessionKeys& o
                 return rc;
             if (int rc = keysFromContent(code, content, made); rc != 0)
                 return rc;
-            const std::string text = frameTextOf(session);
+            std::string text = frameTextOf(session); // holds the key and IV in Base64
             made.sessionText.assign(text.begin(), text.end());
+            OPENSSL_cleanse(text.data(), text.size());
         } else if (decoded[0] == 100) {
             std::uint32_t flags = 0;
             std::vector<ContainerField> fields;
