@@ -74,11 +74,24 @@ void setBundleIdentifier(const char* bundleId);
 char* Kovrin_GetVersion(char* buf);
 
 // Encrypts plainLen (> 0) bytes under the session string into one frame text (NUL-terminated).
+// Session type 2: a type-2 frame of the cipher text. Type 3: a type-3 frame holding the session's
+// frame text (characters after it are not part of it) and an inner type-3 frame of the cipher text.
+// Type 100: a container with the enveloped key (only when the session holds a non-empty one), the
+// cipher text, the extra block when option byte 0 is 1 (the option bytes from offset 20 on,
+// encrypted; a shorter option value gives an empty plain block, so one block of padding), and the
+// device field when option byte 1 is 1 (-701 without a bundle identifier). A session without a
+// key-and-IV field, or shorter than key and IV, gives -202; a field running past its container
+// -305 or -209. The output never holds the key-and-IV field.
 [[nodiscard]] int Kovrin_EncData1(const char* session, const unsigned char* plain, long plainLen,
                                   char** frameOut);
 
 // Decrypts a text of one or more frames. On success *plainOut holds the concatenated plain bytes
-// followed by one NUL byte and *plainLenOut their count (the plain bytes may contain NUL).
+// followed by one NUL byte and *plainLenOut their count (the plain bytes may contain NUL). Only
+// complete frames from the start count (a truncated last frame is left out; no complete frame:
+// -201). A frame whose cipher code differs from the session's gives -401; every length inside a
+// frame (a type-3 session length, container fields, the inner frame) is checked against what is
+// there: -202 / -209 / -305, never a read past the end. The first failing frame ends the call and
+// leaves *plainOut null.
 [[nodiscard]] int Kovrin_DecData(const char* session, const char* text, unsigned char** plainOut,
                                  long* plainLenOut);
 
