@@ -1,9 +1,14 @@
-// Envelope costs beside the raw cost of the same work done directly with OpenSSL, in one run:
+// Envelope costs beside the raw cost of the same work done directly with OpenSSL:
 //   - a message encrypted (Kovrin_EncData1) and decrypted (Kovrin_DecData) under a type-100
-//     session, against cipher + SHA-1 + Base64 of the same bytes both ways;
+//     session, against cipher + SHA-1 + Base64 of the same bytes both ways, counted two ways:
+//       plain: the message bytes alone in a frame of their own;
+//       wire:  also the bytes the frame format itself carries - the session string read on each
+//              side and the enveloped key that every type-100 message holds;
 //   - a session made (Kovrin_MakeSessionKey, type-100 certificate frame), against parsing the two
 //     certificates, verifying the server's and one RSA-2048 encryption.
-// After the usual table it prints each envelope time divided by its raw time (target: <= 1.3).
+// The envelope and its raw counterparts run interleaved inside one benchmark (the same load for
+// both), and their time ratio is reported as the counters "plain" / "wire" / "ratio"; a summary
+// table follows the usual output. Target: ratios at most 1.3.
 #include "net/envelope/Kovrin.h"
 #include "net/envelope/KovrinInternal.h"
 #include "net/envelope/KovrinServer.h"
@@ -16,6 +21,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +35,7 @@
 namespace {
 
 using kovrin::Bytes;
+using Clock = std::chrono::steady_clock;
 
 Bytes readPki(const char* name)
 {
@@ -79,24 +86,23 @@ const char* cipherName(int code)
     return code == 32 ? "DES-EDE3-CBC" : code == 48 ? "SEED-CBC" : "ARIA-128-CBC";
 }
 
-void BM_Envelope(benchmark::State& state)
+double seconds(Clock::time_point a, Clock::time_point b)
 {
-    const int code = int(state.range(0));
-    const Bytes plain(std::size_t(state.range(1)), 'p');
-    const char* session = sessionFor(code);
-    for (auto _ : state) {
-        char* frame = nullptr;
-        if (Kovrin_EncData1(session, plain.data(), long(plain.size()), &frame) != 0)
-            state.SkipWithError("encrypt");
-        unsigned char* out = nullptr;
-        long outLen = 0;
-        if (Kovrin_DecData(session, frame, &out, &outLen) != 0 || std::size_t(outLen) != plain.size())
-            state.SkipWithError("decrypt");
-        benchmark::DoNotOptimize(out);
-        Kovrin_Free(frame);
-        Kovrin_Free(out);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(1));
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// One message through the envelope both ways.
+bool envelopeRoundTrip(const char* session, const Bytes& plain)
+{
+    char* frame = nullptr;
+    bool ok = Kovrin_EncData1(session, plain.data(), long(plain.size()), &frame) == 0;
+    unsigned char* out = nullptr;
+    long outLen = 0;
+    ok = ok && Kovrin_DecData(session, frame, &out, &outLen) == 0 && std::size_t(outLen) == plain.size();
+    benchmark::DoNotOptimize(out);
+    Kovrin_Free(frame);
+    Kovrin_Free(out);
+    return ok;
 }
 
 struct CtxFree
@@ -104,7 +110,6 @@ struct CtxFree
     void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 };
 
-// Base64 text of n bytes (no line breaks).
 std::string base64(const unsigned char* data, std::size_t n)
 {
     std::string text(4 * ((n + 2) / 3) + 1, '\0');
@@ -112,8 +117,8 @@ std::string base64(const unsigned char* data, std::size_t n)
     return text;
 }
 
-// Decodes Base64 text (padding bytes not counted) and checks the SHA-1 at its end.
-bool unbase64Checked(const std::string& text, EVP_MD* sha1, Bytes& out)
+// Decodes Base64 text (padding not counted) and checks the SHA-1 at its end.
+bool unbase64Checked(const std::string& text, const EVP_MD* sha1, Bytes& out)
 {
     out.resize(text.size() / 4 * 3 + 1);
     int n =
@@ -126,165 +131,211 @@ bool unbase64Checked(const std::string& text, EVP_MD* sha1, Bytes& out)
     return std::memcmp(digest, out.data() + out.size() - 20, 20) == 0;
 }
 
-// The raw cost of the same bytes with OpenSSL alone: cipher, SHA-1 and Base64 both ways.
-//   plain only (wire = false): the message bytes in a frame of their own;
-//   wire bytes (wire = true): also the bytes the frame format itself carries - the session string
-//   read on each side and the enveloped key that every type-100 message holds.
-void rawRoundTrip(benchmark::State& state, bool wire)
+// The same message with OpenSSL alone: encrypt, SHA-1, Base64; Base64 decode, SHA-1 check,
+// decrypt.
+class RawRoundTrip
 {
-    const int code = int(state.range(0));
-    const Bytes plain(std::size_t(state.range(1)), 'p');
-    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, cipherName(code), nullptr);
-    EVP_MD* sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
-    unsigned char key[24];
-    unsigned char iv[16];
-    RAND_bytes(key, sizeof key);
-    RAND_bytes(iv, sizeof iv);
-    const char* session = sessionFor(code);
-    const std::string sessionBase64(session + 9);
-    Bytes envelopeBytes;
-    if (wire) {
-        Bytes decoded;
-        if (Kovrin_ParseFrame(session, decoded) != 0)
-            std::abort();
-        envelopeBytes.assign(std::size_t(decoded.size() - 2 - 6 - 13 - 32 - 13), 'e'); // enveloped-key field
+public:
+    RawRoundTrip(int code, bool wire) : m_code(code), m_wire(wire)
+    {
+        m_cipher = EVP_CIPHER_fetch(nullptr, cipherName(code), nullptr);
+        m_sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+        RAND_bytes(m_key, sizeof m_key);
+        RAND_bytes(m_iv, sizeof m_iv);
+        const char* session = sessionFor(code);
+        m_sessionBase64 = session + 9;
+        if (wire) {
+            Bytes decoded;
+            if (Kovrin_ParseFrame(session, decoded) != 0)
+                std::abort();
+            // type, code, header, enveloped-key field, key-and-IV field (13 + 32)
+            m_envelopedKeyLen = decoded.size() - 2 - 6 - 13 - 13 - 32;
+        }
     }
-    Bytes scratch;
-    for (auto _ : state) {
-        if (wire && !unbase64Checked(sessionBase64, sha1, scratch))
-            state.SkipWithError("session");
-        // Encrypt.
-        Bytes body(2 + 6 + (wire ? 13 + envelopeBytes.size() : 0) + 13);
+    ~RawRoundTrip()
+    {
+        EVP_CIPHER_free(m_cipher);
+        EVP_MD_free(m_sha1);
+    }
+
+    bool run(const Bytes& plain)
+    {
+        Bytes scratch;
+        if (m_wire && !unbase64Checked(m_sessionBase64, m_sha1, scratch)) // the sender reads its session
+            return false;
+        Bytes body(2 + 6 + (m_wire ? 13 + m_envelopedKeyLen : 0) + 13, 'e');
         body[0] = 100;
-        body[1] = static_cast<unsigned char>(code);
-        if (wire)
-            std::memcpy(body.data() + 8 + 13, envelopeBytes.data(), envelopeBytes.size());
+        body[1] = static_cast<unsigned char>(m_code);
         const std::size_t at = body.size();
         body.resize(at + plain.size() + 16 + 20);
         int n1 = 0;
         int n2 = 0;
         {
             std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
-            EVP_EncryptInit_ex2(ctx.get(), cipher, key, iv, nullptr);
+            EVP_EncryptInit_ex2(ctx.get(), m_cipher, m_key, m_iv, nullptr);
             EVP_EncryptUpdate(ctx.get(), body.data() + at, &n1, plain.data(), int(plain.size()));
             EVP_EncryptFinal_ex(ctx.get(), body.data() + at + n1, &n2);
         }
         const std::size_t bodyLen = at + std::size_t(n1 + n2);
         unsigned int dlen = 0;
-        EVP_Digest(body.data(), bodyLen, body.data() + bodyLen, &dlen, sha1, nullptr);
+        EVP_Digest(body.data(), bodyLen, body.data() + bodyLen, &dlen, m_sha1, nullptr);
         const std::string text = base64(body.data(), bodyLen + 20);
-        // Decrypt.
-        if (wire && !unbase64Checked(sessionBase64, sha1, scratch))
-            state.SkipWithError("session");
+
+        if (m_wire && !unbase64Checked(m_sessionBase64, m_sha1, scratch)) // the receiver reads it too
+            return false;
         Bytes decoded;
-        if (!unbase64Checked(text, sha1, decoded))
-            state.SkipWithError("digest");
+        if (!unbase64Checked(text, m_sha1, decoded))
+            return false;
         Bytes out(decoded.size());
-        {
-            std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
-            EVP_DecryptInit_ex2(ctx.get(), cipher, key, iv, nullptr);
-            EVP_DecryptUpdate(ctx.get(), out.data(), &n1, decoded.data() + at, int(decoded.size() - at - 20));
-            if (EVP_DecryptFinal_ex(ctx.get(), out.data() + n1, &n2) != 1 ||
-                std::size_t(n1 + n2) != plain.size())
-                state.SkipWithError("raw decrypt");
-        }
+        std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
+        EVP_DecryptInit_ex2(ctx.get(), m_cipher, m_key, m_iv, nullptr);
+        EVP_DecryptUpdate(ctx.get(), out.data(), &n1, decoded.data() + at, int(decoded.size() - at - 20));
+        const bool ok = EVP_DecryptFinal_ex(ctx.get(), out.data() + n1, &n2) == 1;
         benchmark::DoNotOptimize(out.data());
+        return ok && std::size_t(n1 + n2) == plain.size();
     }
-    EVP_CIPHER_free(cipher);
-    EVP_MD_free(sha1);
+
+private:
+    int m_code;
+    bool m_wire;
+    EVP_CIPHER* m_cipher = nullptr;
+    EVP_MD* m_sha1 = nullptr;
+    unsigned char m_key[24];
+    unsigned char m_iv[16];
+    std::string m_sessionBase64;
+    std::size_t m_envelopedKeyLen = 0;
+};
+
+// Envelope, raw (plain bytes) and raw (wire bytes), interleaved; the benchmark's own time is the
+// envelope's.
+void BM_Message(benchmark::State& state)
+{
+    const int code = int(state.range(0));
+    const Bytes plain(std::size_t(state.range(1)), 'p');
+    const char* session = sessionFor(code);
+    RawRoundTrip rawPlain(code, false);
+    RawRoundTrip rawWire(code, true);
+    double envelope = 0;
+    double plainTime = 0;
+    double wireTime = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (!envelopeRoundTrip(session, plain))
+            state.SkipWithError("envelope");
+        const auto t1 = Clock::now();
+        state.PauseTiming();
+        const auto t2 = Clock::now();
+        if (!rawPlain.run(plain))
+            state.SkipWithError("raw");
+        const auto t3 = Clock::now();
+        if (!rawWire.run(plain))
+            state.SkipWithError("raw wire");
+        const auto t4 = Clock::now();
+        state.ResumeTiming();
+        envelope += seconds(t0, t1);
+        plainTime += seconds(t2, t3);
+        wireTime += seconds(t3, t4);
+    }
+    state.counters["plain"] = envelope / plainTime;
+    state.counters["wire"] = envelope / wireTime;
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(1));
 }
 
-void BM_Raw(benchmark::State& state)
+bool makeSession(const std::string& frame)
 {
-    rawRoundTrip(state, false);
-}
-void BM_RawWire(benchmark::State& state)
-{
-    rawRoundTrip(state, true);
-}
-
-void BM_MakeSession(benchmark::State& state)
-{
-    const std::string frame = serverFrame(int(state.range(0)));
-    for (auto _ : state) {
-        char* session = nullptr;
-        if (Kovrin_MakeSessionKey(frame.c_str(), &session, caCert().data(), long(caCert().size())) != 0)
-            state.SkipWithError("make session");
-        Kovrin_Free(session);
-    }
+    char* session = nullptr;
+    const bool ok =
+        Kovrin_MakeSessionKey(frame.c_str(), &session, caCert().data(), long(caCert().size())) == 0;
+    Kovrin_Free(session);
+    return ok;
 }
 
 // Raw: parse both certificates, verify the server's against the CA, one RSA-2048 encryption of a
 // content-encryption key.
-void BM_RawSession(benchmark::State& state)
+bool rawSession()
 {
     unsigned char cek[24];
     RAND_bytes(cek, sizeof cek);
+    const unsigned char* p = caCert().data();
+    std::unique_ptr<X509, decltype(&X509_free)> ca(d2i_X509(nullptr, &p, long(caCert().size())), X509_free);
+    p = serverCert().data();
+    std::unique_ptr<X509, decltype(&X509_free)> cert(d2i_X509(nullptr, &p, long(serverCert().size())),
+                                                     X509_free);
+    std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(), X509_STORE_free);
+    X509_STORE_add_cert(store.get(), ca.get());
+    std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> ctx(X509_STORE_CTX_new(),
+                                                                        X509_STORE_CTX_free);
+    X509_STORE_CTX_init(ctx.get(), store.get(), cert.get(), nullptr);
+    X509_STORE_CTX_set_flags(ctx.get(), X509_V_FLAG_NO_CHECK_TIME);
+    if (X509_verify_cert(ctx.get()) != 1)
+        return false;
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> pctx(
+        EVP_PKEY_CTX_new_from_pkey(nullptr, X509_get0_pubkey(cert.get()), nullptr), EVP_PKEY_CTX_free);
+    EVP_PKEY_encrypt_init(pctx.get());
+    EVP_PKEY_CTX_set_rsa_padding(pctx.get(), RSA_PKCS1_PADDING);
+    unsigned char out[256];
+    std::size_t outLen = sizeof out;
+    const bool ok = EVP_PKEY_encrypt(pctx.get(), out, &outLen, cek, sizeof cek) > 0;
+    benchmark::DoNotOptimize(out);
+    return ok;
+}
+
+void BM_Session(benchmark::State& state)
+{
+    const std::string frame = serverFrame(int(state.range(0)));
+    double made = 0;
+    double raw = 0;
     for (auto _ : state) {
-        const unsigned char* p = caCert().data();
-        X509* ca = d2i_X509(nullptr, &p, long(caCert().size()));
-        p = serverCert().data();
-        X509* cert = d2i_X509(nullptr, &p, long(serverCert().size()));
-        X509_STORE* store = X509_STORE_new();
-        X509_STORE_add_cert(store, ca);
-        X509_STORE_CTX* ctx = X509_STORE_CTX_new();
-        X509_STORE_CTX_init(ctx, store, cert, nullptr);
-        X509_STORE_CTX_set_flags(ctx, X509_V_FLAG_NO_CHECK_TIME);
-        if (X509_verify_cert(ctx) != 1)
-            state.SkipWithError("verify");
-        EVP_PKEY_CTX* pctx = EVP_PKEY_CTX_new_from_pkey(nullptr, X509_get0_pubkey(cert), nullptr);
-        EVP_PKEY_encrypt_init(pctx);
-        EVP_PKEY_CTX_set_rsa_padding(pctx, RSA_PKCS1_PADDING);
-        unsigned char out[256];
-        std::size_t outLen = sizeof out;
-        if (EVP_PKEY_encrypt(pctx, out, &outLen, cek, sizeof cek) <= 0)
-            state.SkipWithError("rsa");
-        benchmark::DoNotOptimize(out);
-        EVP_PKEY_CTX_free(pctx);
-        X509_STORE_CTX_free(ctx);
-        X509_STORE_free(store);
-        X509_free(cert);
-        X509_free(ca);
+        const auto t0 = Clock::now();
+        if (!makeSession(frame))
+            state.SkipWithError("make session");
+        const auto t1 = Clock::now();
+        state.PauseTiming();
+        const auto t2 = Clock::now();
+        if (!rawSession())
+            state.SkipWithError("raw session");
+        const auto t3 = Clock::now();
+        state.ResumeTiming();
+        made += seconds(t0, t1);
+        raw += seconds(t2, t3);
     }
+    state.counters["ratio"] = made / raw;
 }
 
 const std::vector<int64_t> kCodes{32, 48, 64};
 const std::vector<int64_t> kSizes{64, 512, 4096, 65536};
 
-BENCHMARK(BM_Envelope)->ArgsProduct({kCodes, kSizes});
-BENCHMARK(BM_Raw)->ArgsProduct({kCodes, kSizes});
-BENCHMARK(BM_RawWire)->ArgsProduct({kCodes, kSizes});
-BENCHMARK(BM_MakeSession)->Arg(32)->Arg(48)->Arg(64);
-BENCHMARK(BM_RawSession);
+BENCHMARK(BM_Message)->ArgsProduct({kCodes, kSizes});
+BENCHMARK(BM_Session)->Arg(32)->Arg(48)->Arg(64);
 
-// Keeps the time per iteration of every run for the ratio table.
+// Collects the ratio counters (the median over repetitions when there are several).
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    std::map<std::string, std::vector<double>> samples;
-    std::map<std::string, double> medians;
+    std::map<std::string, std::map<std::string, std::vector<double>>> samples;
+    std::map<std::string, std::map<std::string, double>> medians;
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
             if (run.error_occurred)
                 continue;
-            if (run.run_type == Run::RT_Iteration)
-                samples[run.run_name.str()].push_back(run.GetAdjustedRealTime());
-            else if (run.aggregate_name == "median")
-                medians[run.run_name.str()] = run.GetAdjustedRealTime();
+            for (const auto& [name, counter] : run.counters) {
+                if (run.run_type == Run::RT_Iteration)
+                    samples[run.run_name.str()][name].push_back(counter.value);
+                else if (run.aggregate_name == "median")
+                    medians[run.run_name.str()][name] = counter.value;
+            }
         }
     }
-    // Median time per iteration of a benchmark over its repetitions; 0 when it did not run.
-    double time(const std::string& name) const
+    double value(const std::string& run, const std::string& counter) const
     {
-        if (const auto m = medians.find(name); m != medians.end())
-            return m->second;
-        const auto it = samples.find(name);
-        if (it == samples.end() || it->second.empty())
+        if (const auto m = medians.find(run); m != medians.end() && m->second.count(counter))
+            return m->second.at(counter);
+        const auto s = samples.find(run);
+        if (s == samples.end() || !s->second.count(counter))
             return 0;
-        std::vector<double> v = it->second;
+        std::vector<double> v = s->second.at(counter);
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     }
@@ -301,26 +352,23 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\nRatios: envelope time / raw OpenSSL time (median of repetitions; target <= 1.3)\n");
+    std::printf("\nRatios: envelope time / raw OpenSSL time, measured interleaved (target <= 1.3)\n");
     std::printf("  %-32s %12s %12s\n", "", "plain bytes", "wire bytes");
     for (int64_t code : kCodes)
         for (int64_t size : kSizes) {
-            const std::string args = "/" + std::to_string(code) + "/" + std::to_string(size);
-            const double env = reporter.time("BM_Envelope" + args);
-            const double raw = reporter.time("BM_Raw" + args);
-            const double wire = reporter.time("BM_RawWire" + args);
-            if (env == 0 || raw == 0 || wire == 0)
+            const std::string run = "BM_Message/" + std::to_string(code) + "/" + std::to_string(size);
+            const double plain = reporter.value(run, "plain");
+            const double wire = reporter.value(run, "wire");
+            if (plain == 0 || wire == 0)
                 continue;
             std::printf("  encrypt+decrypt code %2lld %6lld B %12.2f %12.2f\n", static_cast<long long>(code),
-                        static_cast<long long>(size), env / raw, env / wire);
+                        static_cast<long long>(size), plain, wire);
         }
-    const double rawSession = reporter.time("BM_RawSession");
     for (int64_t code : kCodes) {
-        const double made = reporter.time("BM_MakeSession/" + std::to_string(code));
-        if (made == 0 || rawSession == 0)
-            continue;
-        std::printf("  session making code %2lld           %12.2f\n", static_cast<long long>(code),
-                    made / rawSession);
+        const double ratio = reporter.value("BM_Session/" + std::to_string(code), "ratio");
+        if (ratio != 0)
+            std::printf("  session making code %2lld           %12.2f\n", static_cast<long long>(code),
+                        ratio);
     }
     return 0;
 }
