@@ -57,8 +57,21 @@ FakeBleCentral::~FakeBleCentral()
     close([this] { m_scanning = false; });
 }
 
+void FakeBleCentral::checkQueue() const
+{
+    if (!queue().isCurrent())
+        ++m_air.m_offQueue;
+}
+
+bool FakeBleCentral::isScanning() const
+{
+    checkQueue();
+    return m_scanning;
+}
+
 void FakeBleCentral::scanForPeripherals(bool allowDuplicates)
 {
+    checkQueue();
     ++m_air.m_scanStarts;
     if (!allowDuplicates)
         m_air.m_allDuplicates = false;
@@ -67,6 +80,7 @@ void FakeBleCentral::scanForPeripherals(bool allowDuplicates)
 
 void FakeBleCentral::stopScan()
 {
+    checkQueue();
     ++m_air.m_scanStops;
     m_scanning = false;
 }

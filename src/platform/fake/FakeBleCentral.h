@@ -36,6 +36,8 @@ public:
     int scanStops() const { return m_scanStops.load(); }
     // False once any scan was started without duplicates.
     bool everyScanAllowedDuplicates() const { return m_allDuplicates.load(); }
+    // Calls of a manager's operations made outside its queue (a broken contract); should stay 0.
+    int offQueueCalls() const { return m_offQueue.load(); }
 
 private:
     friend class FakeBleCentral;
@@ -49,6 +51,7 @@ private:
     std::atomic<int> m_scanStarts{0};
     std::atomic<int> m_scanStops{0};
     std::atomic<bool> m_allDuplicates{true};
+    std::atomic<int> m_offQueue{0};
 };
 
 class FakeBleCentral : public QueuedBleCentral
@@ -58,12 +61,13 @@ public:
                    std::shared_ptr<SerialQueue> queue);
     ~FakeBleCentral() override;
 
-    bool isScanning() const override { return m_scanning; }
+    bool isScanning() const override;
     void scanForPeripherals(bool allowDuplicates) override;
     void stopScan() override;
 
 private:
     friend class FakeBleCentralFactory;
+    void checkQueue() const;
     FakeBleCentralFactory& m_air;
     bool m_scanning = false; // queue only
 };
