@@ -1,0 +1,123 @@
+#include "model/Settings.h"
+#include "platform/DesktopPlatform.h"
+#include "platform/Platform.h"
+#include "platform/fake/FakePlatform.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using hc::Settings;
+
+namespace {
+
+struct TextAccessor
+{
+    const char* key;
+    Settings::Text (*get)();
+    bool (*set)(const Settings::Text&);
+};
+
+const TextAccessor kTextAccessors[] = {
+    {"NSUserDefaultsMaterLogin", &Settings::isMasterLogin, &Settings::setMasterLogin},
+    {"NSUserDefaultsFirstLaunch", &Settings::isFirstLaunch, &Settings::setFirstLaunch},
+    {"NSUserDefaultsDeviceToken", &Settings::deviceToken, &Settings::setDeviceToken},
+    {"NSUserDefaultsE2ESessionID", &Settings::E2ESessionID, &Settings::setE2ESessionID},
+    {"NSUserDefaultslastLoginID", &Settings::lastLoginID, &Settings::setLastLoginID},
+    {"NSUserDefaultsTTSEnableYN", &Settings::TTSEnableYN, &Settings::setTTSEnableYN},
+    {"NSUserDefaultsServiceStart", &Settings::isServiceStart, &Settings::setServiceStart},
+    {"NSUserDefaultsLoginCnt", &Settings::loginCnt, &Settings::setLoginCnt},
+    {"NSUserDefaultsPushStatus", &Settings::pushStatus, &Settings::setPushStatus},
+    {"NSUserDefaultsNetworkStatus", &Settings::networkStatus, &Settings::setNetworkStatus},
+};
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { hc::Platform::reset(); }
+
+    void textAccessorsUseTheirExactKeys_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < int(std::size(kTextAccessors)); ++i)
+            QTest::newRow(kTextAccessors[i].key) << i;
+    }
+    void textAccessorsUseTheirExactKeys()
+    {
+        QFETCH(int, index);
+        const TextAccessor& accessor = kTextAccessors[index];
+        const QString key = QString::fromLatin1(accessor.key);
+        hc::fake::ScopedFakePlatform platform;
+
+        QCOMPARE(accessor.get(), std::nullopt);
+        QVERIFY(accessor.set(QStringLiteral("값")));
+        QCOMPARE(platform.settings->text(key), std::optional<QString>(QStringLiteral("값")));
+        QCOMPARE(accessor.get(), std::optional<QString>(QStringLiteral("값")));
+        QVERIFY(accessor.set(QStringLiteral("")));
+        QCOMPARE(accessor.get(), std::optional<QString>(QStringLiteral(""))); // empty is not absent
+        QVERIFY(accessor.set(std::nullopt));
+        QVERIFY(!platform.settings->contains(key));
+    }
+
+    void sessionKeyLivesInTheSecureStore()
+    {
+        hc::fake::ScopedFakePlatform platform;
+        QVERIFY(Settings::setE2ESessionKey(QStringLiteral("raw-key^iv")));
+        QCOMPARE(platform.secureStore->secret(QStringLiteral("NSUserDefaultsE2ESessionKey")),
+                 std::optional<QString>(QStringLiteral("raw-key^iv")));
+        QVERIFY(!platform.settings->contains(QStringLiteral("NSUserDefaultsE2ESessionKey")));
+        QCOMPARE(Settings::E2ESessionKey(), std::optional<QString>(QStringLiteral("raw-key^iv")));
+        QVERIFY(Settings::setE2ESessionKey(std::nullopt));
+        QCOMPARE(Settings::E2ESessionKey(), std::nullopt);
+    }
+
+    void beaconLogList()
+    {
+        hc::fake::ScopedFakePlatform platform;
+        QCOMPARE(Settings::beaconLogList(), std::nullopt);
+        QVERIFY(Settings::setBeaconLogList(QStringList{QStringLiteral("entry")}));
+        QCOMPARE(Settings::beaconLogList(), std::optional<QStringList>(QStringList{QStringLiteral("entry")}));
+        QVERIFY(Settings::setBeaconLogList(std::nullopt));
+        QVERIFY(!platform.settings->contains(QStringLiteral("NSUserDefaultsBeaconLog")));
+        // A stored value that is not a list reads as none.
+        QVERIFY(
+            platform.settings->setText(QStringLiteral("NSUserDefaultsBeaconLog"), QStringLiteral("entry")));
+        QCOMPARE(Settings::beaconLogList(), std::nullopt);
+    }
+
+    void deviceTokenReadIsLogged()
+    {
+        hc::fake::ScopedFakePlatform platform;
+        QTest::ignoreMessage(QtDebugMsg, "deviceToken : (null)");
+        Settings::deviceToken();
+        Settings::setDeviceToken(QStringLiteral("abc"));
+        QTest::ignoreMessage(QtDebugMsg, "deviceToken : abc");
+        Settings::deviceToken();
+    }
+
+    // The desktop services end to end: the session key never reaches the settings file, and both
+    // survive a reinstall (a restart of the app).
+    void desktopFilesKeepTheSecretApart()
+    {
+        QTemporaryDir dir;
+        qputenv("HC_DATA_DIR", dir.filePath(QStringLiteral("data")).toUtf8());
+        QCOMPARE(hc::DesktopPlatform::install(), QString());
+        QVERIFY(Settings::setE2ESessionKey(QStringLiteral("SECRET-KEY-TEXT")));
+        QVERIFY(Settings::setBeaconLogList(QStringList{QStringLiteral("한 줄")}));
+        hc::Platform::reset();
+
+        QCOMPARE(hc::DesktopPlatform::install(), QString());
+        QCOMPARE(Settings::E2ESessionKey(), std::optional<QString>(QStringLiteral("SECRET-KEY-TEXT")));
+        QCOMPARE(Settings::beaconLogList(), std::optional<QStringList>(QStringList{QStringLiteral("한 줄")}));
+        QFile settingsFile(dir.filePath(QStringLiteral("data/settings.json")));
+        QVERIFY(settingsFile.open(QIODevice::ReadOnly));
+        QVERIFY(!settingsFile.readAll().contains("SECRET-KEY-TEXT"));
+        qunsetenv("HC_DATA_DIR");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
