@@ -160,8 +160,11 @@ private Q_SLOTS:
         std::atomic<int> readings{0};
         std::atomic<int> torn{0};
         std::thread radio([&] {
-            for (int round = 0; !done; ++round)
-                rig.air->advertise(ads.at(round % kBeacons));
+            while (!done) {
+                for (const hc::BleAdvertisement& ad : std::as_const(ads))
+                    rig.air->advertise(ad);
+                rig.scanner.drain(); // a radio does not outrun the scan queue without bound
+            }
         });
         std::thread reader([&] {
             while (!done) {
