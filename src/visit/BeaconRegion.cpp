@@ -16,18 +16,18 @@ BeaconRegion::BeaconRegion(QString beaconUuid, const QVTAppInfo& appInfo,
 {
 }
 
-BeaconRegionSpec BeaconRegion::startBeaconRegion()
+BeaconRegionInfo BeaconRegion::startBeaconRegion()
 {
-    BeaconRegionSpec region;
+    BeaconRegionInfo region;
     region.proximityUuid = m_beaconUuid;
     region.identifier = kRegionIdentifier;
     // Monitoring and ranging would start here on the location manager; there is none.
     return region;
 }
 
-BeaconRegionSpec BeaconRegion::startBeaconRegionForMonitoring()
+BeaconRegionInfo BeaconRegion::startBeaconRegionForMonitoring()
 {
-    BeaconRegionSpec region = startBeaconRegion();
+    BeaconRegionInfo region = startBeaconRegion();
     const QString record = Settings::isServiceStart().value_or(QString());
     if (!record.isEmpty()) {
         const QString beaconId = record.section(QLatin1Char('^'), 0, 0);

@@ -23,7 +23,7 @@ namespace hc {
 
 class QVTAppInfo;
 
-struct BeaconRegionSpec
+struct BeaconRegionInfo
 {
     QString proximityUuid;
     QString identifier;
@@ -44,8 +44,8 @@ public:
 
     bool hasLocationManager() const { return false; }
 
-    BeaconRegionSpec startBeaconRegion();
-    BeaconRegionSpec startBeaconRegionForMonitoring();
+    BeaconRegionInfo startBeaconRegion();
+    BeaconRegionInfo startBeaconRegionForMonitoring();
     void startProcessLocation();
     void stopProcessBeacon();
     // Returns false when the settings could not be written.

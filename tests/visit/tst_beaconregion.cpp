@@ -33,12 +33,12 @@ private Q_SLOTS:
                                 [] { return QString(); });
 
         QVERIFY(!region.hasLocationManager());
-        const hc::BeaconRegionSpec plain = region.startBeaconRegion();
+        const hc::BeaconRegionInfo plain = region.startBeaconRegion();
         QCOMPARE(plain.identifier, QStringLiteral("vemo_beacon"));
         QCOMPARE(plain.proximityUuid, QStringLiteral("8B783FC8-942E-425C-A010-14A4C0E6C498"));
         QVERIFY(plain.notifyOnEntry && plain.notifyOnExit && !plain.major);
 
-        const hc::BeaconRegionSpec monitored = region.startBeaconRegionForMonitoring();
+        const hc::BeaconRegionInfo monitored = region.startBeaconRegionForMonitoring();
         QCOMPARE(monitored.major, major < 0 ? std::nullopt : std::optional<int>(major));
         QCOMPARE(monitored.minor, minor < 0 ? std::nullopt : std::optional<int>(minor));
     }
