@@ -114,6 +114,8 @@ ProfileDeviceSource::LoadResult ProfileDeviceSource::load(const QString& profile
                 facts.mainScreenSize.setWidth(int(number));
             else
                 facts.mainScreenSize.setHeight(int(number));
+        } else if (key == QLatin1String("beacons")) {
+            // The advertisements of the desktop BLE central; ProfileBleCentralFactory reads them.
         } else {
             return failure(QStringLiteral("device profile: unknown member \"%1\"").arg(key));
         }

@@ -12,6 +12,8 @@
 //   "bundleIdentifier" "local.homecare.app"
 //   "carrierName"      none (null or absent: no SIM provider, which selects the fallback address)
 //   "screenWidth"      375, "screenHeight" 667
+//   "beacons"          the advertisements of the desktop BLE central; checked and read by
+//                      ProfileBleCentralFactory (ProfileBleCentral.h), ignored here
 //
 // A missing profile file means all defaults. A profile that is not a JSON object, has an unknown
 // member, a member of the wrong type, a vendor identifier that is not a UUID, or a damaged
