@@ -83,7 +83,9 @@ void QVTMultiPickerView::buildDateWheel(const std::optional<QDate>& date, const 
     m_datePicker->setFont(ui::systemFont(14));
     m_datePicker->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_datePicker->setGridVisible(false);
-    m_datePicker->setStyleSheet(QStringLiteral("QCalendarWidget QWidget { background-color: white; }"));
+    m_datePicker->setStyleSheet(
+        QStringLiteral("QCalendarWidget QWidget { background-color: white; }"
+                       "QCalendarWidget QToolButton { color: black; font-weight: bold; }"));
     if (minimumDate.isValid())
         m_datePicker->setMinimumDate(minimumDate);
     const QDate latest = maximumDate && maximumDate->isValid() ? *maximumDate : QDate::currentDate();
