@@ -1,14 +1,21 @@
 #pragma once
 // Spoken guidance on QTextToSpeech: the speech-dispatcher engine when present (a Korean voice
-// through espeak-ng), else the platform default; silent and harmless when no engine exists. Made
-// once; utterances map rate 0.5 to the engine's normal rate and pitch multiplier 0.9 to -0.1.
+// through espeak-ng), else the platform default; silent and harmless when no engine exists.
+//
+// The engine is made once, on first use, and lives on a thread of its own: connecting to the
+// speech daemon can block for a long time (or for good, where none can start), and the screens
+// must never wait for it. Calls are queued to that thread in order, so a stop always reaches the
+// engine before the next utterance. Utterances map rate 0.5 to the engine's normal rate and the
+// pitch multiplier 0.9 to -0.1.
 #include "platform/ui/SpeechService.h"
 
-#include <memory>
+#include <QtGlobal>
 
-class QTextToSpeech;
+class QThread;
 
 namespace hc::ui {
+
+class SpeechWorker;
 
 class QtSpeechService : public SpeechService
 {
@@ -23,7 +30,8 @@ public:
     static double enginePitch(double multiplier) { return qBound(-1.0, multiplier - 1.0, 1.0); }
 
 private:
-    std::unique_ptr<QTextToSpeech> m_tts;
+    QThread* m_thread = nullptr;
+    SpeechWorker* m_worker = nullptr;
 };
 
 } // namespace hc::ui

@@ -108,7 +108,10 @@ QtWebView::QtWebView(QWidget* parent)
             Q_EMIT loadFailed(kCancelled, info.errorString());
             break;
         case QWebEngineLoadingInfo::LoadFailedStatus:
-            Q_EMIT loadFailed(info.errorCode() ? info.errorCode() : -1, info.errorString());
+            // net::ERR_ABORTED (-3): the load was cancelled, for example by the navigation rule.
+            Q_EMIT loadFailed(info.errorCode() == -3 ? kCancelled
+                                                     : (info.errorCode() ? info.errorCode() : -1),
+                              info.errorString());
             break;
         }
     });
