@@ -1,0 +1,78 @@
+#pragma once
+// Control of the app as a whole: move it to the background, block the main thread for a while,
+// end the process, the badge number and opening addresses.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+namespace hc::ui {
+
+class AppControl
+{
+public:
+    virtual ~AppControl() = default;
+    // Moves the app to the background (the desktop minimises its window).
+    virtual void suspend() = 0;
+    // Blocks the calling (main) thread for the given seconds.
+    virtual void block(double seconds) = 0;
+    // Ends the process with the status. On the desktop the event loop returns with it; callers
+    // return at once after calling it.
+    virtual void exit(int status) = 0;
+    virtual void setBadgeNumber(int number) = 0;
+    virtual int badgeNumber() const = 0;
+    // Opens an address; "tel:" and "telprompt:" go to the dialer.
+    virtual bool openUrl(const QUrl& url) = 0;
+    virtual bool canOpenUrl(const QUrl& url) const = 0;
+};
+
+class DesktopAppControl : public AppControl
+{
+public:
+    using ExitHook = std::function<void(int status)>;
+    using Sleeper = std::function<void(double seconds)>;
+    using Dialer = std::function<void(const QString& number)>;
+
+    // Empty hooks take the defaults: QCoreApplication::exit, a real sleep, a dialer that logs.
+    explicit DesktopAppControl(ExitHook exitHook = {}, Sleeper sleeper = {}, Dialer dialer = {});
+
+    void suspend() override;
+    void block(double seconds) override;
+    void exit(int status) override;
+    void setBadgeNumber(int number) override { m_badge = number; }
+    int badgeNumber() const override { return m_badge; }
+    bool openUrl(const QUrl& url) override;
+    bool canOpenUrl(const QUrl& url) const override;
+
+private:
+    ExitHook m_exit;
+    Sleeper m_sleep;
+    Dialer m_dial;
+    int m_badge = 0;
+};
+
+// Records every call as a line ("suspend", "block 1.0", "exit 0", "open <url>") and does nothing.
+class FakeAppControl : public AppControl
+{
+public:
+    void suspend() override { calls.append(QStringLiteral("suspend")); }
+    void block(double seconds) override { calls.append(QStringLiteral("block %1").arg(seconds, 0, 'f', 1)); }
+    void exit(int status) override { calls.append(QStringLiteral("exit %1").arg(status)); }
+    void setBadgeNumber(int number) override { m_badge = number; }
+    int badgeNumber() const override { return m_badge; }
+    bool openUrl(const QUrl& url) override
+    {
+        calls.append(QStringLiteral("open ") + url.toString());
+        return url.isValid();
+    }
+    bool canOpenUrl(const QUrl& url) const override { return url.isValid(); }
+
+    QStringList calls;
+
+private:
+    int m_badge = 0;
+};
+
+} // namespace hc::ui

@@ -1,0 +1,59 @@
+#pragma once
+// Repeating timers of the app (the 1-second countdowns). The desktop service uses QTimer; the fake
+// is driven by hand with tick(), so no test waits real seconds. Destroying a timer stops it.
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace hc::ui {
+
+class RepeatingTimer
+{
+public:
+    virtual ~RepeatingTimer() = default;
+    virtual void stop() = 0;
+    virtual bool isActive() const = 0;
+};
+
+class TimerService
+{
+public:
+    virtual ~TimerService() = default;
+    // Calls tick every interval seconds on the main thread until stopped or destroyed.
+    virtual std::unique_ptr<RepeatingTimer> startRepeating(double intervalSeconds,
+                                                           std::function<void()> tick) = 0;
+};
+
+class QtTimerService : public TimerService
+{
+public:
+    std::unique_ptr<RepeatingTimer> startRepeating(double intervalSeconds,
+                                                   std::function<void()> tick) override;
+};
+
+class FakeTimerService : public TimerService
+{
+public:
+    std::unique_ptr<RepeatingTimer> startRepeating(double intervalSeconds,
+                                                   std::function<void()> tick) override;
+
+    // One tick of every active timer, in the order they were started. A tick may stop or start
+    // timers; timers started during a round first tick in the next round.
+    void tick();
+    void tick(int rounds);
+    int activeCount() const;
+    int startedCount() const { return m_started; }
+
+private:
+    struct State
+    {
+        std::function<void()> fn;
+        double interval = 1.0;
+        bool active = true;
+    };
+    class Timer;
+    std::vector<std::weak_ptr<State>> m_states;
+    int m_started = 0;
+};
+
+} // namespace hc::ui

@@ -1,0 +1,47 @@
+#include "platform/ui/WebView.h"
+
+#include "platform/ui/MainLoop.h"
+#include "platform/ui/View.h"
+
+namespace hc::ui {
+
+FakeWebView::FakeWebView(QWidget* parent)
+{
+    auto* view = new View(parent);
+    view->setBackgroundColor(Qt::white);
+    view->setObjectName(QStringLiteral("webView"));
+    m_widget = view;
+    setParent(view);
+}
+
+void FakeWebView::load(const WebRequest& request)
+{
+    loads.append(request);
+    m_url = request.url;
+}
+
+void FakeWebView::runScript(const QString& script, ScriptResult done)
+{
+    scripts.append(script);
+    if (done) {
+        const QVariant result = scriptResult;
+        MainLoop::next([done, result] { done(result); }, this);
+    }
+}
+
+bool FakeWebView::simulateNavigation(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    const bool allowed = decideNavigation(url, type, isMainFrame);
+    if (allowed && isMainFrame)
+        m_url = url;
+    return allowed;
+}
+
+WebView* FakeWebViewFactory::create(QWidget* parent)
+{
+    auto* view = new FakeWebView(parent);
+    created.append(view);
+    return view;
+}
+
+} // namespace hc::ui

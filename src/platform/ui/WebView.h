@@ -1,0 +1,109 @@
+#pragma once
+// A web view that screens embed: loads GET or POST requests, asks the screen before each
+// navigation, reports load start, finish and failure (with an error code; a cancelled load reports
+// kCancelled), runs scripts in the loaded page and tells when the page stopped scrolling.
+//
+// The view's widget is a child of the parent given to the factory, and the WebView object is a
+// child of its widget: both live as long as the widget does.
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace hc::ui {
+
+struct WebRequest
+{
+    QUrl url;
+    QByteArray method = "GET";
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+};
+
+enum class NavigationType { LinkClicked, FormSubmitted, BackForward, Reload, Typed, Other };
+
+class WebView : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kCancelled = -999;
+    using NavigationPolicy = std::function<bool(const QUrl& url, NavigationType type, bool isMainFrame)>;
+    using ScriptResult = std::function<void(const QVariant& result)>;
+
+    using QObject::QObject;
+    virtual QWidget* widget() const = 0;
+    virtual void load(const WebRequest& request) = 0;
+    virtual void stop() = 0;
+    virtual void runScript(const QString& script, ScriptResult done = {}) = 0;
+    virtual QUrl url() const = 0;
+
+    // The screen's rule for each navigation; without one every navigation is allowed.
+    void setNavigationPolicy(NavigationPolicy policy) { m_policy = std::move(policy); }
+    bool decideNavigation(const QUrl& url, NavigationType type, bool isMainFrame) const
+    {
+        return !m_policy || m_policy(url, type, isMainFrame);
+    }
+
+Q_SIGNALS:
+    void loadStarted();
+    void loadFinished();
+    void loadFailed(int code, const QString& message);
+    void scrollEnded();
+
+private:
+    NavigationPolicy m_policy;
+};
+
+class WebViewFactory
+{
+public:
+    virtual ~WebViewFactory() = default;
+    virtual WebView* create(QWidget* parent) = 0;
+};
+
+// A web view that loads nothing and records what it is asked; tests drive its signals.
+class FakeWebView : public WebView
+{
+    Q_OBJECT
+public:
+    explicit FakeWebView(QWidget* parent);
+    QWidget* widget() const override { return m_widget; }
+    void load(const WebRequest& request) override;
+    void stop() override { ++stops; }
+    void runScript(const QString& script, ScriptResult done = {}) override;
+    QUrl url() const override { return m_url; }
+
+    // Asks the navigation policy; an allowed navigation becomes the current address.
+    bool simulateNavigation(const QUrl& url, NavigationType type = NavigationType::LinkClicked,
+                            bool isMainFrame = true);
+    void simulateStarted() { Q_EMIT loadStarted(); }
+    void simulateFinished() { Q_EMIT loadFinished(); }
+    void simulateFailed(int code, const QString& message = QString()) { Q_EMIT loadFailed(code, message); }
+    void simulateScrollEnded() { Q_EMIT scrollEnded(); }
+
+    QList<WebRequest> loads;
+    QStringList scripts;
+    QVariant scriptResult;
+    int stops = 0;
+
+private:
+    QPointer<QWidget> m_widget;
+    QUrl m_url;
+};
+
+class FakeWebViewFactory : public WebViewFactory
+{
+public:
+    WebView* create(QWidget* parent) override;
+    QList<QPointer<FakeWebView>> created;
+};
+
+} // namespace hc::ui

@@ -1,0 +1,159 @@
+#include "platform/ui/qt/QtWebView.h"
+
+#include "platform/Log.h"
+
+#include <QCoreApplication>
+#include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+namespace hc::ui {
+
+namespace {
+const QByteArray kAppScheme = "vemo";
+
+// The app's own scheme is only ever a signal to the screen (decided in the navigation rule); a
+// request that gets this far is answered with nothing.
+class NoopSchemeHandler : public QWebEngineUrlSchemeHandler
+{
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
+        job->fail(QWebEngineUrlRequestJob::RequestAborted);
+    }
+};
+
+NavigationType toType(QWebEnginePage::NavigationType type)
+{
+    switch (type) {
+    case QWebEnginePage::NavigationTypeLinkClicked:
+        return NavigationType::LinkClicked;
+    case QWebEnginePage::NavigationTypeTyped:
+        return NavigationType::Typed;
+    case QWebEnginePage::NavigationTypeFormSubmitted:
+        return NavigationType::FormSubmitted;
+    case QWebEnginePage::NavigationTypeBackForward:
+        return NavigationType::BackForward;
+    case QWebEnginePage::NavigationTypeReload:
+        return NavigationType::Reload;
+    default:
+        return NavigationType::Other;
+    }
+}
+
+class Page : public QWebEnginePage
+{
+public:
+    Page(QWebEngineProfile* profile, WebView* owner) : QWebEnginePage(profile, owner), m_owner(owner) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        return !m_owner || m_owner->decideNavigation(url, toType(type), isMainFrame);
+    }
+
+private:
+    QPointer<WebView> m_owner;
+};
+
+QWebEngineProfile* privateProfile()
+{
+    // One off-the-record profile for the process: nothing is written to disk.
+    static QPointer<QWebEngineProfile> profile;
+    if (!profile) {
+        profile = new QWebEngineProfile(QCoreApplication::instance());
+        profile->setHttpCacheType(QWebEngineProfile::NoCache);
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        profile->installUrlSchemeHandler(kAppScheme, new NoopSchemeHandler(profile));
+    }
+    return profile;
+}
+} // namespace
+
+void registerWebSchemes()
+{
+    QWebEngineUrlScheme scheme(kAppScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+QtWebView::QtWebView(QWidget* parent)
+{
+    m_view = new QWebEngineView(parent);
+    m_view->setObjectName(QStringLiteral("webView"));
+    setParent(m_view);
+    auto* page = new Page(privateProfile(), this);
+    m_view->setPage(page);
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    m_scrollSettle.setSingleShot(true);
+    m_scrollSettle.setInterval(300);
+    connect(&m_scrollSettle, &QTimer::timeout, this, &WebView::scrollEnded);
+    connect(page, &QWebEnginePage::scrollPositionChanged, this, [this] { m_scrollSettle.start(); });
+    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        switch (info.status()) {
+        case QWebEngineLoadingInfo::LoadStartedStatus:
+            Q_EMIT loadStarted();
+            break;
+        case QWebEngineLoadingInfo::LoadSucceededStatus:
+            Q_EMIT loadFinished();
+            break;
+        case QWebEngineLoadingInfo::LoadStoppedStatus:
+            Q_EMIT loadFailed(kCancelled, info.errorString());
+            break;
+        case QWebEngineLoadingInfo::LoadFailedStatus:
+            // net::ERR_ABORTED (-3): the load was cancelled, for example by the navigation rule.
+            Q_EMIT loadFailed(info.errorCode() == -3 ? kCancelled
+                                                     : (info.errorCode() ? info.errorCode() : -1),
+                              info.errorString());
+            break;
+        }
+    });
+}
+
+QWidget* QtWebView::widget() const
+{
+    return m_view;
+}
+
+void QtWebView::load(const WebRequest& request)
+{
+    if (!m_view)
+        return;
+    QWebEngineHttpRequest http(request.url, request.method.toUpper() == "POST" ? QWebEngineHttpRequest::Post
+                                                                               : QWebEngineHttpRequest::Get);
+    if (!request.body.isEmpty())
+        http.setPostData(request.body);
+    for (const auto& [name, value] : request.headers)
+        http.setHeader(name, value);
+    m_view->load(http);
+}
+
+void QtWebView::stop()
+{
+    if (m_view)
+        m_view->stop();
+}
+
+void QtWebView::runScript(const QString& script, ScriptResult done)
+{
+    if (!m_view)
+        return;
+    if (done)
+        m_view->page()->runJavaScript(script, [done](const QVariant& result) { done(result); });
+    else
+        m_view->page()->runJavaScript(script);
+}
+
+QUrl QtWebView::url() const
+{
+    return m_view ? m_view->url() : QUrl();
+}
+
+} // namespace hc::ui

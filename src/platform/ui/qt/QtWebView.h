@@ -1,0 +1,37 @@
+#pragma once
+// WebView on QWebEngineView: an off-the-record profile (no cookies or cache kept), POST loads with
+// their body and headers, the navigation rule asked for every navigation request, load start /
+// finish / failure (a stopped load reports WebView::kCancelled) and a debounced scroll end.
+// Never put a view holding one under an alpha effect: effects do not draw over web content.
+#include "platform/ui/WebView.h"
+
+#include <QTimer>
+
+class QWebEngineView;
+class QWebEngineProfile;
+
+namespace hc::ui {
+
+class QtWebView : public WebView
+{
+    Q_OBJECT
+public:
+    explicit QtWebView(QWidget* parent);
+    QWidget* widget() const override;
+    void load(const WebRequest& request) override;
+    void stop() override;
+    void runScript(const QString& script, ScriptResult done = {}) override;
+    QUrl url() const override;
+
+private:
+    QPointer<QWebEngineView> m_view;
+    QTimer m_scrollSettle;
+};
+
+class QtWebViewFactory : public WebViewFactory
+{
+public:
+    WebView* create(QWidget* parent) override { return new QtWebView(parent); }
+};
+
+} // namespace hc::ui
