@@ -1,0 +1,92 @@
+#pragma once
+// The stand-in's fixture: a JSON file that says where it listens, which PKI it uses, how it
+// sets sessions up, what it answers for each work code and which web pages it serves. Format in
+// localservice/README.md; localservice/fixtures/default.json is the development fixture.
+//
+// Fixture::fromFile / fromJson check everything once (types, ranges, referenced files) and
+// report the first problem by its JSON member name; a fixture that loaded is valid.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace hc::localservice {
+
+// What the stand-in answers for one work code.
+struct WorkCodeReply
+{
+    QString replyWorkCode; // reply header field 0; empty: the request's work code
+    QString responseCode = QStringLiteral("00");
+    QString appUpgrade; // empty: the fixture's reply.appUpgrade
+    QString message;
+    QString data; // the reply data text ("" sends an empty D)
+};
+
+// The HTML of the pages of one page path: by the request's data text (a notice code such as
+// "A009"), with "" as the page for any other data.
+struct PageSet
+{
+    QMap<QString, QByteArray> byData;
+};
+
+struct Fixture
+{
+    QString sourcePath; // the fixture file (empty for fromJson)
+
+    QString serverAppVersion = QStringLiteral("1.0.0");
+
+    // listen
+    QStringList listenAddresses; // empty: the hosts of the app's hidden values
+    QList<quint16> apiPorts;
+    QList<quint16> pushCheckPorts;
+
+    // pki (read when loaded)
+    QByteArray certificateDer;
+    QByteArray privateKeyPem;
+    QByteArray otherCaCertificateDer; // for the OtherCaCertificate fault (may be empty)
+
+    // session
+    int certificateFrameType = 100;
+    int cipherCode = 48;
+    QByteArray optionBytes; // empty: no option field
+    int sessionIdLength = 24;
+    bool checkSessionId = false;
+    int sessionLifetimeSeconds = 0; // 0: sessions never expire
+    bool cacheSessionKeys = true;
+
+    // reply
+    int replyFrameType = 2;
+    int replyFrameBytes = 0;
+    QString appUpgrade = QStringLiteral("0");
+    QString undecryptableDataCode = QStringLiteral("E1");
+    QString undecryptableDataMessage;
+
+    QHash<QString, WorkCodeReply> workCodes; // by work code
+    WorkCodeReply defaultReply;
+
+    // pages, by hidden value name ("noticePagePath", ...); "*" is the page of any other path
+    QHash<QString, PageSet> pages;
+
+    int pushCheckStatus = 200;
+
+    QStringList faults; // fault names switched on at start
+    int slowReplyMs = 35000;
+
+    // Work codes whose data carries a PIN, a certification number or a birth date: their data
+    // is masked in the log.
+    QStringList secretWorkCodes;
+
+    static std::optional<Fixture> fromFile(const QString& path, QString* error);
+    // Relative file names inside json are resolved against baseDir.
+    static std::optional<Fixture> fromJson(const QByteArray& json, const QString& baseDir, QString* error);
+
+    // The reply for a work code: its own entry or the default one.
+    WorkCodeReply replyFor(const QString& workCode) const;
+};
+
+} // namespace hc::localservice
