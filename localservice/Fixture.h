@@ -17,6 +17,27 @@
 
 namespace hc::localservice {
 
+// Faults a test switches on (fixture "faults" or setFault()). Each one changes what the
+// stand-in answers until it is switched off again.
+enum class Fault {
+    SlowReply,            // every reply (but /bench/echo) is sent only after slowReplyDelay()
+    DropConnection,       // every request (but /bench/echo) is answered by closing the connection
+    EmptySetupBody,       // set-up: 200 with an empty body
+    TwoFieldSetup,        // set-up: "<sessionId>^<certFrame>"
+    FourFieldSetup,       // set-up: "<sessionId>^<certFrame>^<version>^<extra>"
+    OtherCaCertificate,   // set-up: certificate frame with a certificate issued by another CA
+    NonJsonBody,          // API: a body that is not JSON at all
+    JsonArrayBody,        // API: a JSON array instead of an object
+    WrongDigest,          // API: the H frame with one byte of its SHA-1 digest changed
+    NoFrameHeader,        // API: H is "SESSION" (no frame; the app refreshes its session)
+    NoFrameHeaderAndData, // API: H and D are both "SESSION" (two refreshes)
+    OtherCipherCode,      // API: H and D encrypted under a cipher code other than the session's
+};
+// Fixture names of the faults ("slowReply", "dropConnection", ...), and back.
+QString faultName(Fault fault);
+std::optional<Fault> faultFromName(const QString& name);
+QList<Fault> allFaults();
+
 // What the stand-in answers for one work code.
 struct WorkCodeReply
 {
@@ -64,7 +85,7 @@ struct Fixture
     int replyFrameBytes = 0;
     QString appUpgrade = QStringLiteral("0");
     QString undecryptableDataCode = QStringLiteral("E1");
-    QString undecryptableDataMessage;
+    QString undecryptableDataMessage = QStringLiteral("요청 데이터를 해독할 수 없습니다.");
 
     QHash<QString, WorkCodeReply> workCodes; // by work code
     WorkCodeReply defaultReply;
@@ -74,7 +95,7 @@ struct Fixture
 
     int pushCheckStatus = 200;
 
-    QStringList faults; // fault names switched on at start
+    QList<Fault> faults; // switched on at start
     int slowReplyMs = 35000;
 
     // Work codes whose data carries a PIN, a certification number or a birth date: their data

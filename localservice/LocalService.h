@@ -44,27 +44,6 @@
 
 namespace hc::localservice {
 
-// Faults a test switches on (fixture "faults" or setFault()). Each one changes what the
-// stand-in answers until it is switched off again.
-enum class Fault {
-    SlowReply,            // every reply (but /bench/echo) is sent only after slowReplyDelay()
-    DropConnection,       // every request (but /bench/echo) is answered by closing the connection
-    EmptySetupBody,       // set-up: 200 with an empty body
-    TwoFieldSetup,        // set-up: "<sessionId>^<certFrame>"
-    FourFieldSetup,       // set-up: "<sessionId>^<certFrame>^<version>^<extra>"
-    OtherCaCertificate,   // set-up: certificate frame with a certificate issued by another CA
-    NonJsonBody,          // API: a body that is not JSON at all
-    JsonArrayBody,        // API: a JSON array instead of an object
-    WrongDigest,          // API: the H frame with one byte of its SHA-1 digest changed
-    NoFrameHeader,        // API: H is "SESSION" (no frame; the app refreshes its session)
-    NoFrameHeaderAndData, // API: H and D are both "SESSION" (two refreshes)
-    OtherCipherCode,      // API: H and D encrypted under a cipher code other than the session's
-};
-// Fixture names of the faults ("slowReply", "dropConnection", ...), and back.
-QString faultName(Fault fault);
-std::optional<Fault> faultFromName(const QString& name);
-QList<Fault> allFaults();
-
 enum class PortRole { Api, PushCheck };
 
 // Where to listen. Port 0 asks for a free port (see listeners() for the one chosen).
@@ -75,8 +54,9 @@ struct ListenSpec
     QList<quint16> pushCheckPorts;
 
     // The fixture's listen section: its addresses or, when it names none, the distinct hosts of
-    // the installed hidden values; its ports plus portOffset.
-    static ListenSpec fromFixture(const Fixture& fixture, int portOffset = 0);
+    // the installed hidden values (hosts must be IP addresses or "localhost"); its ports plus
+    // portOffset. Nullopt and *error for a host that is not an address or a port out of range.
+    static std::optional<ListenSpec> fromFixture(const Fixture& fixture, int portOffset, QString* error);
     // One address, one free API port and one free push check port: for tests.
     static ListenSpec freePorts(const QHostAddress& address = QHostAddress::LocalHost);
 };
@@ -161,10 +141,11 @@ public:
     std::chrono::milliseconds slowReplyDelay() const;
 
     // Session and reply settings (initially the fixture's).
-    void setCipherCode(int code);                  // 32, 48 or 64: the code of later set-ups
-    void setCertificateFrameType(int frameType);   // 0, 2, 3 or 100
-    void setOptionBytes(const QByteArray& option); // type 100; empty: no option field
-    void setReplyFrameType(int frameType);         // 2, 3 or 100
+    // Each setter refuses (false, nothing changed) a value the fixture would refuse.
+    bool setCipherCode(int code);                  // 32, 48 or 64: the code of later set-ups
+    bool setCertificateFrameType(int frameType);   // 0, 2, 3 or 100
+    bool setOptionBytes(const QByteArray& option); // type 100; empty: no option field
+    bool setReplyFrameType(int frameType);         // 2, 3 or 100
     void setReplyFrameBytes(int maxPlainBytes);    // split longer replies into frames; 0: one frame
     void setCheckSessionId(bool on);               // unknown S -> "SESSION" header
     void setSessionKeyCache(bool on);              // off: unwrap the enveloped key every time
@@ -190,3 +171,5 @@ private:
 };
 
 } // namespace hc::localservice
+
+Q_DECLARE_METATYPE(hc::localservice::RequestLogEntry)
