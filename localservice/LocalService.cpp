@@ -948,6 +948,11 @@ void LocalService::setSessionKeyCache(bool on)
     d->m_codec.setCacheEnabled(on);
 }
 
+int LocalService::cachedSessionKeys() const
+{
+    return d->m_codec.cachedSessions();
+}
+
 void LocalService::setWorkCodeReply(const QString& workCode, const WorkCodeReply& reply)
 {
     QMutexLocker lock(&d->m_mutex);

@@ -149,6 +149,7 @@ public:
     void setReplyFrameBytes(int maxPlainBytes);    // split longer replies into frames; 0: one frame
     void setCheckSessionId(bool on);               // unknown S -> "SESSION" header
     void setSessionKeyCache(bool on);              // off: unwrap the enveloped key every time
+    int cachedSessionKeys() const;                 // sessions whose key is in the cache
     void setWorkCodeReply(const QString& workCode, const WorkCodeReply& reply);
     void setPushCheckStatus(int status);
     void setServerAppVersion(const QString& version);
