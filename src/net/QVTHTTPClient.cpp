@@ -245,7 +245,7 @@ void QVTHTTPClient::sendASyncRequestServerCert(ResultBlock result)
             logLine(QStringLiteral("serverAppVersion = %1").arg(fields.at(2)));
             // The session id is kept only with a session string: an id without one would make
             // every later start skip the set-up with no way to encrypt.
-            if (makeSessionKey(fields.at(1)) && Settings::setE2ESessionID(fields.at(0))) {
+            if (storeSession(fields.at(0), fields.at(1))) {
                 dictionary = QVTOrderedDictionary{{QStringLiteral("sSessionID"), fields.at(0)},
                                                   {QStringLiteral("sServerCert"), fields.at(1)}};
             } else {
@@ -413,9 +413,15 @@ void QVTHTTPClient::startSessionRefresh()
                 << QStringLiteral("session refresh: the reply has %1 fields, not 3").arg(fields.size());
             return;
         }
-        if (makeSessionKey(fields.at(1)))
-            Settings::setE2ESessionID(fields.at(0));
+        storeSession(fields.at(0), fields.at(1));
     });
+}
+
+bool QVTHTTPClient::storeSession(const QString& sessionID, const QString& serverCertFrame)
+{
+    // Two refreshes may finish at the same time: each stores its key and id as one step.
+    QMutexLocker lock(&m_sessionMutex);
+    return makeSessionKey(serverCertFrame) && Settings::setE2ESessionID(sessionID);
 }
 
 void QVTHTTPClient::sendReadPushProcess(const QString& pushId, const QString& serverType, ResultBlock result)

@@ -159,6 +159,8 @@ private:
     // worker pool with the outcome.
     void startPost(const QString& url, const std::optional<QByteArray>& body, TransportHandler handler);
     void startSessionRefresh();
+    // Makes the session string from fields (id, certificate frame) and stores both, or nothing.
+    bool storeSession(const QString& sessionID, const QString& serverCertFrame);
     // Runs fn on the client's thread: now when called there, else queued.
     void onMainNow(std::function<void()> fn);
     void onMain(std::function<void()> fn);
@@ -170,6 +172,7 @@ private:
     QNetworkAccessManager* m_network = nullptr;
     std::shared_ptr<const Reachability> m_reachability;
     QByteArray m_caCertificate;
+    QMutex m_sessionMutex; // keeps a stored session id and session string from the same reply
     mutable QMutex m_activityMutex;
     std::shared_ptr<RequestActivity> m_activity;
     QSet<QNetworkReply*> m_inFlight; // client's thread only
