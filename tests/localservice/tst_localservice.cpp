@@ -2,11 +2,14 @@
 // CA, work-code round trips through the envelope (Korean text both ways), every fault switch,
 // the push check, web pages, the echo route, the request log and its masking, and the fixture's
 // checks.
+#include "localservice/EnvelopeCodec.h"
 #include "localservice/FormBody.h"
 #include "localservice/LocalService.h"
 #include "net/HiddenConfig.h"
 #include "net/HiddenString.h"
 #include "net/envelope/Kovrin.h"
+#include "net/envelope/KovrinInternal.h"
+#include "net/envelope/KovrinServer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -186,6 +189,13 @@ private Q_SLOTS:
     {
         QVERIFY(kovrin::initialiseProviders());
         kovrin::setBundleIdentifier(kBundleId);
+        const QByteArray cert = readFile(QStringLiteral(HC_SOURCE_DIR "/resources/pki/server.der"));
+        QCOMPARE(m_identity.load(
+                     kovrin::Bytes(cert.begin(), cert.end()),
+                     readFile(QStringLiteral(HC_SOURCE_DIR "/resources/pki/server.key.pem")).toStdString()),
+                 0);
+        m_sessions.insert(100, makeDirectSession(100));
+        m_sessions.insert(3, makeDirectSession(3));
     }
 
     void roundTrip_data()
@@ -263,6 +273,78 @@ private Q_SLOTS:
             QCOMPARE(logged.hasDevice, !option.isEmpty());
         }
         QCOMPARE(h.service->cachedSessionKeys(), cache ? 1 : 0);
+    }
+
+    // The cache-hit path reads frames itself: malformed fields after a good one (which put the
+    // session key in the cache) fail with the envelope's codes, never crash.
+    void malformedFields_data()
+    {
+        QTest::addColumn<int>("certificateType");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("result");
+        for (const int type : {100, 3}) {
+            const QByteArray session = m_sessions.value(type);
+            const QByteArray good = encryptField(session, "77^K^R^").replace("%2B", "+").replace("%20", " ");
+            const char* name = type == 100 ? "type 100" : "type 3";
+            QTest::addRow("%s: good", name) << type << good << 0;
+            QTest::addRow("%s: two good frames", name) << type << good + good << 0;
+            QTest::addRow("%s: a character after the frame", name)
+                << type << good + "x" << int(kovrin::ErrFrameLength);
+            QTest::addRow("%s: one character short", name)
+                << type << good.chopped(1) << int(kovrin::ErrFrameLength);
+            QByteArray tampered = good;
+            tampered[good.size() / 2] = tampered.at(good.size() / 2) == 'A' ? 'B' : 'A';
+            QTest::addRow("%s: a changed character", name) << type << tampered << int(kovrin::ErrDigest);
+            QTest::addRow("%s: frame of length 0", name)
+                << type << QByteArray("000000000") << int(kovrin::ErrFrameLength);
+            QTest::addRow("%s: length past the end", name)
+                << type << QByteArray("999999999AAAA") << int(kovrin::ErrFrameLength);
+            QTest::addRow("%s: short length digits", name)
+                << type << QByteArray("0000") << int(kovrin::ErrFrameLength);
+            QTest::addRow("%s: letters for digits", name)
+                << type << QByteArray("00000000xAAAA") << int(kovrin::ErrNotDigits);
+            // Rebuilt with a valid digest: the first field alone, or a cut type-3 session text.
+            kovrin::Bytes decoded;
+            QCOMPARE(Kovrin_ParseFrame(good.constData(), decoded), 0);
+            kovrin::Bytes payload;
+            if (type == 100) {
+                std::uint32_t flags = 0;
+                std::vector<kovrin::ContainerField> fields;
+                QCOMPARE(kovrin::readContainer(decoded.data() + 2, decoded.size() - 2,
+                                               {kovrin::TagEnvelopedKey, kovrin::TagCipherText}, flags,
+                                               fields),
+                         0);
+                kovrin::Bytes field;
+                QCOMPARE(kovrin::writeContainerHeader(kovrin::TagEnvelopedKey, payload), 0);
+                QCOMPARE(Kovrin_WriteField(kovrin::TagEnvelopedKey, fields.front().value.data(),
+                                           fields.front().value.size(), field),
+                         0);
+                payload.insert(payload.end(), field.begin(), field.end());
+            } else {
+                payload.assign(decoded.begin() + 2, decoded.end());
+                payload.resize(payload.size() / 2);
+            }
+            std::string rebuilt;
+            QCOMPARE(Kovrin_BuildFrame(decoded[0], decoded[1], payload.data(), payload.size(), rebuilt), 0);
+            QTest::addRow("%s: no cipher text / cut inner frame", name)
+                << type << QByteArray::fromStdString(rebuilt)
+                << (type == 100 ? int(kovrin::ErrNullInput) : int(kovrin::ErrFrameLength));
+        }
+    }
+    void malformedFields()
+    {
+        QFETCH(int, certificateType);
+        QFETCH(QByteArray, text);
+        QFETCH(int, result);
+        EnvelopeCodec codec(m_identity);
+        const QByteArray session = m_sessions.value(certificateType);
+        DecryptedField field;
+        QCOMPARE(codec.decrypt(encryptField(session, "x").replace("%2B", "+").replace("%20", " "), field), 0);
+        QCOMPARE(codec.cachedSessions(), 1);
+        DecryptedField out;
+        QCOMPARE(codec.decrypt(text, out), result);
+        if (result == 0)
+            QVERIFY(out.plain.startsWith("77^K^R^"));
     }
 
     void requestOfSeveralFrames()
@@ -613,6 +695,28 @@ private Q_SLOTS:
         QCOMPARE(fixture.has_value(), named.isEmpty());
         QVERIFY2(error.contains(named), qPrintable(error));
     }
+
+private:
+    // A session string made from the development server's certificate frame, without HTTP.
+    QByteArray makeDirectSession(int certificateType)
+    {
+        std::string frame;
+        if (kovrin::server::makeCertificateFrame(m_identity.certificate(), kovrin::Seed, frame,
+                                                 certificateType) != 0)
+            qFatal("certificate frame");
+        const QByteArray ca = readFile(QStringLiteral(HC_SOURCE_DIR "/resources/pki/ca.der"));
+        char* session = nullptr;
+        if (Kovrin_MakeSessionKey(frame.c_str(), &session,
+                                  reinterpret_cast<const unsigned char*>(ca.constData()),
+                                  long(ca.size())) != 0)
+            qFatal("session");
+        const QByteArray text(session);
+        Kovrin_Free(session);
+        return text;
+    }
+
+    kovrin::server::ServerIdentity m_identity;
+    QHash<int, QByteArray> m_sessions; // by certificate frame type
 };
 
 QTEST_GUILESS_MAIN(TestLocalService)
