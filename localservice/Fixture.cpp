@@ -152,12 +152,13 @@ bool headerSafe(const WorkCodeReply& reply)
 
 void readReply(Reader& r, WorkCodeReply& reply)
 {
-    r.onlyMembers({"replyWorkCode", "responseCode", "appUpgrade", "message", "data"});
+    r.onlyMembers({"replyWorkCode", "responseCode", "appUpgrade", "message", "data", "delayMs"});
     r.text("replyWorkCode", reply.replyWorkCode);
     r.text("responseCode", reply.responseCode);
     r.text("appUpgrade", reply.appUpgrade);
     r.text("message", reply.message);
     r.text("data", reply.data);
+    r.integer("delayMs", reply.delayMs, 0, 600000);
     if (r.ok() && !headerSafe(reply))
         r.fail(QStringLiteral("message"), QStringLiteral("or another header field holds \"^\""));
     if (r.ok() && reply.responseCode.isEmpty())

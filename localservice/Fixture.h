@@ -45,7 +45,8 @@ struct WorkCodeReply
     QString responseCode = QStringLiteral("00");
     QString appUpgrade; // empty: the fixture's reply.appUpgrade
     QString message;
-    QString data; // the reply data text ("" sends an empty D)
+    QString data;    // the reply data text ("" sends an empty D)
+    int delayMs = 0; // the reply is sent this much later (requests answered out of order)
 };
 
 // The HTML of the pages of one page path: by the request's data text (a notice code such as

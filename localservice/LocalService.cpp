@@ -47,7 +47,11 @@ struct Response
     int status = 200;
     QByteArray contentType;
     QByteArray body;
+    int delayMs = 0; // the work code's own delay
 };
+
+// Session ids kept for checkSessionId; the oldest go first beyond this.
+constexpr int kSessionLimit = 10000;
 
 QByteArray reasonPhrase(int status)
 {
@@ -454,8 +458,23 @@ void LocalService::Impl::handle(const QHttpServerRequest& request, QTcpSocket* s
         writeResponse(socket, r, close);
         return;
     }
+    Route route = Route::NotFound;
+    QString pageKey;
+    if (roleOf(e.localAddress, e.localPort) == PortRole::Api) {
+        pageKey = m_pages.keyForPath(e.path);
+        if (e.path == m_sessionPath)
+            route = Route::Setup;
+        else if (e.path == m_apiPath)
+            route = Route::Api;
+        else if (!pageKey.isEmpty())
+            route = Route::Page;
+    } else if (e.path == kPushCheckPath) {
+        route = Route::PushCheck;
+    }
+
     if (s.faults.contains(Fault::DropConnection)) {
-        e.route = Route::NotFound;
+        e.route = route;
+        e.pageKey = pageKey;
         e.faults << Fault::DropConnection;
         e.status = 0;
         e.outcome = QStringLiteral("connection dropped");
@@ -466,30 +485,37 @@ void LocalService::Impl::handle(const QHttpServerRequest& request, QTcpSocket* s
     }
 
     Response r;
-    if (roleOf(e.localAddress, e.localPort) == PortRole::Api) {
-        const QString pageKey = m_pages.keyForPath(e.path);
-        if (e.path == m_sessionPath)
-            r = setup(request, e, s);
-        else if (e.path == m_apiPath)
-            r = api(request, e, s);
-        else if (!pageKey.isEmpty())
-            r = page(request, pageKey, e, s);
-        else
-            r = notFound(e);
-    } else {
-        r = e.path == kPushCheckPath ? pushCheck(request, e, s) : notFound(e);
+    switch (route) {
+    case Route::Setup:
+        r = setup(request, e, s);
+        break;
+    case Route::Api:
+        r = api(request, e, s);
+        break;
+    case Route::Page:
+        r = page(request, pageKey, e, s);
+        break;
+    case Route::PushCheck:
+        r = pushCheck(request, e, s);
+        break;
+    default:
+        r = notFound(e);
+        break;
     }
     e.status = r.status;
 
+    auto delay = std::chrono::milliseconds(r.delayMs);
     if (s.faults.contains(Fault::SlowReply)) {
         e.faults << Fault::SlowReply;
         e.outcome += QStringLiteral(", sent after %1 ms").arg(s.slowReplyDelay.count());
-        record(e);
-        // The socket is the timer's context: a connection the client gave up on cancels it.
-        QTimer::singleShot(s.slowReplyDelay, socket, [socket, r, close] { writeResponse(socket, r, close); });
-        return;
+        delay = std::max(delay, s.slowReplyDelay);
     }
     record(e);
+    if (delay.count() > 0) {
+        // The socket is the timer's context: a connection the client gave up on cancels it.
+        QTimer::singleShot(delay, socket, [socket, r, close] { writeResponse(socket, r, close); });
+        return;
+    }
     writeResponse(socket, r, close);
 }
 
@@ -552,6 +578,8 @@ Response LocalService::Impl::setup(const QHttpServerRequest& request, RequestLog
         QMutexLocker lock(&m_mutex);
         m_sessions.insert(id, e.time);
         m_sessionOrder << id;
+        while (m_sessionOrder.size() > kSessionLimit)
+            m_sessions.remove(m_sessionOrder.takeFirst());
     }
     e.sessionId = id;
     QByteArray body = id.toLatin1() + '^' + QByteArray::fromStdString(frame);
@@ -677,7 +705,9 @@ Response LocalService::Impl::api(const QHttpServerRequest& request, RequestLogEn
                     .arg(reply.replyWorkCode.isEmpty() ? e.workCode : reply.replyWorkCode, reply.responseCode)
                     .arg(s.replyFrameType)
                     .arg(e.dataResult != 0 ? QStringLiteral(", data not readable") : QString());
-    return {200, kJsonType, jsonReply(hOut, dOut)};
+    if (reply.delayMs > 0)
+        e.outcome += QStringLiteral(", delayed %1 ms").arg(reply.delayMs);
+    return {200, kJsonType, jsonReply(hOut, dOut), reply.delayMs};
 }
 
 Response LocalService::Impl::page(const QHttpServerRequest& request, const QString& key, RequestLogEntry& e,
@@ -959,16 +989,22 @@ void LocalService::setWorkCodeReply(const QString& workCode, const WorkCodeReply
     d->m_settings.workCodes.insert(workCode, reply);
 }
 
-void LocalService::setPushCheckStatus(int status)
+bool LocalService::setPushCheckStatus(int status)
 {
+    if (status < 100 || status > 599)
+        return false;
     QMutexLocker lock(&d->m_mutex);
     d->m_settings.pushCheckStatus = status;
+    return true;
 }
 
-void LocalService::setServerAppVersion(const QString& version)
+bool LocalService::setServerAppVersion(const QString& version)
 {
+    if (version.contains(u'^'))
+        return false;
     QMutexLocker lock(&d->m_mutex);
     d->m_settings.serverAppVersion = version;
+    return true;
 }
 
 void LocalService::setClock(std::function<QDateTime()> clock)

@@ -151,8 +151,8 @@ public:
     void setSessionKeyCache(bool on);              // off: unwrap the enveloped key every time
     int cachedSessionKeys() const;                 // sessions whose key is in the cache
     void setWorkCodeReply(const QString& workCode, const WorkCodeReply& reply);
-    void setPushCheckStatus(int status);
-    void setServerAppVersion(const QString& version);
+    bool setPushCheckStatus(int status);              // 100-599
+    bool setServerAppVersion(const QString& version); // without "^"
     // The clock of reply headers, the log and session lifetimes (default: current local time).
     void setClock(std::function<QDateTime()> clock);
 

@@ -491,6 +491,7 @@ private Q_SLOTS:
         QVERIFY(r.error != QNetworkReply::NoError);
         QCOMPARE(r.status, 0);
         QCOMPARE(h.service->requestLog().last().status, 0);
+        QCOMPARE(h.service->requestLog().last().route, Route::Api);
         // The echo route is never broken: the benchmark's baseline.
         QCOMPARE(h.post(h.service->echoUrl(kLoopback, h.apiPort), "abc").body, QByteArray("abc"));
 
@@ -506,6 +507,37 @@ private Q_SLOTS:
         QVERIFY(timer.elapsed() >= 350);
         h.service->clearFaults();
         QCOMPARE(h.request(s, header(QStringLiteral("77")), QString()).status, 200);
+    }
+
+    void workCodeDelayAnswersOutOfOrder()
+    {
+        Harness h;
+        const ClientSession s = h.makeSession();
+        WorkCodeReply late;
+        late.data = QStringLiteral("늦은 응답");
+        late.delayMs = 300;
+        h.service->setWorkCodeReply(QStringLiteral("71"), late);
+        const auto send = [&](const QString& workCode) {
+            QNetworkRequest request(h.service->apiUrl(kLoopback, h.apiPort));
+            request.setHeader(QNetworkRequest::ContentTypeHeader,
+                              QByteArrayLiteral("application/x-www-form-urlencoded"));
+            return h.nam.post(request, "H=" + encryptField(s.session, header(workCode).toUtf8()) +
+                                           "&D=&S=" + s.id.toLatin1() + "&F1=&F2=&F3=");
+        };
+        QStringList finished;
+        QNetworkReply* first = send(QStringLiteral("71"));
+        QNetworkReply* second = send(QStringLiteral("72"));
+        connect(first, &QNetworkReply::finished, this, [&finished] { finished << QStringLiteral("71"); });
+        connect(second, &QNetworkReply::finished, this, [&finished] { finished << QStringLiteral("72"); });
+        QTRY_COMPARE(finished.size(), 2);
+        QCOMPARE(finished, (QStringList{"72", "71"}));
+        QString data;
+        QCOMPARE(
+            decryptField(s.session, jsonObject(first->readAll()).value("D").toString().toLatin1(), &data), 0);
+        QCOMPARE(data, late.data);
+        QCOMPARE(second->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        first->deleteLater();
+        second->deleteLater();
     }
 
     void undecryptableRequestsAndSessionIds()
