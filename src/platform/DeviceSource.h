@@ -7,6 +7,13 @@
 
 namespace hc {
 
+// The kind of network the device's route to the internet goes over.
+enum class NetworkKind {
+    Cellular, // the mobile carrier's data network
+    WiFi,     // another route (Wi-Fi, tethering)
+    None,     // no usable route
+};
+
 struct DeviceFacts
 {
     QString hardwareModel;    // hardware model identifier ("hw.machine"), e.g. "iPhone9,3" or "x86_64"
@@ -16,8 +23,9 @@ struct DeviceFacts
     QString appDisplayName;   // the app's display name
     QString appShortVersion;  // the app's short version text, e.g. "2.1.5"
     QString bundleIdentifier; // the app's bundle identifier (one configured app identity)
-    std::optional<QString> carrierName; // the SIM provider's name; nullopt when there is none
-    QSize mainScreenSize;               // the main screen's size in points
+    std::optional<QString> carrierName;              // the SIM provider's name; nullopt when there is none
+    QSize mainScreenSize;                            // the main screen's size in points
+    NetworkKind networkKind = NetworkKind::Cellular; // what the desktop reachability layer reports
 };
 
 // Contract: facts() is cheap, never fails and is safe to call from any thread; the values stay the

@@ -116,6 +116,17 @@ ProfileDeviceSource::LoadResult ProfileDeviceSource::load(const QString& profile
                 facts.mainScreenSize.setHeight(int(number));
         } else if (key == QLatin1String("beacons")) {
             // The advertisements of the desktop BLE central; ProfileBleCentralFactory reads them.
+        } else if (key == QLatin1String("networkKind")) {
+            const QString kind = value.toString();
+            if (kind == QLatin1String("cellular"))
+                facts.networkKind = NetworkKind::Cellular;
+            else if (kind == QLatin1String("wifi"))
+                facts.networkKind = NetworkKind::WiFi;
+            else if (kind == QLatin1String("none"))
+                facts.networkKind = NetworkKind::None;
+            else
+                return failure(QStringLiteral(
+                    "device profile: \"networkKind\" must be \"cellular\", \"wifi\" or \"none\""));
         } else {
             return failure(QStringLiteral("device profile: unknown member \"%1\"").arg(key));
         }

@@ -14,9 +14,11 @@
 //   "screenWidth"      375, "screenHeight" 667
 //   "beacons"          the advertisements of the desktop BLE central; checked and read by
 //                      ProfileBleCentralFactory (ProfileBleCentral.h), ignored here
+//   "networkKind"      "cellular" ("wifi" or "none": the route the desktop reachability layer
+//                      reports; every request to the service needs "cellular")
 //
 // A missing profile file means all defaults. A profile that is not a JSON object, has an unknown
-// member, a member of the wrong type, a vendor identifier that is not a UUID, or a damaged
+// member, a member of the wrong type or value, a vendor identifier that is not a UUID, or a damaged
 // vendor-identifier file is a configuration error: load() returns no source and says why.
 #include "platform/DeviceSource.h"
 

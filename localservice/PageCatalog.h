@@ -1,0 +1,37 @@
+#pragma once
+// The web pages of the stand-in: one route for every page path and link text among the hidden
+// values ("/vemona" + the value, without its query), each answered with the fixture's HTML.
+//
+// A page is chosen by the hidden value's name and the request's data text (the notice code):
+// the fixture's page for that name and data, else its page for "" (any data), else the "*"
+// entry's page for that data or for "", else a plain built-in page. Placeholders in the HTML:
+// {{page}} the hidden value's name, {{workCode}} and {{data}} of the request (HTML-escaped),
+// {{path:NAME}} the route of the hidden value NAME (for links between pages).
+
+#include "localservice/Fixture.h"
+#include "net/HiddenConfig.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+namespace hc::localservice {
+
+class PageCatalog
+{
+public:
+    PageCatalog(const QHash<QString, PageSet>& pages, const HiddenConfig& hidden);
+
+    // The hidden value's name whose route path is (e.g. "noticePagePath"), or "".
+    QString keyForPath(const QString& path) const;
+    // The route of a hidden value's name ("/vemona/page/notice"), or "".
+    QString pathForKey(const QString& key) const;
+    QByteArray render(const QString& key, const QString& workCode, const QString& data) const;
+
+private:
+    QHash<QString, QString> m_keyByPath;
+    QHash<QString, QString> m_pathByKey;
+    QHash<QString, PageSet> m_pages;
+};
+
+} // namespace hc::localservice

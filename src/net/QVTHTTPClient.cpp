@@ -1,0 +1,469 @@
+#include "net/QVTHTTPClient.h"
+
+#include "model/QVTAppInfo.h"
+#include "model/Settings.h"
+#include "net/BuiltInCa.h"
+#include "net/HiddenConfig.h"
+#include "net/HiddenString.h"
+#include "net/ReplyHandling.h"
+#include "net/RequestFraming.h"
+#include "net/envelope/Kovrin.h"
+#include "platform/DesktopReachability.h"
+#include "platform/Log.h"
+#include "platform/Platform.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QThread>
+
+#include <mutex>
+
+namespace hc {
+namespace {
+
+struct KovrinText
+{
+    void operator()(char* p) const { Kovrin_Free(p); }
+};
+using KovrinTextPtr = std::unique_ptr<char, KovrinText>;
+
+// A Qt error code that stands for an HTTP status of the reply (4xx, 5xx), not a transport failure.
+bool isHttpStatusError(QNetworkReply::NetworkError error)
+{
+    const int code = int(error);
+    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+}
+
+void logLine(const QString& line)
+{
+    qCDebug(lcNet).noquote() << line;
+}
+
+} // namespace
+
+std::optional<QVariant> replyValue(const QVTOrderedDictionary& dictionary, const QString& key)
+{
+    for (const auto& [k, v] : dictionary) {
+        if (k == key)
+            return v;
+    }
+    return std::nullopt;
+}
+
+QVTHTTPClient& QVTHTTPClient::sharedQVTHTTPClient()
+{
+    static QPointer<QVTHTTPClient> shared;
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
+    if (!shared) {
+        QCoreApplication* app = QCoreApplication::instance();
+        Q_ASSERT_X(app, "sharedQVTHTTPClient", "needs a QCoreApplication");
+        auto* client = new QVTHTTPClient();
+        if (client->thread() != app->thread())
+            client->moveToThread(app->thread());
+        client->setParent(app);
+        shared = client;
+    }
+    return *shared;
+}
+
+QVTHTTPClient::QVTHTTPClient() : QVTHTTPClient(Services{}) {}
+
+QVTHTTPClient::QVTHTTPClient(Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services))
+{
+    m_network = m_services.network ? m_services.network : new QNetworkAccessManager(this);
+    m_reachability =
+        m_services.reachability ? m_services.reachability : std::make_shared<DesktopReachability>();
+    m_caCertificate = m_services.caCertificate ? *m_services.caCertificate : builtInCaCertificate();
+    m_activity = m_services.activity ? m_services.activity : std::make_shared<RequestActivity>();
+    if (!kovrin::initialiseProviders())
+        qCCritical(lcNet) << "the envelope's ciphers are not available";
+    kovrin::setBundleIdentifier(Platform::device()->facts().bundleIdentifier.toUtf8().constData());
+}
+
+QVTHTTPClient::~QVTHTTPClient()
+{
+    for (QNetworkReply* reply : std::as_const(m_inFlight)) {
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+        reply->deleteLater();
+    }
+    m_inFlight.clear();
+    m_queue.waitForDone();
+}
+
+QVTAppInfo& QVTHTTPClient::appInfo() const
+{
+    return m_services.appInfo ? *m_services.appInfo : QVTAppInfo::sharedQVTAppInfo();
+}
+
+std::shared_ptr<RequestActivity> QVTHTTPClient::activity() const
+{
+    QMutexLocker lock(&m_activityMutex);
+    return m_activity;
+}
+
+void QVTHTTPClient::setActivity(std::shared_ptr<RequestActivity> activity)
+{
+    QMutexLocker lock(&m_activityMutex);
+    m_activity = activity ? std::move(activity) : std::make_shared<RequestActivity>();
+}
+
+int QVTHTTPClient::networkKindFromFlags(const std::optional<RouteFlags>& flags)
+{
+    if (!flags || !flags->reachable)
+        return 0;
+    if (flags->isWWAN)
+        return 2;
+    if (!flags->connectionRequired)
+        return 1;
+    if ((flags->connectionOnDemand || flags->connectionOnTraffic) && !flags->interventionRequired)
+        return 1;
+    return 0;
+}
+
+int QVTHTTPClient::reachability() const
+{
+    const int kind = networkKindFromFlags(m_reachability->routeFlags(m_services.reachabilityHost));
+    logLine(QStringLiteral("network status = %1").arg(kind));
+    return kind;
+}
+
+QString QVTHTTPClient::serverBase() const
+{
+    return QStringLiteral("http://%1/vemona").arg(appInfo().serverIP());
+}
+
+QString QVTHTTPClient::sessionURL() const
+{
+    const auto config = HiddenConfig::current();
+    const QString path = config->value(HiddenKey::SessionPath);
+    logLine(QStringLiteral(" %1 : %2").arg(config->encoded(HiddenKey::SessionPath), path));
+    return serverBase() + QLatin1Char('/') + path;
+}
+
+void QVTHTTPClient::logRequestBlock(const QString& url) const
+{
+    logLine(QStringLiteral("\n#################### Request API [START] ###################"));
+    logLine(QStringLiteral("\n  URL : %1").arg(url));
+    logLine(QStringLiteral("\n#################### Request API [End] #####################"));
+}
+
+void QVTHTTPClient::onMainNow(std::function<void()> fn)
+{
+    if (QThread::currentThread() == thread())
+        fn();
+    else
+        onMain(std::move(fn));
+}
+
+void QVTHTTPClient::onMain(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+}
+
+void QVTHTTPClient::deliver(const ResultBlock& result, const QString& workCode,
+                            const std::optional<QVTOrderedDictionary>& dictionary,
+                            const std::optional<QString>& error)
+{
+    onMain([this, result, workCode, dictionary, error] {
+        activity()->setNetworkActivityIndicatorVisible(false);
+        if (result)
+            result(workCode, dictionary, error);
+    });
+}
+
+void QVTHTTPClient::startPost(const QString& url, const std::optional<QByteArray>& body,
+                              TransportHandler handler)
+{
+    onMainNow([this, url, body, handler = std::move(handler)] {
+        const QNetworkRequest request = makeRequestWithURL(url, m_services.transferTimeout);
+        QNetworkReply* reply = m_network->post(request, body.value_or(QByteArray()));
+        m_inFlight.insert(reply);
+        activity()->setNetworkActivityIndicatorVisible(true);
+
+        connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
+            if (received > kMaxReplyBytes || total > kMaxReplyBytes) {
+                reply->setProperty("hc.tooLarge", true);
+                reply->abort();
+            }
+        });
+        connect(reply, &QNetworkReply::finished, this, [this, reply, handler] {
+            m_inFlight.remove(reply);
+            reply->deleteLater();
+            Transport outcome;
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (reply->property("hc.tooLarge").toBool()) {
+                outcome.error = kReplyTooLargeText;
+            } else if (reply->error() != QNetworkReply::NoError &&
+                       !(status.isValid() && isHttpStatusError(reply->error()))) {
+                outcome.error = reply->errorString();
+            } else {
+                outcome.status = status.toInt();
+                outcome.body = reply->readAll();
+            }
+            m_queue.start([handler, outcome] { handler(outcome); });
+        });
+    });
+}
+
+void QVTHTTPClient::sendASyncRequestServerCert(ResultBlock result)
+{
+    if (reachability() != 2) {
+        if (result)
+            result(QStringLiteral("00"), std::nullopt, kNoWiFiText);
+        return;
+    }
+    const QString url = sessionURL();
+    logRequestBlock(url);
+    startPost(url, std::nullopt, [this, result](const Transport& reply) {
+        const QString workCode = QStringLiteral("00");
+        if (reply.error) {
+            deliver(result, workCode, std::nullopt, reply.error);
+            return;
+        }
+        logLine(QStringLiteral("Response Code : %1").arg(reply.status));
+        if (reply.body.isEmpty()) {
+            deliver(result, workCode, std::nullopt, kAuthFailureText);
+            return;
+        }
+        logLine(QStringLiteral("\n#################### response data [START] ###################"));
+        logLine(QStringLiteral("\n  response : %1").arg(QString::fromUtf8(reply.body)));
+        logLine(QStringLiteral("\n#################### response data [End] #####################"));
+        const QStringList fields = setupReplyFields(reply.body);
+        logLine(QStringLiteral("dataArray = %1").arg(fields.size()));
+
+        std::optional<QVTOrderedDictionary> dictionary;
+        std::optional<QString> error;
+        if (fields.size() == 3) {
+            logLine(QStringLiteral("sSessionID = %1").arg(fields.at(0)));
+            logLine(QStringLiteral("sServerCert = %1").arg(fields.at(1)));
+            logLine(QStringLiteral("serverAppVersion = %1").arg(fields.at(2)));
+            // The session id is kept only with a session string: an id without one would make
+            // every later start skip the set-up with no way to encrypt.
+            if (storeSession(fields.at(0), fields.at(1))) {
+                dictionary = QVTOrderedDictionary{{QStringLiteral("sSessionID"), fields.at(0)},
+                                                  {QStringLiteral("sServerCert"), fields.at(1)}};
+            } else {
+                error = kAuthFailureText;
+            }
+        }
+        deliver(result, workCode, dictionary, error);
+    });
+}
+
+QByteArray QVTHTTPClient::getAPIBodyStringWithWorkCode(const QString& workCode,
+                                                       const std::optional<QString>& data,
+                                                       const std::optional<QStringList>& files) const
+{
+    const QString header = e2eEncData(appInfo().headerInfo(workCode));
+    const QString encryptedData = (data && !data->isEmpty()) ? e2eEncData(data) : QString();
+    return apiRequestBody(header, encryptedData, Settings::E2ESessionID().value_or(QString()), files);
+}
+
+QByteArray QVTHTTPClient::getURLBodyStringWithWorkCode(const QString& workCode,
+                                                       const std::optional<QString>& data) const
+{
+    const QString plainHeader = appInfo().headerInfo(workCode);
+    const QString header = e2eEncData(plainHeader);
+    const QString escaped = (data && !data->isEmpty()) ? escapeWebData(*data) : QString();
+    const QString sessionID = Settings::E2ESessionID().value_or(QString());
+    logLine(QStringLiteral("\n#################### Request WebView : %1 [START] ###################")
+                .arg(workCode));
+    logLine(QStringLiteral("\n  H : %1").arg(plainHeader));
+    logLine(QStringLiteral("\n  D : %1").arg(data.value_or(QString())));
+    logLine(QStringLiteral("\n  S : %1").arg(sessionID));
+    logLine(QStringLiteral("\n#################### Request WebView [End] #####################"));
+    return webRequestBody(header, escaped, sessionID);
+}
+
+void QVTHTTPClient::sendASyncWithCode(const QString& workCode, const std::optional<QString>& data,
+                                      const std::optional<QStringList>& files, RequestScreen* viewController,
+                                      ResultBlock result)
+{
+    if (viewController) {
+        if (QObject* object = dynamic_cast<QObject*>(viewController)) {
+            onMainNow([screen = QPointer<QObject>(object), viewController] {
+                if (screen)
+                    viewController->setShowActivityIndicator(true);
+            });
+        } else {
+            onMainNow([viewController] { viewController->setShowActivityIndicator(true); });
+        }
+    }
+    onMainNow([this] { activity()->restartIdleTimer(); });
+
+    if (reachability() != 2) {
+        const QString text = reachability() == 1 ? kWiFiInUseText : kMobileDataText;
+        if (result)
+            result(QStringLiteral("00"), std::nullopt, text);
+        return;
+    }
+
+    const QString url = serverBase() + QLatin1Char('/') + HiddenConfig::current()->value(HiddenKey::ApiPath);
+    const QByteArray body = getAPIBodyStringWithWorkCode(workCode, data, files);
+
+    logLine(
+        QStringLiteral("\n#################### Request API [sendASyncWithCode start] ###################"));
+    logLine(QStringLiteral("\n  allUrl : %1?%2").arg(url, bodyFieldLengths(body)));
+    logLine(QStringLiteral("\n#################### senddata API [End] #####################"));
+    const QString plainData = data.value_or(QString());
+    logLine(
+        QStringLiteral("\n#################### Request API : %1 [START] ###################").arg(workCode));
+    logLine(QStringLiteral("\n  URL : %1").arg(url));
+    logLine(QStringLiteral("\n  H : %1").arg(appInfo().headerInfo(workCode)));
+    logLine(
+        QStringLiteral("\n  D : %1").arg(isSecretDataWorkCode(workCode) ? maskSecret(plainData) : plainData));
+    logLine(QStringLiteral("\n  S : %1").arg(Settings::E2ESessionID().value_or(QString())));
+    if (files) {
+        for (qsizetype i = 0; i < std::min<qsizetype>(files->size(), 3); ++i) {
+            logLine(QStringLiteral("\n  F%1 : 파일%1 데이터 있음 (%2)").arg(i + 1).arg(files->at(i).size()));
+        }
+    }
+    logLine(QStringLiteral("\n#################### Request API [End] #####################"));
+
+    startPost(url, body, [this, workCode, result](const Transport& reply) {
+        if (reply.error) {
+            onMain([this, workCode, result, error = reply.error] {
+                activity()->setNetworkActivityIndicatorVisible(false);
+                const QString loginID = appInfo().userInfo().loginID();
+                Settings::setLastLoginID(loginID.isNull() ? std::nullopt : std::optional<QString>(loginID));
+                if (result)
+                    result(workCode, std::nullopt, error);
+            });
+            return;
+        }
+        logLine(QStringLiteral("Response Code : %1").arg(reply.status));
+        logLine(QStringLiteral("Response Data : %1").arg(replyBodyForLog(reply.body)));
+        const ApiReply parsed =
+            buildApiReply(reply.body, [this](const QString& encrypted) { return e2eDecData(encrypted); });
+        deliver(result, workCode, parsed.dictionary, parsed.error);
+    });
+}
+
+bool QVTHTTPClient::makeSessionKey(const QString& serverCertFrame)
+{
+    char version[16] = {};
+    Kovrin_GetVersion(version);
+    logLine(QStringLiteral("MakeSessionKey Version : %1\n").arg(QString::fromLatin1(version)));
+
+    const QByteArray frame = serverCertFrame.toUtf8();
+    char* rawSession = nullptr;
+    const int code = Kovrin_MakeSessionKey(
+        frame.constData(), &rawSession, reinterpret_cast<const unsigned char*>(m_caCertificate.constData()),
+        long(m_caCertificate.size()));
+    const KovrinTextPtr session(rawSession);
+    if (code != kovrin::Ok || !session) {
+        qCWarning(lcNet).noquote() << QStringLiteral("Kovrin_MakeSessionKey : %1").arg(code);
+        return false;
+    }
+    return Settings::setE2ESessionKey(QString::fromLatin1(session.get()));
+}
+
+QString QVTHTTPClient::e2eEncData(const std::optional<QString>& text) const
+{
+    if (!text || text->isEmpty())
+        return {};
+    const QByteArray plain = text->toUtf8();
+    const std::optional<QString> session = Settings::E2ESessionKey();
+    const QByteArray sessionBytes = session ? session->toUtf8() : QByteArray();
+    char* rawFrame = nullptr;
+    const int code = Kovrin_EncData1(session ? sessionBytes.constData() : nullptr,
+                                     reinterpret_cast<const unsigned char*>(plain.constData()),
+                                     long(plain.size()), &rawFrame);
+    const KovrinTextPtr frame(rawFrame);
+    if (code != kovrin::Ok || !frame) {
+        qCWarning(lcNet).noquote() << QStringLiteral("Kovrin_EncData1 : %1, (null)\n").arg(code);
+        return {};
+    }
+    return escapeEncryptedField(QString::fromLatin1(frame.get()));
+}
+
+std::optional<QString> QVTHTTPClient::e2eDecData(const QString& text)
+{
+    const std::optional<QString> session = Settings::E2ESessionKey();
+    const DecryptedField field =
+        decryptField(session ? std::optional<QByteArray>(session->toUtf8()) : std::nullopt, text);
+    if (field.code != kovrin::Ok) {
+        qCWarning(lcNet).noquote() << QStringLiteral("Kovrin_DecData : %1, Input : (%2 characters)\n")
+                                          .arg(field.code)
+                                          .arg(text.size());
+        if (field.code == kovrin::ErrNullInput)
+            startSessionRefresh();
+    }
+    return field.text;
+}
+
+void QVTHTTPClient::startSessionRefresh()
+{
+    const QString url = sessionURL();
+    logRequestBlock(url);
+    startPost(url, std::nullopt, [this](const Transport& reply) {
+        onMain([this] { activity()->setNetworkActivityIndicatorVisible(false); });
+        if (reply.error)
+            return;
+        logLine(QStringLiteral("Response Code : %1").arg(reply.status));
+        const QStringList fields = setupReplyFields(reply.body);
+        if (fields.size() != 3) {
+            qCWarning(lcNet).noquote()
+                << QStringLiteral("session refresh: the reply has %1 fields, not 3").arg(fields.size());
+            return;
+        }
+        storeSession(fields.at(0), fields.at(1));
+    });
+}
+
+bool QVTHTTPClient::storeSession(const QString& sessionID, const QString& serverCertFrame)
+{
+    // Two refreshes may finish at the same time: each stores its key and id as one step.
+    QMutexLocker lock(&m_sessionMutex);
+    return makeSessionKey(serverCertFrame) && Settings::setE2ESessionID(sessionID);
+}
+
+void QVTHTTPClient::sendReadPushProcess(const QString& pushId, const QString& serverType, ResultBlock result)
+{
+    const QString workCode = QStringLiteral("100");
+    if (reachability() != 2) {
+        if (result)
+            result(workCode, std::nullopt, kNoWiFiText);
+        return;
+    }
+    const auto config = HiddenConfig::current();
+    const QString telecom = appInfo().deviceInfo().telecom;
+    QString host;
+    if (telecom == QLatin1String("K"))
+        host = config->value(HiddenKey::HostK);
+    else if (telecom == QLatin1String("S"))
+        host = config->value(HiddenKey::HostS);
+    else if (telecom == QLatin1String("L"))
+        host = config->value(HiddenKey::HostL);
+    const QString url = pushCheckURL(host, serverType, pushId);
+
+    const QString rule = QStringLiteral("\n########################################################");
+    logLine(rule);
+    for (const HiddenKey key : {HiddenKey::HostS, HiddenKey::HostK, HiddenKey::HostL})
+        logLine(QStringLiteral("%1 : %2").arg(HiddenConfig::keyName(key), config->encoded(key)));
+    logLine(QStringLiteral("RFID_SK : %1").arg(encodeHiddenString(config->value(HiddenKey::HostS))));
+    logLine(QStringLiteral("RFID_KT : %1").arg(encodeHiddenString(config->value(HiddenKey::HostK))));
+    logLine(QStringLiteral("RFID_LG : %1").arg(encodeHiddenString(config->value(HiddenKey::HostL))));
+    logLine(rule);
+    logLine(QStringLiteral(" call url : %1").arg(url));
+    logRequestBlock(url);
+
+    startPost(url, std::nullopt, [this, workCode, result](const Transport& reply) {
+        if (reply.error) {
+            deliver(result, workCode, std::nullopt, reply.error);
+            return;
+        }
+        logLine(QStringLiteral("Response Code : %1").arg(reply.status));
+        deliver(result, workCode,
+                QVTOrderedDictionary{{QStringLiteral("ResponseCode"), QString::number(reply.status)}},
+                std::nullopt);
+    });
+}
+
+} // namespace hc

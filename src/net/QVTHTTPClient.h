@@ -1,0 +1,185 @@
+#pragma once
+// The app's one client for the service's HTTP servers: session set-up and refresh, every
+// work-code request (header and data in the end-to-end envelope, the session id in plain, up to
+// three file texts), the web pages' form bodies and the push read check. Everything needs the
+// cellular network (network kind 2); elsewhere the caller is refused at once.
+//
+// Result blocks: (work code, reply dictionary or nullopt, error text or nullopt). Each call keeps
+// its own block, and each reply reaches the block of the request it answers, whatever the order
+// the replies arrive in. Blocks run on the main thread (the client's thread), except the refusal
+// off the cellular network, which calls the block before the method returns, on the calling
+// thread. Work codes delivered: the request's own for work-code requests, "00" for the set-up
+// (and for every refusal of a work-code request), "100" for the push read check.
+//
+// Threads: the public methods may be called from any thread. Body building and encryption run on
+// the calling thread; the POST is made on the client's thread (it must be the main thread, as is
+// the injected network access manager's); reply handling (JSON, decryption, session making, the
+// session refresh) runs on the worker pool queue(); the screen's activity indicator, the idle
+// timer and the network activity indicator are touched on the main thread only.
+//
+// Requests: POST, Content-Type "application/x-www-form-urlencoded; charset=UTF8", no cookies, no
+// cache, a 30-second transfer timeout (Services::transferTimeout). Reply bodies above
+// kMaxReplyBytes are cut off and reported as a transport error. The HTTP status is logged, never
+// checked; a transport error is a failure below HTTP (no connection, timeout, dropped reply).
+//
+// Session: the session id and the session string live in the persisted settings (E2ESessionID,
+// E2ESessionKey). A set-up or refresh stores them only when the session string could be made
+// from the server's certificate (verified against the CA certificate); a set-up whose session
+// cannot be made answers with kAuthFailureText and stores nothing. A reply field that cannot be
+// decrypted for lack of a session or a frame (-201) starts a session refresh, which calls no
+// block.
+//
+// Logs (category lcNet) keep the lines of the request and reply blocks, except that no line
+// carries a secret: bodies are logged as field lengths, reply bodies as member lengths, the
+// plain data of PIN, certification-number and birth-date work codes is masked, undecryptable
+// input is logged by its length.
+#include "model/QVTDictionaryDescription.h"
+#include "net/RequestActivity.h"
+#include "platform/Reachability.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace hc {
+
+class QVTAppInfo;
+
+using ResultBlock =
+    std::function<void(const QString& workCode, const std::optional<QVTOrderedDictionary>& dictionary,
+                       const std::optional<QString>& error)>;
+
+inline const QString kNoWiFiText = QStringLiteral("WiFi에서는 실행할 수 없습니다.");
+inline const QString kWiFiInUseText = QStringLiteral("Wi-Fi가 사용중입니다. Wi-Fi를 꺼주세요.\n\n음영지역 및 "
+                                                     "Wi-Fi, Bluetooth 테더링 상태에서는 사용불가합니다.");
+inline const QString kMobileDataText = QStringLiteral(
+    "모바일 데이터를 사용으로 설정하세요.\n\n음영지역 및 Wi-Fi, Bluetooth 테더링 상태에서는 사용불가합니다.");
+inline const QString kAuthFailureText =
+    QStringLiteral("서버 인증에 실패하였습니다. 잠시 후 재시도 하시기 바랍니다.");
+inline const QString kReplyTooLargeText = QStringLiteral("The server's reply is too large.");
+
+inline constexpr qint64 kMaxReplyBytes = 32 * 1024 * 1024;
+
+class QVTHTTPClient : public QObject
+{
+    Q_OBJECT
+public:
+    struct Services
+    {
+        // Must live on the client's thread and outlive the client. Null: the client makes its own.
+        QNetworkAccessManager* network = nullptr;
+        // Null: the desktop layer (DesktopReachability on the installed device source).
+        std::shared_ptr<const Reachability> reachability;
+        // Null: nothing happens (setActivity() may install one later).
+        std::shared_ptr<RequestActivity> activity;
+        // The trust anchor for the server's certificate (DER). Null: the built-in CA.
+        std::optional<QByteArray> caCertificate;
+        // Null: QVTAppInfo::sharedQVTAppInfo(). Must outlive the client.
+        QVTAppInfo* appInfo = nullptr;
+        std::chrono::milliseconds transferTimeout{30000};
+        // The host whose route decides the network kind.
+        QString reachabilityHost = QStringLiteral("www.example.com");
+    };
+
+    // The one client of the process, made on first use (thread-safe) on the application's thread
+    // and destroyed with the application object. Needs a QCoreApplication.
+    static QVTHTTPClient& sharedQVTHTTPClient();
+
+    QVTHTTPClient();
+    explicit QVTHTTPClient(Services services, QObject* parent = nullptr);
+    // Drops every request in flight (their blocks are not called) and waits for running handlers.
+    ~QVTHTTPClient() override;
+
+    // The network kind of route flags: no flags or not reachable 0; reachable over WWAN 2;
+    // otherwise 1 when no connection is required, or when it is made on demand or on traffic
+    // without user intervention; else 0.
+    static int networkKindFromFlags(const std::optional<RouteFlags>& flags);
+    // The current network kind (0, 1 or 2); logs "network status = <kind>".
+    int reachability() const;
+
+    // Session set-up: block ("00", {"sSessionID", "sServerCert"} or nullopt, error or nullopt).
+    void sendASyncRequestServerCert(ResultBlock result);
+
+    // One work-code request. data nullopt or "": an empty D. files: up to three file texts (more
+    // are ignored). viewController: the screen that shows its activity indicator, or null; when it
+    // is also a QObject and gone before the main thread gets to it, it is skipped.
+    void sendASyncWithCode(const QString& workCode, const std::optional<QString>& data,
+                           const std::optional<QStringList>& files, RequestScreen* viewController,
+                           ResultBlock result);
+
+    QByteArray getAPIBodyStringWithWorkCode(const QString& workCode, const std::optional<QString>& data,
+                                            const std::optional<QStringList>& files) const;
+    // The form body of a server web page (logs the web request block).
+    QByteArray getURLBodyStringWithWorkCode(const QString& workCode,
+                                            const std::optional<QString>& data) const;
+
+    // Makes the session string from a server certificate frame and stores it as E2ESessionKey.
+    // False (nothing stored) when it cannot be made or stored.
+    bool makeSessionKey(const QString& serverCertFrame);
+    // The encrypted field text of the whole UTF-8 text, or "" (empty input, no session, failure).
+    QString e2eEncData(const std::optional<QString>& text) const;
+    // The plain text of an encrypted field: "" for empty input or a decryption failure (-201 also
+    // starts a session refresh); nullopt when the plain text is not UTF-8 or has a bad escape.
+    std::optional<QString> e2eDecData(const QString& text);
+
+    // Push read check: block ("100", {"ResponseCode": HTTP status text} or nullopt, error or nullopt).
+    void sendReadPushProcess(const QString& pushId, const QString& serverType, ResultBlock result);
+
+    void setActivity(std::shared_ptr<RequestActivity> activity);
+    // The worker pool that runs reply handlers.
+    QThreadPool& queue() { return m_queue; }
+
+private:
+    struct Transport
+    {
+        int status = 0;
+        QByteArray body;
+        std::optional<QString> error; // a transport error's text
+    };
+    using TransportHandler = std::function<void(const Transport&)>;
+
+    QVTAppInfo& appInfo() const;
+    std::shared_ptr<RequestActivity> activity() const;
+    QString serverBase() const;
+    QString sessionURL() const; // logs the session path's two forms
+    void logRequestBlock(const QString& url) const;
+    // POSTs on the client's thread, shows the network activity indicator, and runs handler on the
+    // worker pool with the outcome.
+    void startPost(const QString& url, const std::optional<QByteArray>& body, TransportHandler handler);
+    void startSessionRefresh();
+    // Makes the session string from fields (id, certificate frame) and stores both, or nothing.
+    bool storeSession(const QString& sessionID, const QString& serverCertFrame);
+    // Runs fn on the client's thread: now when called there, else queued.
+    void onMainNow(std::function<void()> fn);
+    void onMain(std::function<void()> fn);
+    // Hides the network activity indicator and calls the block, on the main thread.
+    void deliver(const ResultBlock& result, const QString& workCode,
+                 const std::optional<QVTOrderedDictionary>& dictionary, const std::optional<QString>& error);
+
+    const Services m_services;
+    QNetworkAccessManager* m_network = nullptr;
+    std::shared_ptr<const Reachability> m_reachability;
+    QByteArray m_caCertificate;
+    QMutex m_sessionMutex; // keeps a stored session id and session string from the same reply
+    mutable QMutex m_activityMutex;
+    std::shared_ptr<RequestActivity> m_activity;
+    QSet<QNetworkReply*> m_inFlight; // client's thread only
+    QThreadPool m_queue;
+};
+
+// A value of a reply dictionary, or nullopt when the key is absent.
+std::optional<QVariant> replyValue(const QVTOrderedDictionary& dictionary, const QString& key);
+
+} // namespace hc

@@ -1,0 +1,80 @@
+#include "net/RequestFraming.h"
+
+#include <QUrl>
+
+namespace hc {
+
+QNetworkRequest makeRequestWithURL(const QString& url, std::chrono::milliseconds timeout)
+{
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, kFormContentType);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setTransferTimeout(int(timeout.count()));
+    return request;
+}
+
+QString escapeEncryptedField(const QString& frameText)
+{
+    QString escaped = frameText;
+    escaped.replace(QLatin1Char('+'), QLatin1String("%2B"));
+    escaped.replace(QLatin1Char(' '), QLatin1String("%20"));
+    return escaped;
+}
+
+QString escapeWebData(const QString& data)
+{
+    return QString::fromLatin1(data.toUtf8().toPercentEncoding());
+}
+
+QByteArray apiRequestBody(const QString& encryptedHeader, const QString& encryptedData,
+                          const QString& sessionID, const std::optional<QStringList>& files)
+{
+    const auto file = [&files](qsizetype i) { return files && i < files->size() ? files->at(i) : QString(); };
+    return QStringLiteral("H=%1&D=%2&S=%3&F1=%4&F2=%5&F3=%6")
+        .arg(encryptedHeader, encryptedData, sessionID, file(0), file(1), file(2))
+        .toUtf8();
+}
+
+QByteArray webRequestBody(const QString& encryptedHeader, const QString& escapedData,
+                          const QString& sessionID)
+{
+    return QStringLiteral("H=%1&D=%2&S=%3").arg(encryptedHeader, escapedData, sessionID).toUtf8();
+}
+
+QString bodyFieldLengths(const QByteArray& body)
+{
+    QStringList parts;
+    for (const QByteArray& pair : body.split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        if (eq < 0)
+            parts << QStringLiteral("(%1)").arg(pair.size());
+        else
+            parts
+                << QStringLiteral("%1=(%2)").arg(QString::fromUtf8(pair.left(eq))).arg(pair.size() - eq - 1);
+    }
+    return parts.join(QLatin1Char('&'));
+}
+
+bool isSecretDataWorkCode(const QString& workCode)
+{
+    // "06" login and "98" master login (PIN), "01" certification check (certification number),
+    // "03" first PIN and "33" PIN reset (birth date, PIN), "04" PIN change (PINs).
+    static const QStringList codes = {QStringLiteral("01"), QStringLiteral("03"), QStringLiteral("04"),
+                                      QStringLiteral("06"), QStringLiteral("33"), QStringLiteral("98")};
+    return codes.contains(workCode);
+}
+
+QString pushCheckURL(const QString& host, const QString& serverType, const QString& pushId)
+{
+    if (host.isEmpty())
+        return {};
+    const QString port =
+        serverType == QLatin1String("IPNS") ? QStringLiteral("9700") : QStringLiteral("9800");
+    return QStringLiteral("http://%1:%2/pis2/push/api/checkPushMessage?pushId=%3")
+        .arg(host, port, QString::fromLatin1(QUrl::toPercentEncoding(pushId)));
+}
+
+} // namespace hc

@@ -1,0 +1,629 @@
+// The HTTP client against the real stand-in, in-process on loopback (each test on its own free
+// port): session set-up, work-code round trips, replies out of order, the session refresh, the
+// refusal off the cellular network, transport errors and timeouts, web bodies, the push read
+// check, and what the log never shows.
+#include "support/NetTestSupport.h"
+
+#include "localservice/LocalService.h"
+#include "model/QVTAppInfo.h"
+#include "model/Settings.h"
+#include "net/HiddenConfig.h"
+#include "net/HiddenString.h"
+#include "net/QVTHTTPClient.h"
+#include "net/RequestFraming.h"
+#include "platform/fake/FakePlatform.h"
+#include "platform/fake/FakeReachability.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QtTest>
+
+#include <thread>
+
+using namespace hc;
+using hc::localservice::Fault;
+using hc::localservice::LocalService;
+using hc::localservice::PortRole;
+using hc::localservice::Route;
+
+namespace {
+
+struct Outcome
+{
+    QString workCode;
+    std::optional<QVTOrderedDictionary> dictionary;
+    std::optional<QString> error;
+    QThread* thread = nullptr;
+    int tag = 0;
+};
+
+// Collects the results of several calls, each with a tag of its own.
+class Outcomes
+{
+public:
+    ResultBlock block(int tag = 0)
+    {
+        return [this, tag](const QString& workCode, const std::optional<QVTOrderedDictionary>& dictionary,
+                           const std::optional<QString>& error) {
+            QMutexLocker lock(&m_mutex);
+            m_list.append({workCode, dictionary, error, QThread::currentThread(), tag});
+        };
+    }
+    qsizetype size() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_list.size();
+    }
+    Outcome at(qsizetype i) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_list.at(i);
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QList<Outcome> m_list;
+};
+
+class RecordingActivity : public RequestActivity
+{
+public:
+    void restartIdleTimer() override { record(QStringLiteral("idle")); }
+    void setNetworkActivityIndicatorVisible(bool visible) override
+    {
+        record(visible ? QStringLiteral("network on") : QStringLiteral("network off"));
+    }
+    QStringList events() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_events;
+    }
+    bool allOn(QThread* thread) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return std::all_of(m_threads.begin(), m_threads.end(), [thread](QThread* t) { return t == thread; });
+    }
+
+protected:
+    void record(const QString& event)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_events << event;
+        m_threads << QThread::currentThread();
+    }
+    mutable QMutex m_mutex;
+    QStringList m_events;
+    QList<QThread*> m_threads;
+};
+
+class RecordingScreen : public QObject, public RequestScreen
+{
+public:
+    void setShowActivityIndicator(bool show) override
+    {
+        shown << show;
+        threads << QThread::currentThread();
+    }
+    QList<bool> shown;
+    QList<QThread*> threads;
+};
+
+QStringList headerFields(const Outcome& outcome)
+{
+    const auto h = replyValue(*outcome.dictionary, QStringLiteral("H"));
+    return h ? h->toString().split(QLatin1Char('^')) : QStringList();
+}
+
+QString replyText(const Outcome& outcome, const QString& key)
+{
+    return replyValue(*outcome.dictionary, key).value_or(QVariant()).toString();
+}
+
+QStringList keysOf(const QVTOrderedDictionary& dictionary)
+{
+    QStringList keys;
+    for (const auto& entry : dictionary)
+        keys << entry.first;
+    return keys;
+}
+
+} // namespace
+
+class TestHttpClient : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<fake::ScopedFakePlatform> m_platform;
+    std::unique_ptr<QVTAppInfo> m_appInfo;
+    std::shared_ptr<fake::FakeReachability> m_reachability;
+    std::shared_ptr<RecordingActivity> m_activity;
+    std::unique_ptr<LocalService> m_service;
+    std::unique_ptr<QVTHTTPClient> m_client;
+    quint16 m_port = 0;
+
+    std::unique_ptr<LocalService> startService(const QHostAddress& address = QHostAddress::LocalHost)
+    {
+        QString error;
+        auto fixture = localservice::Fixture::fromFile(QStringLiteral(HC_LOCALSERVICE_FIXTURE), &error);
+        if (!fixture)
+            qFatal("fixture: %s", qPrintable(error));
+        auto service = std::make_unique<LocalService>(std::move(*fixture));
+        if (!service->isReady() || !service->start(localservice::ListenSpec::freePorts(address)))
+            qFatal("stand-in: %s", qPrintable(service->error()));
+        return service;
+    }
+
+    void makeClient(std::chrono::milliseconds timeout = std::chrono::milliseconds(30000))
+    {
+        m_client.reset();
+        QVTHTTPClient::Services services;
+        services.appInfo = m_appInfo.get();
+        services.reachability = m_reachability;
+        services.activity = m_activity;
+        services.transferTimeout = timeout;
+        m_client = std::make_unique<QVTHTTPClient>(services);
+    }
+
+    // Sets a session up with the stand-in; false when it did not work.
+    bool setUpSession()
+    {
+        Outcomes outcomes;
+        m_client->sendASyncRequestServerCert(outcomes.block());
+        if (!QTest::qWaitFor([&] { return outcomes.size() == 1; }, 10000))
+            return false;
+        return outcomes.at(0).dictionary.has_value();
+    }
+
+    Outcome sendAndWait(const QString& workCode, const std::optional<QString>& data,
+                        const std::optional<QStringList>& files = std::nullopt)
+    {
+        Outcomes outcomes;
+        m_client->sendASyncWithCode(workCode, data, files, nullptr, outcomes.block());
+        if (!QTest::qWaitFor([&] { return outcomes.size() == 1; }, 10000))
+            qFatal("no reply for %s", qPrintable(workCode));
+        return outcomes.at(0);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        HiddenConfig::resetToDefaults();
+        m_platform = std::make_unique<fake::ScopedFakePlatform>();
+        m_appInfo = std::make_unique<QVTAppInfo>();
+        m_reachability = std::make_shared<fake::FakeReachability>();
+        m_activity = std::make_shared<RecordingActivity>();
+        m_service = startService();
+        m_port = m_service->port(PortRole::Api);
+        m_appInfo->setServerIP(m_service->serverIP(QHostAddress::LocalHost, m_port));
+        m_appInfo->userInfo().setLoginID(QStringLiteral("01012345678"));
+        makeClient();
+    }
+    void cleanup()
+    {
+        m_client.reset();
+        m_service.reset();
+        m_appInfo.reset();
+        m_platform.reset();
+        HiddenConfig::resetToDefaults();
+    }
+
+    void setUpStoresSessionAndAnswersOnMainThread()
+    {
+        Outcomes outcomes;
+        m_client->sendASyncRequestServerCert(outcomes.block());
+        QCOMPARE(outcomes.size(), 0); // never before the reply
+        QTRY_COMPARE(outcomes.size(), 1);
+        const Outcome outcome = outcomes.at(0);
+        QCOMPARE(outcome.workCode, QStringLiteral("00"));
+        QCOMPARE(outcome.error, std::nullopt);
+        QVERIFY(outcome.dictionary);
+        QCOMPARE(keysOf(*outcome.dictionary), (QStringList{"sSessionID", "sServerCert"}));
+        QCOMPARE(outcome.thread, QThread::currentThread());
+        QCOMPARE(m_service->sessionIds().size(), 1);
+        QCOMPARE(Settings::E2ESessionID(), std::optional<QString>(m_service->sessionIds().first()));
+        QCOMPARE(replyText(outcome, QStringLiteral("sSessionID")), m_service->sessionIds().first());
+        QVERIFY(Settings::E2ESessionKey() && !Settings::E2ESessionKey()->isEmpty());
+        QCOMPARE(m_activity->events(), (QStringList{"network on", "network off"}));
+        QVERIFY(m_activity->allOn(QThread::currentThread()));
+        const auto log = m_service->requestLog();
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log.first().route, Route::Setup);
+        QCOMPARE(log.first().bodyLength, 0);
+    }
+
+    void setUpFailuresStoreNothing_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<std::optional<QString>>("error");
+        QTest::newRow("empty body") << Fault::EmptySetupBody << std::optional<QString>(kAuthFailureText);
+        QTest::newRow("two fields") << Fault::TwoFieldSetup << std::optional<QString>();
+        QTest::newRow("four fields") << Fault::FourFieldSetup << std::optional<QString>();
+        QTest::newRow("certificate of another CA")
+            << Fault::OtherCaCertificate << std::optional<QString>(kAuthFailureText);
+    }
+    void setUpFailuresStoreNothing()
+    {
+        QFETCH(Fault, fault);
+        QFETCH(std::optional<QString>, error);
+        m_service->setFault(fault);
+        Outcomes outcomes;
+        m_client->sendASyncRequestServerCert(outcomes.block());
+        QTRY_COMPARE(outcomes.size(), 1);
+        QCOMPARE(outcomes.at(0).workCode, QStringLiteral("00"));
+        QCOMPARE(outcomes.at(0).dictionary, std::nullopt);
+        QCOMPARE(outcomes.at(0).error, error);
+        QCOMPARE(Settings::E2ESessionID(), std::nullopt);
+        QCOMPARE(Settings::E2ESessionKey(), std::nullopt);
+    }
+
+    void koreanRoundTrip()
+    {
+        QVERIFY(setUpSession());
+        localservice::WorkCodeReply reply;
+        reply.message = QStringLiteral("처리되었습니다 100% & 끝");
+        reply.data = QStringLiteral("홍길동^서울시 강남구 a+b=c^|김영희^%ZZ^");
+        m_service->setWorkCodeReply(QStringLiteral("11"), reply);
+        const QString data = QStringLiteral("한글 요청^a+b c&d=e%f#g^");
+        const Outcome outcome = sendAndWait(QStringLiteral("11"), data, QStringList{QStringLiteral("Zm9v")});
+
+        QCOMPARE(outcome.workCode, QStringLiteral("11"));
+        QCOMPARE(outcome.error, std::nullopt);
+        QVERIFY(outcome.dictionary);
+        QCOMPARE(keysOf(*outcome.dictionary), (QStringList{"H", "D", "F1", "F2"}));
+        const QStringList header = headerFields(outcome);
+        QCOMPARE(header.size(), 5);
+        QCOMPARE(header.at(0), QStringLiteral("11"));
+        QCOMPARE(header.at(1), QStringLiteral("00"));
+        QCOMPARE(header.at(4), reply.message);
+        QCOMPARE(replyText(outcome, QStringLiteral("D")), reply.data);
+        QCOMPARE(outcome.thread, QThread::currentThread());
+
+        const auto entry = m_service->requestLog().last();
+        QCOMPARE(entry.route, Route::Api);
+        QCOMPARE(entry.header, m_appInfo->headerInfo(QStringLiteral("11")));
+        QCOMPARE(entry.data, data);
+        QCOMPARE(entry.sessionId, *Settings::E2ESessionID());
+        QCOMPARE(entry.fileLengths, (QList<int>{4, 0, 0}));
+        QCOMPARE(entry.dataResult, 0);
+    }
+
+    void emptyDataAndFailedReplies_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<bool>("hasError");
+        QTest::newRow("not JSON") << Fault::NonJsonBody << QStringList{"H", "D"} << true;
+        QTest::newRow("JSON array") << Fault::JsonArrayBody << QStringList{"H", "D"} << false;
+        QTest::newRow("wrong digest") << Fault::WrongDigest << QStringList{"H", "D", "F1", "F2"} << false;
+        QTest::newRow("other cipher code")
+            << Fault::OtherCipherCode << QStringList{"H", "D", "F1", "F2"} << false;
+    }
+    void emptyDataAndFailedReplies()
+    {
+        QFETCH(Fault, fault);
+        QFETCH(QStringList, keys);
+        QFETCH(bool, hasError);
+        QVERIFY(setUpSession());
+        m_service->setFault(fault);
+        const Outcome outcome = sendAndWait(QStringLiteral("11"), std::nullopt);
+        QCOMPARE(outcome.workCode, QStringLiteral("11"));
+        QVERIFY(outcome.dictionary);
+        QCOMPARE(keysOf(*outcome.dictionary), keys);
+        QCOMPARE(replyText(outcome, QStringLiteral("H")), QString());
+        QCOMPARE(outcome.error.has_value(), hasError);
+        QCOMPARE(m_service->requestLog().last().data, QString()); // no data sent
+        QTest::qWait(50);
+        QCOMPARE(m_service->sessionIds().size(), 1); // no refresh for these
+    }
+
+    void repliesOutOfOrderReachTheirOwnBlocks()
+    {
+        QVERIFY(setUpSession());
+        // A second stand-in that answers late: requests sent to it first are answered last.
+        auto slow = startService();
+        slow->setFault(Fault::SlowReply);
+        slow->setSlowReplyDelay(std::chrono::milliseconds(600));
+        const QString fastIP = m_appInfo->serverIP();
+        const QString slowIP = slow->serverIP(QHostAddress::LocalHost, slow->port(PortRole::Api));
+        for (auto* service : {m_service.get(), slow.get()}) {
+            for (int i = 0; i < 6; ++i) {
+                localservice::WorkCodeReply reply;
+                reply.data = QStringLiteral("데이터 %1").arg(i);
+                service->setWorkCodeReply(QStringLiteral("2%1").arg(i), reply);
+            }
+        }
+
+        Outcomes outcomes;
+        for (int i = 0; i < 6; ++i) {
+            m_appInfo->setServerIP(i < 3 ? slowIP : fastIP);
+            m_client->sendASyncWithCode(QStringLiteral("2%1").arg(i), QStringLiteral("요청 %1").arg(i),
+                                        std::nullopt, nullptr, outcomes.block(i));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 6, 10000);
+        QList<int> order;
+        for (int n = 0; n < 6; ++n) {
+            const Outcome outcome = outcomes.at(n);
+            order << outcome.tag;
+            const QString code = QStringLiteral("2%1").arg(outcome.tag);
+            QCOMPARE(outcome.workCode, code);
+            QCOMPARE(headerFields(outcome).value(0), code);
+            QCOMPARE(replyText(outcome, QStringLiteral("D")), QStringLiteral("데이터 %1").arg(outcome.tag));
+            QCOMPARE(outcome.thread, QThread::currentThread());
+        }
+        QVERIFY2(order.indexOf(3) < order.indexOf(0), qPrintable(QDebug::toString(order)));
+    }
+
+    void requestFromBackgroundThread()
+    {
+        QVERIFY(setUpSession());
+        RecordingScreen screen;
+        Outcomes outcomes;
+        QThread* mainThread = QThread::currentThread();
+        QThread* caller = nullptr;
+        std::thread worker([&] {
+            caller = QThread::currentThread();
+            m_client->sendASyncWithCode(QStringLiteral("11"), QStringLiteral("비콘"), std::nullopt, &screen,
+                                        outcomes.block());
+        });
+        worker.join();
+        QTRY_COMPARE(outcomes.size(), 1);
+        QVERIFY(caller != mainThread);
+        QCOMPARE(outcomes.at(0).thread, mainThread);
+        QCOMPARE(headerFields(outcomes.at(0)).value(0), QStringLiteral("11"));
+        QCOMPARE(screen.shown, QList<bool>{true});
+        QCOMPARE(screen.threads, QList<QThread*>{mainThread});
+        QVERIFY(m_activity->allOn(mainThread));
+        QVERIFY(m_activity->events().contains(QStringLiteral("idle")));
+    }
+
+    void noFrameHeaderRefreshesTheSession_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<int>("refreshes");
+        QTest::newRow("H") << Fault::NoFrameHeader << 1;
+        QTest::newRow("H and D") << Fault::NoFrameHeaderAndData << 2;
+    }
+    void noFrameHeaderRefreshesTheSession()
+    {
+        QFETCH(Fault, fault);
+        QFETCH(int, refreshes);
+        localservice::WorkCodeReply reply;
+        reply.data = QStringLiteral("x");
+        m_service->setWorkCodeReply(QStringLiteral("11"), reply);
+        QVERIFY(setUpSession());
+        const QString firstId = *Settings::E2ESessionID();
+        const QString firstKey = *Settings::E2ESessionKey();
+        m_service->setFault(fault);
+        const Outcome outcome = sendAndWait(QStringLiteral("11"), std::nullopt);
+        QVERIFY(outcome.dictionary);
+        QCOMPARE(replyText(outcome, QStringLiteral("H")), QString());
+
+        QTRY_COMPARE(m_service->sessionIds().size(), 1 + refreshes);
+        QTRY_VERIFY(*Settings::E2ESessionID() != firstId);
+        QTest::qWait(100);
+        QCOMPARE(m_service->sessionIds().size(), 1 + refreshes); // no block, no further request
+        QVERIFY(m_service->sessionIds().mid(1).contains(*Settings::E2ESessionID()));
+        QVERIFY(*Settings::E2ESessionKey() != firstKey);
+
+        // The refreshed session works.
+        m_service->clearFaults();
+        const Outcome after = sendAndWait(QStringLiteral("11"), QStringLiteral("다시"));
+        QCOMPARE(headerFields(after).value(1), QStringLiteral("00"));
+        QCOMPARE(replyText(after, QStringLiteral("D")), QStringLiteral("x"));
+        QCOMPARE(m_service->requestLog().last().sessionId, *Settings::E2ESessionID());
+    }
+
+    void refusalOffCellular_data()
+    {
+        QTest::addColumn<NetworkKind>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Wi-Fi") << NetworkKind::WiFi << kWiFiInUseText;
+        QTest::newRow("no network") << NetworkKind::None << kMobileDataText;
+    }
+    void refusalOffCellular()
+    {
+        QFETCH(NetworkKind, kind);
+        QFETCH(QString, text);
+        m_reachability->setKind(kind);
+        RecordingScreen screen;
+        Outcomes outcomes;
+        m_client->sendASyncWithCode(QStringLiteral("11"), QStringLiteral("x"), std::nullopt, &screen,
+                                    outcomes.block());
+        QCOMPARE(outcomes.size(), 1); // at once, before the call returns
+        QCOMPARE(outcomes.at(0).workCode, QStringLiteral("00"));
+        QCOMPARE(outcomes.at(0).dictionary, std::nullopt);
+        QCOMPARE(outcomes.at(0).error, std::optional<QString>(text));
+        QCOMPARE(screen.shown, QList<bool>{true});
+        QCOMPARE(m_activity->events(), QStringList{"idle"});
+
+        m_client->sendASyncRequestServerCert(outcomes.block(1));
+        m_client->sendReadPushProcess(QStringLiteral("P1"), QStringLiteral("IPNS"), outcomes.block(2));
+        QCOMPARE(outcomes.size(), 3);
+        QCOMPARE(outcomes.at(1).workCode, QStringLiteral("00"));
+        QCOMPARE(outcomes.at(1).error, std::optional<QString>(kNoWiFiText));
+        QCOMPARE(outcomes.at(2).workCode, QStringLiteral("100"));
+        QCOMPARE(outcomes.at(2).error, std::optional<QString>(kNoWiFiText));
+
+        // On a background thread the block runs on that thread.
+        QThread* blockThread = nullptr;
+        std::thread worker([&] {
+            m_client->sendASyncWithCode(
+                QStringLiteral("11"), std::nullopt, std::nullopt, nullptr,
+                [&](const QString&, const std::optional<QVTOrderedDictionary>&,
+                    const std::optional<QString>&) { blockThread = QThread::currentThread(); });
+            QCOMPARE(blockThread, QThread::currentThread());
+        });
+        worker.join();
+        QVERIFY(blockThread != QThread::currentThread());
+
+        QTest::qWait(100);
+        QVERIFY(m_service->requestLog().isEmpty()); // nothing sent
+    }
+
+    void transportErrorStoresLastLoginID()
+    {
+        QVERIFY(setUpSession());
+        m_service->setFault(Fault::DropConnection);
+        Settings::setLastLoginID(QStringLiteral("old"));
+        m_appInfo->userInfo().setLoginID(QStringLiteral("01099998888"));
+        const Outcome outcome = sendAndWait(QStringLiteral("11"), QStringLiteral("x"));
+        QCOMPARE(outcome.workCode, QStringLiteral("11"));
+        QCOMPARE(outcome.dictionary, std::nullopt);
+        QVERIFY(outcome.error && !outcome.error->isEmpty());
+        QVERIFY(*outcome.error != kAuthFailureText);
+        QCOMPARE(Settings::lastLoginID(), std::optional<QString>(QStringLiteral("01099998888")));
+        QCOMPARE(m_activity->events().last(), QStringLiteral("network off"));
+
+        // The set-up's own transport error answers "00" with the error text.
+        Outcomes outcomes;
+        m_client->sendASyncRequestServerCert(outcomes.block());
+        QTRY_COMPARE(outcomes.size(), 1);
+        QCOMPARE(outcomes.at(0).workCode, QStringLiteral("00"));
+        QVERIFY(outcomes.at(0).error && *outcomes.at(0).error != kAuthFailureText);
+    }
+
+    void timeoutIsATransportError()
+    {
+        makeClient(std::chrono::milliseconds(200));
+        QVERIFY(setUpSession());
+        m_service->setFault(Fault::SlowReply);
+        m_service->setSlowReplyDelay(std::chrono::milliseconds(5000));
+        QElapsedTimer timer;
+        timer.start();
+        const Outcome outcome = sendAndWait(QStringLiteral("11"), QStringLiteral("x"));
+        QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(outcome.workCode, QStringLiteral("11"));
+        QCOMPARE(outcome.dictionary, std::nullopt);
+        QVERIFY(outcome.error && !outcome.error->isEmpty());
+        QCOMPARE(Settings::lastLoginID(), std::optional<QString>(QStringLiteral("01012345678")));
+    }
+
+    void webBodyReachesThePage()
+    {
+        QVERIFY(setUpSession());
+        const QString data = QStringLiteral("A009&x=1#y %z+한");
+        const QByteArray body = m_client->getURLBodyStringWithWorkCode(QStringLiteral("Z1"), data);
+        QCOMPARE(body.count('&'), 2);
+        QNetworkAccessManager network;
+        const QString url =
+            m_service->pageUrl(QStringLiteral("noticePagePath"), QHostAddress::LocalHost, m_port).toString();
+        QNetworkReply* reply = network.post(makeRequestWithURL(url), body);
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        reply->deleteLater();
+        const auto entry = m_service->requestLog().last();
+        QCOMPARE(entry.route, Route::Page);
+        QCOMPARE(entry.workCode, QStringLiteral("Z1"));
+        QCOMPARE(entry.header, m_appInfo->headerInfo(QStringLiteral("Z1")));
+        QCOMPARE(entry.data, data);
+        QCOMPARE(entry.sessionId, *Settings::E2ESessionID());
+    }
+
+    void pushCheckPortAndStatus_data()
+    {
+        QTest::addColumn<QString>("serverType");
+        QTest::addColumn<quint16>("port");
+        QTest::newRow("IPNS") << QStringLiteral("IPNS") << quint16(9700);
+        QTest::newRow("other") << QStringLiteral("GCM") << quint16(9800);
+    }
+    void pushCheckPortAndStatus()
+    {
+        QFETCH(QString, serverType);
+        QFETCH(quint16, port);
+        // The push check ports are fixed, so this test takes a loopback address of its own.
+        const quint32 pick = QRandomGenerator::global()->bounded(1u, 250u) * 256 + 77;
+        const QHostAddress address(quint32((127u << 24) | (pick << 8) | 7u));
+        QString error;
+        auto fixture = localservice::Fixture::fromFile(QStringLiteral(HC_LOCALSERVICE_FIXTURE), &error);
+        QVERIFY2(fixture, qPrintable(error));
+        LocalService push(std::move(*fixture));
+        localservice::ListenSpec spec;
+        spec.addresses << address;
+        spec.pushCheckPorts << 9700 << 9800;
+        if (!push.start(spec))
+            QSKIP(
+                qPrintable(QStringLiteral("cannot listen on %1: %2").arg(address.toString(), push.error())));
+        auto config = HiddenConfig::fromJson(
+            QStringLiteral(R"({"hostK": "%1"})").arg(encodeHiddenString(address.toString())).toUtf8());
+        QVERIFY2(config.config, qPrintable(config.error));
+        HiddenConfig::install(std::move(*config.config));
+        QVTDeviceInfo device = m_appInfo->deviceInfo();
+        device.telecom = QStringLiteral("K");
+        m_appInfo->setDeviceInfo(device);
+        push.setPushCheckStatus(202);
+
+        Outcomes outcomes;
+        m_client->sendReadPushProcess(QStringLiteral("id 1&x=2"), serverType, outcomes.block());
+        QTRY_COMPARE(outcomes.size(), 1);
+        QCOMPARE(outcomes.at(0).workCode, QStringLiteral("100"));
+        QCOMPARE(outcomes.at(0).error, std::nullopt);
+        QVERIFY(outcomes.at(0).dictionary);
+        QCOMPARE(keysOf(*outcomes.at(0).dictionary), QStringList{"ResponseCode"});
+        QCOMPARE(replyText(outcomes.at(0), QStringLiteral("ResponseCode")), QStringLiteral("202"));
+        const auto entry = push.requestLog().last();
+        QCOMPARE(entry.route, Route::PushCheck);
+        QCOMPARE(entry.localPort, port);
+        QCOMPARE(entry.query, QStringLiteral("pushId=id%201%26x%3D2"));
+        QCOMPARE(outcomes.at(0).thread, QThread::currentThread());
+    }
+
+    void pushCheckWithoutCarrierHostIsATransportError()
+    {
+        QVTDeviceInfo device = m_appInfo->deviceInfo();
+        device.telecom = QStringLiteral("X");
+        m_appInfo->setDeviceInfo(device);
+        Outcomes outcomes;
+        m_client->sendReadPushProcess(QStringLiteral("P1"), QStringLiteral("IPNS"), outcomes.block());
+        QTRY_COMPARE(outcomes.size(), 1);
+        QCOMPARE(outcomes.at(0).workCode, QStringLiteral("100"));
+        QCOMPARE(outcomes.at(0).dictionary, std::nullopt);
+        QVERIFY(outcomes.at(0).error && !outcomes.at(0).error->isEmpty());
+    }
+
+    void logShowsNoSecrets_data()
+    {
+        QTest::addColumn<int>("frameType");
+        QTest::newRow("container session") << 100;
+        QTest::newRow("type-3 session (key in clear in every message)") << 3;
+    }
+    void logShowsNoSecrets()
+    {
+        QFETCH(int, frameType);
+        QVERIFY(m_service->setCertificateFrameType(frameType));
+        QLoggingCategory::setFilterRules(QStringLiteral("hc.net.debug=true"));
+        const QString pin = QStringLiteral("482916");
+        const QString data = QStringLiteral("%1^token-abc^token-abc^").arg(pin);
+        QString session;
+        QByteArray body;
+        {
+            nettest::NetLogCapture capture;
+            QVERIFY(setUpSession());
+            session = *Settings::E2ESessionKey();
+            const Outcome outcome = sendAndWait(QStringLiteral("06"), data);
+            QCOMPARE(headerFields(outcome).value(0), QStringLiteral("06"));
+            body = m_client->getAPIBodyStringWithWorkCode(QStringLiteral("06"), data, std::nullopt);
+
+            const QString log = capture.text();
+            QVERIFY(!log.contains(pin));
+            QVERIFY(log.contains(QStringLiteral("\n  D : ****")));
+            QVERIFY(log.contains(QStringLiteral("\n  allUrl : ")));
+            // No piece of the session string's key and IV (its last bytes, before the digest), nor
+            // of the encrypted fields (a type-3 request carries the session string).
+            QStringList secrets{session.right(72)};
+            for (const QByteArray& pair : body.split('&')) {
+                if (pair.startsWith("H=") || pair.startsWith("D="))
+                    secrets << QString::fromUtf8(pair.mid(2)).right(48); // cipher text and digest
+            }
+            for (const QString& secret : secrets) {
+                for (qsizetype i = 0; i + 24 <= secret.size(); i += 8)
+                    QVERIFY2(!log.contains(secret.mid(i, 24)), qPrintable(secret.mid(i, 24)));
+            }
+        }
+        QCOMPARE(m_service->requestLog().last().data, QStringLiteral("****"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "tst_http_client.moc"

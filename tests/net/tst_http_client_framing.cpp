@@ -1,0 +1,361 @@
+// The HTTP client's framing without the network: the network kind rule, the request bodies and
+// their escaping, the request object, field encryption and decryption under a real session, the
+// reply dictionary and the set-up reply.
+#include "support/NetTestSupport.h"
+
+#include "model/QVTAppInfo.h"
+#include "model/Settings.h"
+#include "net/BuiltInCa.h"
+#include "net/QVTHTTPClient.h"
+#include "net/ReplyHandling.h"
+#include "net/RequestFraming.h"
+#include "platform/fake/FakePlatform.h"
+#include "platform/fake/FakeReachability.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace hc;
+
+Q_DECLARE_METATYPE(std::optional<hc::RouteFlags>)
+
+namespace {
+
+QStringList keysOf(const QVTOrderedDictionary& d)
+{
+    QStringList keys;
+    for (const auto& entry : d)
+        keys << entry.first;
+    return keys;
+}
+
+// Looks "H", "D" and the like up in a parsed form body.
+QMap<QString, QString> formFields(const QByteArray& body)
+{
+    QMap<QString, QString> fields;
+    for (const QByteArray& pair : body.split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        fields.insert(QString::fromUtf8(pair.left(eq)), QString::fromUtf8(pair.mid(eq + 1)));
+    }
+    return fields;
+}
+
+} // namespace
+
+class TestHttpClientFraming : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<fake::ScopedFakePlatform> m_platform;
+    std::unique_ptr<QVTAppInfo> m_appInfo;
+    std::unique_ptr<QVTHTTPClient> m_client;
+    std::unique_ptr<nettest::ServerSide> m_server;
+
+    void makeSession(int code = 48)
+    {
+        QVERIFY(m_client->makeSessionKey(m_server->certificateFrame(code)));
+        const auto session = Settings::E2ESessionKey();
+        QVERIFY(session);
+        QVERIFY(m_server->learnSession(*session));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_platform = std::make_unique<fake::ScopedFakePlatform>();
+        m_appInfo = std::make_unique<QVTAppInfo>();
+        QVTHTTPClient::Services services;
+        services.appInfo = m_appInfo.get();
+        services.reachability = std::make_shared<fake::FakeReachability>();
+        services.caCertificate = nettest::readPki(QStringLiteral("ca.der"));
+        m_client = std::make_unique<QVTHTTPClient>(services);
+        m_server = std::make_unique<nettest::ServerSide>();
+    }
+    void cleanup()
+    {
+        m_client.reset();
+        m_appInfo.reset();
+        m_platform.reset();
+    }
+
+    void networkKindRule_data()
+    {
+        QTest::addColumn<std::optional<RouteFlags>>("flags");
+        QTest::addColumn<int>("kind");
+        const auto f = [](bool reachable, bool wwan, bool required, bool onDemand, bool onTraffic,
+                          bool intervention) {
+            return std::optional<RouteFlags>(
+                RouteFlags{reachable, wwan, required, onDemand, onTraffic, intervention});
+        };
+        QTest::newRow("unreadable") << std::optional<RouteFlags>() << 0;
+        QTest::newRow("not reachable") << f(false, false, false, false, false, false) << 0;
+        QTest::newRow("not reachable even over WWAN") << f(false, true, false, false, false, false) << 0;
+        QTest::newRow("cellular") << f(true, true, false, false, false, false) << 2;
+        QTest::newRow("cellular, connection required") << f(true, true, true, false, false, true) << 2;
+        QTest::newRow("Wi-Fi") << f(true, false, false, false, false, false) << 1;
+        QTest::newRow("required, on demand") << f(true, false, true, true, false, false) << 1;
+        QTest::newRow("required, on traffic") << f(true, false, true, false, true, false) << 1;
+        QTest::newRow("required, on demand, intervention") << f(true, false, true, true, false, true) << 0;
+        QTest::newRow("required, nothing automatic") << f(true, false, true, false, false, false) << 0;
+        QTest::newRow("required, intervention only") << f(true, false, true, false, false, true) << 0;
+        QTest::newRow("not required, intervention") << f(true, false, false, false, false, true) << 1;
+    }
+    void networkKindRule()
+    {
+        QFETCH(std::optional<RouteFlags>, flags);
+        QFETCH(int, kind);
+        QCOMPARE(QVTHTTPClient::networkKindFromFlags(flags), kind);
+    }
+
+    void requestObject()
+    {
+        const QNetworkRequest request = makeRequestWithURL(QStringLiteral("http://127.0.0.1:8002/vemona/x"));
+        QCOMPARE(request.url(), QUrl(QStringLiteral("http://127.0.0.1:8002/vemona/x")));
+        QCOMPARE(request.header(QNetworkRequest::ContentTypeHeader).toString(),
+                 QStringLiteral("application/x-www-form-urlencoded; charset=UTF8"));
+        QCOMPARE(request.transferTimeout(), 30000);
+        QCOMPARE(request.attribute(QNetworkRequest::CacheLoadControlAttribute).toInt(),
+                 int(QNetworkRequest::AlwaysNetwork));
+        QCOMPARE(request.attribute(QNetworkRequest::CookieLoadControlAttribute).toInt(),
+                 int(QNetworkRequest::Manual));
+        QCOMPARE(request.attribute(QNetworkRequest::CookieSaveControlAttribute).toInt(),
+                 int(QNetworkRequest::Manual));
+        QCOMPARE(
+            makeRequestWithURL(QStringLiteral("http://h/"), std::chrono::milliseconds(250)).transferTimeout(),
+            250);
+    }
+
+    void webDataEscapesAllButUnreserved()
+    {
+        QCOMPARE(escapeWebData(QStringLiteral("aZ09-._~")), QStringLiteral("aZ09-._~"));
+        QCOMPARE(escapeWebData(QStringLiteral("a&b=c#d%e+f g/h?")),
+                 QStringLiteral("a%26b%3Dc%23d%25e%2Bf%20g%2Fh%3F"));
+        QCOMPARE(escapeWebData(QStringLiteral("가")), QStringLiteral("%EA%B0%80"));
+        QCOMPARE(escapeEncryptedField(QStringLiteral("000000008ab+c d/e=")),
+                 QStringLiteral("000000008ab%2Bc%20d/e="));
+    }
+
+    void apiBodyShape()
+    {
+        QCOMPARE(apiRequestBody(QStringLiteral("h"), QString(), QStringLiteral("S1"), std::nullopt),
+                 QByteArray("H=h&D=&S=S1&F1=&F2=&F3="));
+        QCOMPARE(apiRequestBody(QStringLiteral("h"), QStringLiteral("d"), QStringLiteral("S1"),
+                                QStringList{QStringLiteral("f1"), QStringLiteral("f2")}),
+                 QByteArray("H=h&D=d&S=S1&F1=f1&F2=f2&F3="));
+        QCOMPARE(apiRequestBody(QString(), QString(), QString(),
+                                QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                            QStringLiteral("4")}),
+                 QByteArray("H=&D=&S=&F1=1&F2=2&F3=3"));
+        QCOMPARE(bodyFieldLengths("H=abc&D=&S=S1&F1=12345&F2=&F3="),
+                 QStringLiteral("H=(3)&D=(0)&S=(2)&F1=(5)&F2=(0)&F3=(0)"));
+    }
+
+    void clientBodiesEncryptHeaderAndData()
+    {
+        makeSession();
+        Settings::setE2ESessionID(QStringLiteral("SESSIONID0123456789"));
+        m_appInfo->userInfo().setLoginID(QStringLiteral("01012345678"));
+
+        // Longer than 511 bytes of UTF-8 and holding "+" and " ": nothing is cut, nothing splits.
+        const QString data = QStringLiteral("한글 데이터+%1^").arg(QString(600, QLatin1Char('x')));
+        QVERIFY(data.toUtf8().size() > 511);
+        const QByteArray body =
+            m_client->getAPIBodyStringWithWorkCode(QStringLiteral("11"), data, std::nullopt);
+        const auto fields = formFields(body);
+        QCOMPARE(fields.keys(), (QStringList{"D", "F1", "F2", "F3", "H", "S"}));
+        QCOMPARE(fields.value("S"), QStringLiteral("SESSIONID0123456789"));
+        for (const QString& key : {QStringLiteral("H"), QStringLiteral("D")}) {
+            QVERIFY(!fields.value(key).isEmpty());
+            QVERIFY(!fields.value(key).contains(QLatin1Char('+')));
+            QVERIFY(!fields.value(key).contains(QLatin1Char(' ')));
+        }
+        QCOMPARE(m_server->decryptRequestField(fields.value("H")),
+                 m_appInfo->headerInfo(QStringLiteral("11")));
+        QCOMPARE(m_server->decryptRequestField(fields.value("D")), data);
+
+        // An empty data string is an empty D, not encrypted.
+        const auto empty =
+            formFields(m_client->getAPIBodyStringWithWorkCode(QStringLiteral("11"), QString(), std::nullopt));
+        QCOMPARE(empty.value("D"), QString());
+        QVERIFY(!empty.value("H").isEmpty());
+    }
+
+    void webBodyShape()
+    {
+        makeSession();
+        Settings::setE2ESessionID(QStringLiteral("S123"));
+        const QByteArray body =
+            m_client->getURLBodyStringWithWorkCode(QStringLiteral("Z1"), QStringLiteral("A009&x=1#y %z+"));
+        const QList<QByteArray> parts = body.split('&');
+        QCOMPARE(parts.size(), 3);
+        QVERIFY(parts[0].startsWith("H="));
+        QCOMPARE(parts[1], QByteArray("D=A009%26x%3D1%23y%20%25z%2B"));
+        QCOMPARE(parts[2], QByteArray("S=S123"));
+        QCOMPARE(m_server->decryptRequestField(QString::fromUtf8(parts[0].mid(2))),
+                 m_appInfo->headerInfo(QStringLiteral("Z1")));
+        QCOMPARE(
+            formFields(m_client->getURLBodyStringWithWorkCode(QStringLiteral("Z1"), std::nullopt)).value("D"),
+            QString());
+    }
+
+    void encryptionWithoutSessionGivesEmptyText()
+    {
+        QCOMPARE(m_client->e2eEncData(QStringLiteral("abc")), QString());
+        QCOMPARE(m_client->e2eEncData(QString()), QString());
+        QCOMPARE(m_client->e2eEncData(std::nullopt), QString());
+    }
+
+    void fieldDecryption_data()
+    {
+        QTest::addColumn<QByteArray>("plain"); // the bytes the service encrypts
+        QTest::addColumn<std::optional<QString>>("expected");
+        QTest::newRow("percent-encoded Korean") << QUrl::toPercentEncoding(QStringLiteral("응답 메시지^00"))
+                                                << std::optional<QString>(QStringLiteral("응답 메시지^00"));
+        QTest::newRow("plus stays plus")
+            << QByteArray("a+b%2Bc") << std::optional<QString>(QStringLiteral("a+b+c"));
+        QTest::newRow("raw UTF-8") << QStringLiteral("가나").toUtf8()
+                                   << std::optional<QString>(QStringLiteral("가나"));
+        QTest::newRow("malformed escape") << QByteArray("100%") << std::optional<QString>();
+        QTest::newRow("escape with one digit") << QByteArray("a%4") << std::optional<QString>();
+        QTest::newRow("escape not hex") << QByteArray("a%ZZb") << std::optional<QString>();
+        QTest::newRow("invalid UTF-8") << QByteArray("a\xff\xfe") << std::optional<QString>();
+        QTest::newRow("escaped invalid UTF-8") << QByteArray("a%FF") << std::optional<QString>();
+        QTest::newRow("escaped surrogate") << QByteArray("%ED%A0%80") << std::optional<QString>();
+        QTest::newRow("overlong") << QByteArray("\xc0\xaf") << std::optional<QString>();
+    }
+    void fieldDecryption()
+    {
+        QFETCH(QByteArray, plain);
+        QFETCH(std::optional<QString>, expected);
+        makeSession();
+        const QString frame = m_server->encryptBytes(plain);
+        QCOMPARE(m_client->e2eDecData(frame), expected);
+        const DecryptedField field = decryptField(Settings::E2ESessionKey()->toUtf8(), frame);
+        QCOMPARE(field.code, 0);
+        QCOMPARE(field.text, expected);
+    }
+
+    void fieldDecryptionFailures()
+    {
+        makeSession(64);
+        const QString good = m_server->encryptReplyText(QStringLiteral("x"));
+        QCOMPARE(decryptField(std::nullopt, good).code, -201); // no session stored
+        QCOMPARE(decryptField(std::nullopt, good).text, std::optional<QString>(QString()));
+        const QByteArray session = Settings::E2ESessionKey()->toUtf8();
+        QCOMPARE(decryptField(session, QStringLiteral("SESSION")).code, -201); // no frame
+        QString damaged = good;
+        damaged[20] = damaged[20] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+        const DecryptedField bad = decryptField(session, damaged);
+        QVERIFY(bad.code != 0);
+        QCOMPARE(bad.text, std::optional<QString>(QString()));
+        QCOMPARE(decryptField(session, QString()).text, std::optional<QString>(QString()));
+        // Reply frames of every type, and two frames back to back, are read.
+        for (int type : {2, 100}) {
+            const QString frame = m_server->encryptReplyText(QStringLiteral("타입 %1").arg(type), true, type);
+            QCOMPARE(decryptField(session, frame).text,
+                     std::optional<QString>(QStringLiteral("타입 %1").arg(type)));
+        }
+        const QString two = m_server->encryptBytes("ab%2") + m_server->encryptBytes("0cd");
+        QCOMPARE(decryptField(session, two).text, std::optional<QString>(QStringLiteral("ab cd")));
+    }
+
+    void replyDictionary_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QStringList>("values"); // of the keys present, as texts
+        QTest::addColumn<bool>("hasError");
+        QTest::newRow("all four") << QByteArray(R"({"H":"h","D":"d","F1":"f1","F2":"f2"})")
+                                  << QStringList{"H", "D", "F1", "F2"}
+                                  << QStringList{"H:h", "D:d", "f1", "f2"} << false;
+        QTest::newRow("no F1 drops F2") << QByteArray(R"({"H":"h","D":"d","F2":"f2"})")
+                                        << QStringList{"H", "D"} << QStringList{"H:h", "D:d"} << false;
+        QTest::newRow("no D is empty")
+            << QByteArray(R"({"H":"h","F1":"","F2":""})") << QStringList{"H", "D", "F1", "F2"}
+            << QStringList{"H:h", "", "", ""} << false;
+        QTest::newRow("undecodable H ends it") << QByteArray(R"({"H":"bad","D":"d","F1":"","F2":""})")
+                                               << QStringList{} << QStringList{} << false;
+        QTest::newRow("undecodable D ends it") << QByteArray(R"({"H":"h","D":"bad","F1":"","F2":""})")
+                                               << QStringList{"H"} << QStringList{"H:h"} << false;
+        QTest::newRow("not JSON") << QByteArray("<html>oops</html>") << QStringList{"H", "D"}
+                                  << QStringList{"", ""} << true;
+        QTest::newRow("empty body") << QByteArray() << QStringList{"H", "D"} << QStringList{"", ""} << true;
+        QTest::newRow("truncated") << QByteArray(R"({"H":"h","D":)") << QStringList{"H", "D"}
+                                   << QStringList{"", ""} << true;
+        QTest::newRow("array") << QByteArray(R"(["H","D"])") << QStringList{"H", "D"} << QStringList{"", ""}
+                               << false;
+        QTest::newRow("H not a text") << QByteArray(R"({"H":12,"D":null,"F1":""})")
+                                      << QStringList{"H", "D", "F1"} << QStringList{"", "", ""} << false;
+        QTest::newRow("not UTF-8") << QByteArray("{\"H\":\"\xff\"}") << QStringList{"H", "D"}
+                                   << QStringList{"", ""} << true;
+    }
+    void replyDictionary()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, keys);
+        QFETCH(QStringList, values);
+        QFETCH(bool, hasError);
+        QStringList decrypted;
+        const ApiReply reply =
+            buildApiReply(body, [&decrypted](const QString& text) -> std::optional<QString> {
+                decrypted << text;
+                if (text == QLatin1String("bad"))
+                    return std::nullopt;
+                return text.isEmpty() ? QString() : text.toUpper() + QLatin1Char(':') + text;
+            });
+        QCOMPARE(decrypted.size(), 2); // H and D are each decrypted once, whatever the dictionary keeps
+        QCOMPARE(keysOf(reply.dictionary), keys);
+        QStringList got;
+        for (const auto& entry : reply.dictionary)
+            got << entry.second.toString();
+        QCOMPARE(got, values);
+        QCOMPARE(reply.error.has_value(), hasError);
+        if (hasError)
+            QVERIFY(!reply.error->isEmpty());
+    }
+
+    void setupReply()
+    {
+        QCOMPARE(setupReplyFields("id^frame^1.0"), (QStringList{"id", "frame", "1.0"}));
+        QCOMPARE(setupReplyFields("id^frame").size(), 2);
+        QCOMPARE(setupReplyFields("a^b^c^d").size(), 4);
+        QCOMPARE(setupReplyFields("id^\xff^1").size(), 0);
+    }
+
+    void replyBodyLogShowsLengthsOnly()
+    {
+        QCOMPARE(replyBodyForLog(R"({"H":"000000008secret==","D":""})"),
+                 QStringLiteral(R"({"D": (0), "H": (17)})"));
+        QCOMPARE(replyBodyForLog("not json"), QStringLiteral("not json"));
+    }
+
+    void pushCheckUrl()
+    {
+        QCOMPARE(pushCheckURL(QStringLiteral("10.0.0.1"), QStringLiteral("IPNS"), QStringLiteral("P1")),
+                 QStringLiteral("http://10.0.0.1:9700/pis2/push/api/checkPushMessage?pushId=P1"));
+        QCOMPARE(pushCheckURL(QStringLiteral("10.0.0.1"), QStringLiteral("ipns"), QStringLiteral("P1")),
+                 QStringLiteral("http://10.0.0.1:9800/pis2/push/api/checkPushMessage?pushId=P1"));
+        QCOMPARE(pushCheckURL(QStringLiteral("h"), QString(), QStringLiteral("a&b=c d#e")),
+                 QStringLiteral("http://h:9800/pis2/push/api/checkPushMessage?pushId=a%26b%3Dc%20d%23e"));
+        QCOMPARE(pushCheckURL(QString(), QStringLiteral("IPNS"), QStringLiteral("P1")), QString());
+    }
+
+    void secretWorkCodes()
+    {
+        for (const char* code : {"01", "03", "04", "06", "33", "98"})
+            QVERIFY2(isSecretDataWorkCode(QLatin1String(code)), code);
+        for (const char* code : {"00", "05", "34", "81", "96"})
+            QVERIFY2(!isSecretDataWorkCode(QLatin1String(code)), code);
+    }
+
+    void builtInCaIsTheDevelopmentCa()
+    {
+        QFile file(QStringLiteral(HC_SOURCE_DIR "/resources/pki/ca.der"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(builtInCaCertificate(), file.readAll());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpClientFraming)
+#include "tst_http_client_framing.moc"
