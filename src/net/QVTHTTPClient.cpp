@@ -37,10 +37,12 @@ bool isHttpStatusError(QNetworkReply::NetworkError error)
     return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
 }
 
-void logLine(const QString& line)
-{
-    qCDebug(lcNet).noquote() << line;
-}
+// One line of the network log; the text is built only when the log is on.
+#define NET_LOG(text)                                                                                        \
+    do {                                                                                                     \
+        if (lcNet().isDebugEnabled())                                                                        \
+            qCDebug(lcNet).noquote() << (text);                                                              \
+    } while (false)
 
 } // namespace
 
@@ -129,7 +131,7 @@ int QVTHTTPClient::networkKindFromFlags(const std::optional<RouteFlags>& flags)
 int QVTHTTPClient::reachability() const
 {
     const int kind = networkKindFromFlags(m_reachability->routeFlags(m_services.reachabilityHost));
-    logLine(QStringLiteral("network status = %1").arg(kind));
+    NET_LOG(QStringLiteral("network status = %1").arg(kind));
     return kind;
 }
 
@@ -142,15 +144,15 @@ QString QVTHTTPClient::sessionURL() const
 {
     const auto config = HiddenConfig::current();
     const QString path = config->value(HiddenKey::SessionPath);
-    logLine(QStringLiteral(" %1 : %2").arg(config->encoded(HiddenKey::SessionPath), path));
+    NET_LOG(QStringLiteral(" %1 : %2").arg(config->encoded(HiddenKey::SessionPath), path));
     return serverBase() + QLatin1Char('/') + path;
 }
 
 void QVTHTTPClient::logRequestBlock(const QString& url) const
 {
-    logLine(QStringLiteral("\n#################### Request API [START] ###################"));
-    logLine(QStringLiteral("\n  URL : %1").arg(url));
-    logLine(QStringLiteral("\n#################### Request API [End] #####################"));
+    NET_LOG(QStringLiteral("\n#################### Request API [START] ###################"));
+    NET_LOG(QStringLiteral("\n  URL : %1").arg(url));
+    NET_LOG(QStringLiteral("\n#################### Request API [End] #####################"));
 }
 
 void QVTHTTPClient::onMainNow(std::function<void()> fn)
@@ -226,23 +228,23 @@ void QVTHTTPClient::sendASyncRequestServerCert(ResultBlock result)
             deliver(result, workCode, std::nullopt, reply.error);
             return;
         }
-        logLine(QStringLiteral("Response Code : %1").arg(reply.status));
+        NET_LOG(QStringLiteral("Response Code : %1").arg(reply.status));
         if (reply.body.isEmpty()) {
             deliver(result, workCode, std::nullopt, kAuthFailureText);
             return;
         }
-        logLine(QStringLiteral("\n#################### response data [START] ###################"));
-        logLine(QStringLiteral("\n  response : %1").arg(QString::fromUtf8(reply.body)));
-        logLine(QStringLiteral("\n#################### response data [End] #####################"));
+        NET_LOG(QStringLiteral("\n#################### response data [START] ###################"));
+        NET_LOG(QStringLiteral("\n  response : %1").arg(QString::fromUtf8(reply.body)));
+        NET_LOG(QStringLiteral("\n#################### response data [End] #####################"));
         const QStringList fields = setupReplyFields(reply.body);
-        logLine(QStringLiteral("dataArray = %1").arg(fields.size()));
+        NET_LOG(QStringLiteral("dataArray = %1").arg(fields.size()));
 
         std::optional<QVTOrderedDictionary> dictionary;
         std::optional<QString> error;
         if (fields.size() == 3) {
-            logLine(QStringLiteral("sSessionID = %1").arg(fields.at(0)));
-            logLine(QStringLiteral("sServerCert = %1").arg(fields.at(1)));
-            logLine(QStringLiteral("serverAppVersion = %1").arg(fields.at(2)));
+            NET_LOG(QStringLiteral("sSessionID = %1").arg(fields.at(0)));
+            NET_LOG(QStringLiteral("sServerCert = %1").arg(fields.at(1)));
+            NET_LOG(QStringLiteral("serverAppVersion = %1").arg(fields.at(2)));
             // The session id is kept only with a session string: an id without one would make
             // every later start skip the set-up with no way to encrypt.
             if (storeSession(fields.at(0), fields.at(1))) {
@@ -272,12 +274,12 @@ QByteArray QVTHTTPClient::getURLBodyStringWithWorkCode(const QString& workCode,
     const QString header = e2eEncData(plainHeader);
     const QString escaped = (data && !data->isEmpty()) ? escapeWebData(*data) : QString();
     const QString sessionID = Settings::E2ESessionID().value_or(QString());
-    logLine(QStringLiteral("\n#################### Request WebView : %1 [START] ###################")
+    NET_LOG(QStringLiteral("\n#################### Request WebView : %1 [START] ###################")
                 .arg(workCode));
-    logLine(QStringLiteral("\n  H : %1").arg(plainHeader));
-    logLine(QStringLiteral("\n  D : %1").arg(data.value_or(QString())));
-    logLine(QStringLiteral("\n  S : %1").arg(sessionID));
-    logLine(QStringLiteral("\n#################### Request WebView [End] #####################"));
+    NET_LOG(QStringLiteral("\n  H : %1").arg(plainHeader));
+    NET_LOG(QStringLiteral("\n  D : %1").arg(data.value_or(QString())));
+    NET_LOG(QStringLiteral("\n  S : %1").arg(sessionID));
+    NET_LOG(QStringLiteral("\n#################### Request WebView [End] #####################"));
     return webRequestBody(header, escaped, sessionID);
 }
 
@@ -307,24 +309,24 @@ void QVTHTTPClient::sendASyncWithCode(const QString& workCode, const std::option
     const QString url = serverBase() + QLatin1Char('/') + HiddenConfig::current()->value(HiddenKey::ApiPath);
     const QByteArray body = getAPIBodyStringWithWorkCode(workCode, data, files);
 
-    logLine(
+    NET_LOG(
         QStringLiteral("\n#################### Request API [sendASyncWithCode start] ###################"));
-    logLine(QStringLiteral("\n  allUrl : %1?%2").arg(url, bodyFieldLengths(body)));
-    logLine(QStringLiteral("\n#################### senddata API [End] #####################"));
+    NET_LOG(QStringLiteral("\n  allUrl : %1?%2").arg(url, bodyFieldLengths(body)));
+    NET_LOG(QStringLiteral("\n#################### senddata API [End] #####################"));
     const QString plainData = data.value_or(QString());
-    logLine(
+    NET_LOG(
         QStringLiteral("\n#################### Request API : %1 [START] ###################").arg(workCode));
-    logLine(QStringLiteral("\n  URL : %1").arg(url));
-    logLine(QStringLiteral("\n  H : %1").arg(appInfo().headerInfo(workCode)));
-    logLine(
+    NET_LOG(QStringLiteral("\n  URL : %1").arg(url));
+    NET_LOG(QStringLiteral("\n  H : %1").arg(appInfo().headerInfo(workCode)));
+    NET_LOG(
         QStringLiteral("\n  D : %1").arg(isSecretDataWorkCode(workCode) ? maskSecret(plainData) : plainData));
-    logLine(QStringLiteral("\n  S : %1").arg(Settings::E2ESessionID().value_or(QString())));
+    NET_LOG(QStringLiteral("\n  S : %1").arg(Settings::E2ESessionID().value_or(QString())));
     if (files) {
         for (qsizetype i = 0; i < std::min<qsizetype>(files->size(), 3); ++i) {
-            logLine(QStringLiteral("\n  F%1 : 파일%1 데이터 있음 (%2)").arg(i + 1).arg(files->at(i).size()));
+            NET_LOG(QStringLiteral("\n  F%1 : 파일%1 데이터 있음 (%2)").arg(i + 1).arg(files->at(i).size()));
         }
     }
-    logLine(QStringLiteral("\n#################### Request API [End] #####################"));
+    NET_LOG(QStringLiteral("\n#################### Request API [End] #####################"));
 
     startPost(url, body, [this, workCode, result](const Transport& reply) {
         if (reply.error) {
@@ -337,8 +339,8 @@ void QVTHTTPClient::sendASyncWithCode(const QString& workCode, const std::option
             });
             return;
         }
-        logLine(QStringLiteral("Response Code : %1").arg(reply.status));
-        logLine(QStringLiteral("Response Data : %1").arg(replyBodyForLog(reply.body)));
+        NET_LOG(QStringLiteral("Response Code : %1").arg(reply.status));
+        NET_LOG(QStringLiteral("Response Data : %1").arg(replyBodyForLog(reply.body)));
         const ApiReply parsed =
             buildApiReply(reply.body, [this](const QString& encrypted) { return e2eDecData(encrypted); });
         deliver(result, workCode, parsed.dictionary, parsed.error);
@@ -349,7 +351,7 @@ bool QVTHTTPClient::makeSessionKey(const QString& serverCertFrame)
 {
     char version[16] = {};
     Kovrin_GetVersion(version);
-    logLine(QStringLiteral("MakeSessionKey Version : %1\n").arg(QString::fromLatin1(version)));
+    NET_LOG(QStringLiteral("MakeSessionKey Version : %1\n").arg(QString::fromLatin1(version)));
 
     const QByteArray frame = serverCertFrame.toUtf8();
     char* rawSession = nullptr;
@@ -406,7 +408,7 @@ void QVTHTTPClient::startSessionRefresh()
         onMain([this] { activity()->setNetworkActivityIndicatorVisible(false); });
         if (reply.error)
             return;
-        logLine(QStringLiteral("Response Code : %1").arg(reply.status));
+        NET_LOG(QStringLiteral("Response Code : %1").arg(reply.status));
         const QStringList fields = setupReplyFields(reply.body);
         if (fields.size() != 3) {
             qCWarning(lcNet).noquote()
@@ -444,14 +446,14 @@ void QVTHTTPClient::sendReadPushProcess(const QString& pushId, const QString& se
     const QString url = pushCheckURL(host, serverType, pushId);
 
     const QString rule = QStringLiteral("\n########################################################");
-    logLine(rule);
+    NET_LOG(rule);
     for (const HiddenKey key : {HiddenKey::HostS, HiddenKey::HostK, HiddenKey::HostL})
-        logLine(QStringLiteral("%1 : %2").arg(HiddenConfig::keyName(key), config->encoded(key)));
-    logLine(QStringLiteral("RFID_SK : %1").arg(encodeHiddenString(config->value(HiddenKey::HostS))));
-    logLine(QStringLiteral("RFID_KT : %1").arg(encodeHiddenString(config->value(HiddenKey::HostK))));
-    logLine(QStringLiteral("RFID_LG : %1").arg(encodeHiddenString(config->value(HiddenKey::HostL))));
-    logLine(rule);
-    logLine(QStringLiteral(" call url : %1").arg(url));
+        NET_LOG(QStringLiteral("%1 : %2").arg(HiddenConfig::keyName(key), config->encoded(key)));
+    NET_LOG(QStringLiteral("RFID_SK : %1").arg(encodeHiddenString(config->value(HiddenKey::HostS))));
+    NET_LOG(QStringLiteral("RFID_KT : %1").arg(encodeHiddenString(config->value(HiddenKey::HostK))));
+    NET_LOG(QStringLiteral("RFID_LG : %1").arg(encodeHiddenString(config->value(HiddenKey::HostL))));
+    NET_LOG(rule);
+    NET_LOG(QStringLiteral(" call url : %1").arg(url));
     logRequestBlock(url);
 
     startPost(url, std::nullopt, [this, workCode, result](const Transport& reply) {
@@ -459,7 +461,7 @@ void QVTHTTPClient::sendReadPushProcess(const QString& pushId, const QString& se
             deliver(result, workCode, std::nullopt, reply.error);
             return;
         }
-        logLine(QStringLiteral("Response Code : %1").arg(reply.status));
+        NET_LOG(QStringLiteral("Response Code : %1").arg(reply.status));
         deliver(result, workCode,
                 QVTOrderedDictionary{{QStringLiteral("ResponseCode"), QString::number(reply.status)}},
                 std::nullopt);
