@@ -55,15 +55,44 @@ std::optional<QVariant> replyValue(const QVTOrderedDictionary& dictionary, const
     return std::nullopt;
 }
 
+namespace {
+
+struct SharedSlot
+{
+    QMutex mutex;
+    QPointer<QVTHTTPClient> client;
+    bool made = false;
+    QVTHTTPClient::Services services;
+};
+
+SharedSlot& sharedSlot()
+{
+    static SharedSlot* slot = new SharedSlot; // never released: reached until the end of the process
+    return *slot;
+}
+
+} // namespace
+
+bool QVTHTTPClient::setSharedServices(Services services)
+{
+    SharedSlot& slot = sharedSlot();
+    QMutexLocker lock(&slot.mutex);
+    if (slot.made)
+        return false;
+    slot.services = std::move(services);
+    return true;
+}
+
 QVTHTTPClient& QVTHTTPClient::sharedQVTHTTPClient()
 {
-    static QPointer<QVTHTTPClient> shared;
-    static QMutex mutex;
-    QMutexLocker lock(&mutex);
+    SharedSlot& slot = sharedSlot();
+    QMutexLocker lock(&slot.mutex);
+    QPointer<QVTHTTPClient>& shared = slot.client;
     if (!shared) {
         QCoreApplication* app = QCoreApplication::instance();
         Q_ASSERT_X(app, "sharedQVTHTTPClient", "needs a QCoreApplication");
-        auto* client = new QVTHTTPClient();
+        slot.made = true;
+        auto* client = new QVTHTTPClient(slot.services);
         if (client->thread() != app->thread())
             client->moveToThread(app->thread());
         client->setParent(app);

@@ -96,6 +96,9 @@ public:
     // The one client of the process, made on first use (thread-safe) on the application's thread
     // and destroyed with the application object. Needs a QCoreApplication.
     static QVTHTTPClient& sharedQVTHTTPClient();
+    // The services the shared client is made with (the defaults until set). False, and nothing
+    // changed, once the shared client exists.
+    static bool setSharedServices(Services services);
 
     QVTHTTPClient();
     explicit QVTHTTPClient(Services services, QObject* parent = nullptr);
