@@ -217,12 +217,13 @@ void QVTHTTPClient::startPost(const QString& url, const std::optional<QByteArray
         m_inFlight.insert(reply);
         activity()->setNetworkActivityIndicatorVisible(true);
 
-        connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
-            if (received > kMaxReplyBytes || total > kMaxReplyBytes) {
-                reply->setProperty("hc.tooLarge", true);
-                reply->abort();
-            }
-        });
+        connect(reply, &QNetworkReply::downloadProgress, this,
+                [reply, limit = m_services.maxReplyBytes](qint64 received, qint64 total) {
+                    if (received > limit || total > limit) {
+                        reply->setProperty("hc.tooLarge", true);
+                        reply->abort();
+                    }
+                });
         connect(reply, &QNetworkReply::finished, this, [this, reply, handler] {
             m_inFlight.remove(reply);
             reply->deleteLater();

@@ -19,8 +19,8 @@
 //
 // Requests: POST, Content-Type "application/x-www-form-urlencoded; charset=UTF8", no cookies, no
 // cache, a 30-second transfer timeout (Services::transferTimeout). Reply bodies above
-// kMaxReplyBytes are cut off and reported as a transport error. The HTTP status is logged, never
-// checked; a transport error is a failure below HTTP (no connection, timeout, dropped reply).
+// Services::maxReplyBytes (32 MiB) are cut off and reported as a transport error. The HTTP status is logged,
+// never checked; a transport error is a failure below HTTP (no connection, timeout, dropped reply).
 //
 // Session: the session id and the session string live in the persisted settings (E2ESessionID,
 // E2ESessionKey). A set-up or refresh stores them only when the session string could be made
@@ -89,6 +89,8 @@ public:
         // Null: QVTAppInfo::sharedQVTAppInfo(). Must outlive the client.
         QVTAppInfo* appInfo = nullptr;
         std::chrono::milliseconds transferTimeout{30000};
+        // Reply bodies above this size are cut off and reported as a transport error.
+        qint64 maxReplyBytes = kMaxReplyBytes;
         // The host whose route decides the network kind.
         QString reachabilityHost = QStringLiteral("www.example.com");
     };

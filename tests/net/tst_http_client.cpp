@@ -266,7 +266,15 @@ private Q_SLOTS:
         reply.data = QStringLiteral("홍길동^서울시 강남구 a+b=c^|김영희^%ZZ^");
         m_service->setWorkCodeReply(QStringLiteral("11"), reply);
         const QString data = QStringLiteral("한글 요청^a+b c&d=e%f#g^");
-        const Outcome outcome = sendAndWait(QStringLiteral("11"), data, QStringList{QStringLiteral("Zm9v")});
+        QLoggingCategory::setFilterRules(QStringLiteral("hc.net.debug=true"));
+        nettest::NetLogCapture capture;
+        const Outcome outcome = sendAndWait(
+            QStringLiteral("11"), data, QStringList{QStringLiteral("Zm9v"), QStringLiteral("YWJjZA%2B%2B")});
+        // The request log names each file by its length.
+        QVERIFY(capture.lines().contains(QStringLiteral("\n  F1 : 파일1 데이터 있음 (4)")));
+        QVERIFY(capture.lines().contains(QStringLiteral("\n  F2 : 파일2 데이터 있음 (12)")));
+        QVERIFY(!capture.text().contains(QStringLiteral("F3 :")));
+        QVERIFY(capture.lines().contains(QStringLiteral("\n  D : ") + data));
 
         QCOMPARE(outcome.workCode, QStringLiteral("11"));
         QCOMPARE(outcome.error, std::nullopt);
@@ -285,7 +293,7 @@ private Q_SLOTS:
         QCOMPARE(entry.header, m_appInfo->headerInfo(QStringLiteral("11")));
         QCOMPARE(entry.data, data);
         QCOMPARE(entry.sessionId, *Settings::E2ESessionID());
-        QCOMPARE(entry.fileLengths, (QList<int>{4, 0, 0}));
+        QCOMPARE(entry.fileLengths, (QList<int>{4, 8, 0})); // F2 after one form-decoding pass
         QCOMPARE(entry.dataResult, 0);
     }
 
@@ -498,6 +506,21 @@ private Q_SLOTS:
         QCOMPARE(outcome.dictionary, std::nullopt);
         QVERIFY(outcome.error && !outcome.error->isEmpty());
         QCOMPARE(Settings::lastLoginID(), std::optional<QString>(QStringLiteral("01012345678")));
+    }
+
+    void oversizedReplyIsATransportError()
+    {
+        QVERIFY(setUpSession());
+        m_client.reset();
+        QVTHTTPClient::Services services;
+        services.appInfo = m_appInfo.get();
+        services.reachability = m_reachability;
+        services.maxReplyBytes = 64;
+        m_client = std::make_unique<QVTHTTPClient>(services);
+        const Outcome outcome = sendAndWait(QStringLiteral("11"), QStringLiteral("x"));
+        QCOMPARE(outcome.workCode, QStringLiteral("11"));
+        QCOMPARE(outcome.dictionary, std::nullopt);
+        QCOMPARE(outcome.error, std::optional<QString>(kReplyTooLargeText));
     }
 
     void webBodyReachesThePage()
