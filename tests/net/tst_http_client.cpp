@@ -297,6 +297,48 @@ private Q_SLOTS:
         QCOMPARE(entry.dataResult, 0);
     }
 
+    void everySessionKindRoundTrips_data()
+    {
+        QTest::addColumn<int>("certificateFrameType");
+        QTest::addColumn<int>("cipherCode");
+        QTest::addColumn<bool>("options");
+        QTest::addColumn<int>("replyFrameType");
+        QTest::newRow("container, 3DES") << 100 << 32 << false << 2;
+        QTest::newRow("container, ARIA, extra and device fields") << 100 << 64 << true << 100;
+        QTest::newRow("type 0, SEED") << 0 << 48 << false << 3;
+        QTest::newRow("type 2, ARIA") << 2 << 64 << false << 2;
+        QTest::newRow("type 3, 3DES") << 3 << 32 << false << 100;
+    }
+    void everySessionKindRoundTrips()
+    {
+        QFETCH(int, certificateFrameType);
+        QFETCH(int, cipherCode);
+        QFETCH(bool, options);
+        QFETCH(int, replyFrameType);
+        QVERIFY(m_service->setCertificateFrameType(certificateFrameType));
+        QVERIFY(m_service->setCipherCode(cipherCode));
+        QVERIFY(m_service->setReplyFrameType(replyFrameType));
+        if (options) {
+            QByteArray option(20, '\0');
+            option[0] = 1; // extra field
+            option[1] = 1; // device field
+            QVERIFY(m_service->setOptionBytes(option + "extra-bytes"));
+        }
+        localservice::WorkCodeReply reply;
+        reply.data = QStringLiteral("응답^");
+        m_service->setWorkCodeReply(QStringLiteral("11"), reply);
+        QVERIFY(setUpSession());
+        const Outcome outcome = sendAndWait(QStringLiteral("11"), QStringLiteral("요청^"));
+        QCOMPARE(headerFields(outcome).value(1), QStringLiteral("00"));
+        QCOMPARE(replyText(outcome, QStringLiteral("D")), reply.data);
+        const auto entry = m_service->requestLog().last();
+        QCOMPARE(entry.data, QStringLiteral("요청^"));
+        QCOMPARE(entry.cipherCode, cipherCode);
+        QCOMPARE(entry.frameType, certificateFrameType == 100 ? 100 : 3);
+        QCOMPARE(entry.hasExtra, options);
+        QCOMPARE(entry.hasDevice, options);
+    }
+
     void emptyDataAndFailedReplies_data()
     {
         QTest::addColumn<Fault>("fault");
