@@ -231,6 +231,10 @@ void QVTHTTPClient::startPost(const QString& url, const std::optional<QByteArray
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             if (reply->property("hc.tooLarge").toBool()) {
                 outcome.error = kReplyTooLargeText;
+            } else if (reply->error() == QNetworkReply::OperationCanceledError) {
+                // Only the transfer timeout cancels a request still tracked (the client's own
+                // aborts come with the reply-size mark or after its handler is gone).
+                outcome.error = kRequestTimedOutText;
             } else if (reply->error() != QNetworkReply::NoError &&
                        !(status.isValid() && isHttpStatusError(reply->error()))) {
                 outcome.error = reply->errorString();

@@ -69,6 +69,8 @@ inline const QString kMobileDataText = QStringLiteral(
 inline const QString kAuthFailureText =
     QStringLiteral("서버 인증에 실패하였습니다. 잠시 후 재시도 하시기 바랍니다.");
 inline const QString kReplyTooLargeText = QStringLiteral("The server's reply is too large.");
+// The transport error of a request that moved no data for the transfer timeout.
+inline const QString kRequestTimedOutText = QStringLiteral("The request timed out.");
 
 inline constexpr qint64 kMaxReplyBytes = 32 * 1024 * 1024;
 

@@ -546,7 +546,7 @@ private Q_SLOTS:
         QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(outcome.workCode, QStringLiteral("11"));
         QCOMPARE(outcome.dictionary, std::nullopt);
-        QVERIFY(outcome.error && !outcome.error->isEmpty());
+        QCOMPARE(outcome.error, std::optional<QString>(kRequestTimedOutText));
         QCOMPARE(Settings::lastLoginID(), std::optional<QString>(QStringLiteral("01012345678")));
     }
 
