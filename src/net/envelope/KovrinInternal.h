@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -98,10 +100,40 @@ inline void wipe(Bytes& b)
     if (!b.empty())
         secureWipe(b.data(), b.size());
 }
+inline void wipe(std::string& text)
+{
+    if (!text.empty())
+        secureWipe(text.data(), text.size());
+}
 inline void wipe(std::vector<ContainerField>& fields)
 {
     for (auto& f : fields)
         wipe(f.value);
+}
+
+// Wipes a buffer that may hold key material when the scope ends (anything wipe() takes).
+template <class T> class WipeOnExit
+{
+public:
+    explicit WipeOnExit(T& value) : m_value(value) {}
+    ~WipeOnExit() { wipe(m_value); }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+    T& m_value;
+};
+
+// Runs body and maps running out of memory to -601 (the operations never throw).
+template <class Body> int guarded(Body&& body) noexcept
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return ErrMemory;
+    } catch (const std::length_error&) {
+        return ErrMemory;
+    }
 }
 
 // Output buffers of the public entry points: zero-filled, n bytes usable, released (and wiped)

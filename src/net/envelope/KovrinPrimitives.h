@@ -162,29 +162,4 @@ private:
     int m_direction = -1; // -1 none yet, 1 encrypting, 0 decrypting
 };
 
-// Wipes a byte buffer that held a secret when the scope ends.
-class WipeOnExit
-{
-public:
-    explicit WipeOnExit(Bytes& bytes) : m_bytes(bytes) {}
-    ~WipeOnExit() { wipe(m_bytes); }
-    WipeOnExit(const WipeOnExit&) = delete;
-    WipeOnExit& operator=(const WipeOnExit&) = delete;
-
-private:
-    Bytes& m_bytes;
-};
-
-// Runs body and maps running out of memory to -601 (the entry points never throw).
-template <class Body> int guarded(Body&& body) noexcept
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return ErrMemory;
-    } catch (const std::length_error&) {
-        return ErrMemory;
-    }
-}
-
 } // namespace kovrin
