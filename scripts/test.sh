@@ -12,17 +12,17 @@ bash scripts/setup-deps.sh
 
 export QT_QPA_PLATFORM=offscreen
 
-echo "== dev: build and test"
+echo "== $(date +%T) dev: build and test"
 cmake --preset dev
 cmake --build --preset dev -j "$JOBS"
 ctest --preset dev -j "$JOBS"
 
-echo "== asan: build and test"
+echo "== $(date +%T) asan: build and test"
 cmake --preset asan
 cmake --build --preset asan -j "$JOBS"
 ctest --preset asan -j "$JOBS"
 
-echo "== fuzz: build and run each target for ${FUZZ_SECONDS}s"
+echo "== $(date +%T) fuzz: build and run each target for ${FUZZ_SECONDS}s"
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$JOBS" --target hc_fuzzers
 shopt -s nullglob
@@ -37,4 +37,4 @@ for target in build/fuzz/tests/fuzz/fuzz_*; do
   grep -E 'stat::number_of_executed_units' "$work.log" || true
   rm -rf "$work" "$work.log"
 done
-echo "== all tests passed"
+echo "== $(date +%T) all tests passed"
