@@ -6,6 +6,8 @@
 //   "showEmergencyNoticeView <code|-> <url> <YES|NO>", "moveToLogin", "moveToMain", "logout",
 //   "terminateApp".
 // install() makes it hc::appDelegate() until it is destroyed.
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 #include "ui/AppDelegateInterface.h"
 
 #include <QPointer>
