@@ -6,6 +6,7 @@
 #include "net/HiddenConfig.h"
 #include "net/QVTHTTPClient.h"
 #include "net/ReplyHandling.h"
+#include "net/RequestFraming.h"
 #include "platform/Log.h"
 #include "platform/ui/AccessibilityService.h"
 #include "platform/ui/Animator.h"
@@ -259,6 +260,8 @@ QVTPopupView* QVTBaseViewController::showAlertWithTitle(const QString& title, co
     auto* popup = new QVTPopupView(title, message, attMessage, buttonTitles, contentView);
     if (ui::Window* w = window())
         QVTPopupView::presentOnWindow(w, popup, bgScrollView);
+    else
+        popup->deleteLater(); // nowhere to show it (no window yet): the caller may still open() it
     return popup;
 }
 
@@ -606,7 +609,9 @@ QWidget* QVTBaseViewController::makeStudentLicenseView(const QString& text)
 void QVTBaseViewController::logReply(const QString& workCode, const QString& headerText,
                                      const QString& dataText, const ::QVTResponse_Header& header) const
 {
-    const bool full = logsReplyText();
+    // The data of the work codes that carry a PIN, a certification number or a birth date never
+    // shows, not even with the reply texts switched on.
+    const bool full = logsReplyText() && !isSecretDataWorkCode(workCode);
     auto shown = [full](const QString& text) {
         return full ? text : QStringLiteral("(%1 characters)").arg(text.size());
     };

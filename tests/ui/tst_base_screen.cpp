@@ -301,6 +301,12 @@ private Q_SLOTS:
         UiLogCapture log;
         screen->responseAPI(QStringLiteral("86"), reply(header, data), std::nullopt);
         QVERIFY(log.text().contains(data));
+        // A work code that carries a PIN or a birth date never shows its texts.
+        UiLogCapture secretLog;
+        screen->responseAPI(QStringLiteral("06"),
+                            reply(QStringLiteral("06^00^20240101093000^0^로그인"), data), std::nullopt);
+        QVERIFY(secretLog.text().contains(QStringLiteral("응답코드 = 00")));
+        QVERIFY(!secretLog.text().contains(QStringLiteral("홍길동")));
     }
 
     // --- overlays ----------------------------------------------------------------------------
