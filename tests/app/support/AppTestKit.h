@@ -5,6 +5,7 @@
 #include "localservice/LocalService.h"
 #include "model/QVTAppInfo.h"
 #include "net/HiddenConfig.h"
+#include "net/HiddenString.h"
 #include "net/QVTHTTPClient.h"
 #include "platform/fake/FakeReachability.h"
 #include "ui/QVTBaseViewController.h"
@@ -19,17 +20,37 @@ class ServiceFixture
 {
 public:
     // Needs the fake platform to be installed already (the app state reads it).
-    ServiceFixture()
+    //
+    // Without an address the stand-in listens on a free port of 127.0.0.1 and the app state is
+    // pointed at it. With one, the app's own server table leads there: the fallback host (the
+    // server of a phone without a carrier) becomes that loopback address and the stand-in listens
+    // on it with the fallback port 8002, so server selection (resetting) keeps pointing at it. Give
+    // each test program its own address so that programs can run in parallel.
+    explicit ServiceFixture(const QString& appAddress = QString())
     {
         HiddenConfig::resetToDefaults();
+        if (!appAddress.isEmpty()) {
+            const QByteArray json =
+                QStringLiteral("{\"fallbackHost\": \"%1\"}").arg(encodeHiddenString(appAddress)).toUtf8();
+            HiddenConfig::LoadResult hidden = HiddenConfig::fromJson(json);
+            if (!hidden.config)
+                qFatal("hidden values: %s", qPrintable(hidden.error));
+            HiddenConfig::install(*hidden.config);
+        }
         QString error;
         auto fixture = localservice::Fixture::fromFile(QStringLiteral(HC_LOCALSERVICE_FIXTURE), &error);
         if (!fixture)
             qFatal("fixture: %s", qPrintable(error));
         service = std::make_unique<localservice::LocalService>(std::move(*fixture));
-        if (!service->isReady() || !service->start(localservice::ListenSpec::freePorts()))
+        localservice::ListenSpec spec = localservice::ListenSpec::freePorts();
+        if (!appAddress.isEmpty()) {
+            address = QHostAddress(appAddress);
+            spec.addresses = {address};
+            spec.apiPorts = {8002};
+        }
+        if (!service->isReady() || !service->start(spec))
             qFatal("stand-in: %s", qPrintable(service->error()));
-        port = service->port(localservice::PortRole::Api);
+        port = service->port(localservice::PortRole::Api, 0, address);
         appInfo = std::make_unique<QVTAppInfo>();
         appInfo->setServerIP(serverIP());
         reachability = std::make_shared<fake::FakeReachability>();
@@ -50,7 +71,7 @@ public:
     ServiceFixture(const ServiceFixture&) = delete;
     ServiceFixture& operator=(const ServiceFixture&) = delete;
 
-    QString serverIP() const { return service->serverIP(QHostAddress::LocalHost, port); }
+    QString serverIP() const { return service->serverIP(address, port); }
     // "http://<serverIP>/vemona" + the path of a hidden value.
     QString pageURL(HiddenKey key) const
     {
@@ -71,6 +92,7 @@ public:
     }
 
     std::unique_ptr<localservice::LocalService> service;
+    QHostAddress address{QHostAddress::LocalHost};
     quint16 port = 0;
     std::unique_ptr<QVTAppInfo> appInfo;
     std::shared_ptr<fake::FakeReachability> reachability;
