@@ -444,11 +444,10 @@ bool QVTBaseViewController::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         const bool begin = event->type() == QEvent::FocusIn;
         const int role = watched->property(kEditingRole).toInt();
-        if (role == 1) {
-            auto* field = static_cast<QLineEdit*>(watched);
+        // qobject_cast: a field being destroyed loses the focus as a plain QWidget.
+        if (auto* field = qobject_cast<QLineEdit*>(watched); field && role == 1) {
             begin ? textFieldDidBeginEditing(field) : textFieldDidEndEditing(field);
-        } else if (role == 2) {
-            auto* textView = static_cast<QWidget*>(watched);
+        } else if (auto* textView = qobject_cast<QWidget*>(watched); textView && role == 2) {
             begin ? textViewDidBeginEditing(textView) : textViewDidEndEditing(textView);
         }
     }
