@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMutex>
 #include <QScrollArea>
+#include <QTextBrowser>
 #include <QtTest>
 
 #include <cstring>
@@ -491,6 +492,60 @@ private Q_SLOTS:
         QCOMPARE(m_fx->delegate.calls, QStringList{QStringLiteral("logout")});
         screen->terminateApp();
         QCOMPARE(m_fx->control->calls, (QStringList{"suspend", "block 1.0", "exit 0"}));
+    }
+
+    void traineeViews()
+    {
+        QVTBaseViewController* screen = showScreen<QVTBaseViewController>();
+        std::unique_ptr<QWidget> grid(
+            screen->makeStudentContentView(QStringLiteral("09:01"), QStringLiteral("미출석")));
+        QCOMPARE(grid->size(), QSize(285, 100));
+        auto label = [&](const char* name) { return grid->findChild<QLabel*>(QLatin1String(name)); };
+        QCOMPARE(label("studentHeading1")->text(), QStringLiteral("1차출석"));
+        QCOMPARE(label("studentHeading1")->geometry(), QRect(10, 0, 132, 40));
+        QCOMPARE(label("studentHeading2")->text(), QStringLiteral("2차출석"));
+        QCOMPARE(label("studentHeading2")->geometry(), QRect(141, 0, 132, 40));
+        QCOMPARE(label("studentValue1")->text(), QStringLiteral("09:01"));
+        QCOMPARE(label("studentValue1")->geometry(), QRect(10, 39, 132, 50));
+        QCOMPARE(label("studentValue2")->geometry(), QRect(141, 39, 132, 50));
+        QCOMPARE(label("studentValue2")->font().pixelSize(), 22);
+
+        std::unique_ptr<QWidget> licence(screen->makeStudentLicenseView(
+            QStringLiteral("<b>Qt</b> 라이선스: https://www.qt.io/licensing")));
+        auto* text = licence->findChild<QTextBrowser*>(QStringLiteral("licenseText"));
+        QVERIFY(text);
+        QCOMPARE(text->geometry(), QRect(0, 0, 285, 100));
+        QVERIFY(text->isReadOnly());
+        QVERIFY(!(text->textInteractionFlags() & Qt::TextSelectableByMouse));
+        QVERIFY(text->toHtml().contains(QStringLiteral("href=\"https://www.qt.io/licensing\"")));
+        QVERIFY(text->toPlainText().contains(QStringLiteral("<b>Qt</b>"))); // shown as text, not markup
+    }
+
+    void pushToMainFollowsLogin_data()
+    {
+        QTest::addColumn<bool>("loggedIn");
+        QTest::newRow("logged in: main stack") << true;
+        QTest::newRow("logged out: login stack") << false;
+    }
+    void pushToMainFollowsLogin()
+    {
+        QFETCH(bool, loggedIn);
+        QVTBaseViewController* screen = showScreen<QVTBaseViewController>();
+        auto* mainStack = new ui::NavigationController(new QVTBaseViewController, m_stack);
+        auto* loginStack = new ui::NavigationController(new QVTBaseViewController, m_stack);
+        mainStack->pushViewController(new QVTBaseViewController, false);
+        loginStack->pushViewController(new QVTBaseViewController, false);
+        m_fx->delegate.mainNavigation = mainStack;
+        m_fx->delegate.loginNavigation = loginStack;
+        m_fx->appInfo->setLogin(loggedIn);
+        auto* pushed = new QVTBaseViewController;
+        screen->pushViewControllerToMain(pushed, false);
+        settle();
+        ui::NavigationController* target = loggedIn ? mainStack : loginStack;
+        ui::NavigationController* other = loggedIn ? loginStack : mainStack;
+        QCOMPARE(target->viewControllers().size(), 2); // popped to the root, then pushed
+        QCOMPARE(target->topViewController(), pushed);
+        QCOMPARE(other->viewControllers().size(), 2);
     }
 
     // --- keyboard and keypad -----------------------------------------------------------------
