@@ -6,6 +6,8 @@
 //   homecare --once                 the same, but ends (status 0) once the intro has handed over
 //                                   to the login stack, printing the screen reached; status 1
 //                                   when that does not happen within 60 seconds
+//   homecare --exit-at-first-paint  the same, but ends (status 0) as soon as the intro screen has
+//                                   painted for the first time (start-up measurements)
 //   homecare --encode-hidden TEXT   prints the encoded form of TEXT for hidden-values.json
 //   homecare --scan-beacons         runs one 5-second beacon scan and prints the IDs and battery
 //                                   levels found (adapter, else the device profile's "beacons")
@@ -27,6 +29,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMutex>
 #include <QTextStream>
 #include <QTimer>
 
@@ -66,9 +69,37 @@ int scanBeacons(QApplication& app)
     return app.exec();
 }
 
+// The BLE central of the beacon scan, chosen at the first scan rather than at start-up: looking
+// for an adapter goes over the system bus, which the intro screen should not wait for. A damaged
+// "beacons" member of the device profile then gives no scan (logged).
+class LazyAppBleCentralFactory : public hc::BleCentralFactory
+{
+public:
+    std::unique_ptr<hc::BleCentral> create(hc::BleCentralDelegate& delegate,
+                                           std::shared_ptr<hc::SerialQueue> queue) override
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_chosen) {
+            m_chosen = true;
+            const hc::AppBleCentralChoice choice = hc::chooseAppBleCentral(deviceProfilePath());
+            if (choice.factory)
+                qCInfo(lcApp).noquote() << "beacon scan:" << choice.description;
+            else
+                qCWarning(lcApp).noquote() << "beacon central:" << choice.error << "(no beacon scan)";
+            m_factory = choice.factory;
+        }
+        return m_factory ? m_factory->create(delegate, std::move(queue)) : nullptr;
+    }
+
+private:
+    QMutex m_mutex;
+    bool m_chosen = false;
+    std::shared_ptr<hc::BleCentralFactory> m_factory;
+};
+
 // The delegate's dependencies on this machine: the window size of the device profile, the beacon
-// scan on the adapter or the profile, the beacon UUID of the configuration. A beacon
-// configuration that cannot be read leaves the app without beacon work (logged), not unusable.
+// scan, the beacon UUID of the configuration. A beacon configuration that cannot be read leaves
+// the app without beacon work (logged), not unusable.
 hc::QVTAppDelegate::Dependencies appDependencies()
 {
     hc::QVTAppDelegate::Dependencies deps;
@@ -117,6 +148,27 @@ void quitOnceAtLoginStack(QApplication& app, hc::QVTAppDelegate& delegate)
     });
 }
 
+// --exit-at-first-paint: ends the run once the intro's splash has painted.
+class FirstPaintProbe : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!m_done && event->type() == QEvent::Paint &&
+            watched->objectName() == QLatin1String("introImageView")) {
+            m_done = true;
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_done = false;
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -135,11 +187,15 @@ int main(int argc, char* argv[])
         return 0;
     }
     const bool once = arguments.contains(QLatin1String("--once"));
+    const bool firstPaint = arguments.contains(QLatin1String("--exit-at-first-paint"));
     const bool scan = arguments.size() == 2 && arguments.at(1) == QLatin1String("--scan-beacons");
     for (int i = 1; i < arguments.size(); ++i) {
-        if (arguments.at(i) != QLatin1String("--once") && !scan) {
-            QTextStream(stderr) << "homecare: unknown option " << arguments.at(i)
-                                << " (options: --once, --scan-beacons, --encode-hidden TEXT)\n";
+        const QString& argument = arguments.at(i);
+        if (argument != QLatin1String("--once") && argument != QLatin1String("--exit-at-first-paint") &&
+            !scan) {
+            QTextStream(stderr) << "homecare: unknown option " << argument
+                                << " (options: --once, --exit-at-first-paint, --scan-beacons, "
+                                   "--encode-hidden TEXT)\n";
             return 2;
         }
     }
@@ -153,6 +209,9 @@ int main(int argc, char* argv[])
         return scanBeacons(app);
 
     hc::ui::installQtPlatformServices();
+    FirstPaintProbe probe;
+    if (firstPaint)
+        app.installEventFilter(&probe);
     hc::QVTAppDelegate delegate(appDependencies());
     delegate.didFinishLaunchingWithOptions();
     if (once)
