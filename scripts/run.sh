@@ -3,7 +3,7 @@
 #   1. installs what is missing (scripts/setup-deps.sh) and builds the app and the stand-in (dev);
 #   2. starts the stand-in (localservice) in the background (stopped when this script ends);
 #   3. starts the app, which keeps its data in build/run-data (or $HC_DATA_DIR).
-# Arguments go to the app (for example --once: end once the intro has handed over).
+# Arguments go to the app (for example --exit-at-login: end once the intro has handed over).
 # Without a display, run it under a virtual one:  xvfb-run -a bash scripts/run.sh
 # HC_BUILD_DIR chooses another build folder of the dev preset (default build/dev).
 set -euo pipefail

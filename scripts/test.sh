@@ -24,7 +24,7 @@ ctest --preset asan -j "$JOBS"
 
 echo "== fuzz: build and run each target for ${FUZZ_SECONDS}s"
 cmake --preset fuzz
-cmake --build --preset fuzz -j "$JOBS"
+cmake --build --preset fuzz -j "$JOBS" --target hc_fuzzers
 shopt -s nullglob
 for target in build/fuzz/tests/fuzz/fuzz_*; do
   [ -f "$target" ] && [ -x "$target" ] || continue

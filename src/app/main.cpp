@@ -3,19 +3,26 @@
 //   homecare                        starts the app: the phone-sized window on the intro screen,
 //                                   which sets up the end-to-end session with the server that
 //                                   the carrier rules choose and moves on to the login stack
-//   homecare --once                 the same, but ends (status 0) once the intro has handed over
+//   homecare --exit-at-login        the same, but ends (status 0) once the intro has handed over
 //                                   to the login stack, printing the screen reached; status 1
 //                                   when that does not happen within 60 seconds
 //   homecare --exit-at-first-paint  the same, but ends (status 0) as soon as the intro screen has
 //                                   painted for the first time (start-up measurements)
+//   homecare --once [WORKCODE [DATA]]
+//                                   console run: sets a session up with the server (the local
+//                                   stand-in by default), sends one work-code request ("96"
+//                                   unless given) and prints the reply header
 //   homecare --encode-hidden TEXT   prints the encoded form of TEXT for hidden-values.json
 //   homecare --scan-beacons         runs one 5-second beacon scan and prints the IDs and battery
 //                                   levels found (adapter, else the device profile's "beacons")
 //
 // The data folder is $HC_DATA_DIR, else the platform's application data folder (see
-// DesktopPlatform.h).
+// DesktopPlatform.h). A "server-ca.der" in it replaces the built-in CA certificate that the
+// server's certificate is verified against.
 #include "app/QVTAppDelegate.h"
 #include "net/HiddenString.h"
+#include "net/OnceRequest.h"
+#include "net/QVTHTTPClient.h"
 #include "platform/DesktopPlatform.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
@@ -29,9 +36,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QTextStream>
 #include <QTimer>
+
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -42,7 +53,7 @@ QString deviceProfilePath()
     return QDir(hc::DesktopPlatform::dataDirectory()).filePath(QStringLiteral("device-profile.json"));
 }
 
-int scanBeacons(QApplication& app)
+int scanBeacons(QCoreApplication& app)
 {
     const hc::AppBleCentralChoice central = hc::chooseAppBleCentral(deviceProfilePath());
     if (!central.factory) {
@@ -123,8 +134,22 @@ hc::QVTAppDelegate::Dependencies appDependencies()
     return deps;
 }
 
-// --once: ends the run once the login stack is the window's root.
-void quitOnceAtLoginStack(QApplication& app, hc::QVTAppDelegate& delegate)
+// The client's services for this run: the data folder's CA certificate, when there is one.
+QString configureClient()
+{
+    QFile ca(QDir(hc::DesktopPlatform::dataDirectory()).filePath(QStringLiteral("server-ca.der")));
+    if (!ca.exists())
+        return {};
+    if (!ca.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read %1: %2").arg(ca.fileName(), ca.errorString());
+    hc::QVTHTTPClient::Services services;
+    services.caCertificate = ca.readAll();
+    hc::QVTHTTPClient::setSharedServices(std::move(services));
+    return {};
+}
+
+// --exit-at-login: ends the run once the login stack is the window's root.
+void exitAtLoginStack(QApplication& app, hc::QVTAppDelegate& delegate)
 {
     auto* poll = new QTimer(&app);
     poll->setInterval(100);
@@ -173,48 +198,72 @@ private:
 
 int main(int argc, char* argv[])
 {
+    // The console run needs no window system.
+    const bool once = argc >= 2 && std::strcmp(argv[1], "--once") == 0;
     // The app's URL scheme must be known to the web engine before the application object exists,
     // or page navigations to it never reach the screens.
-    hc::ui::registerWebSchemes();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("homecare"));
-    QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
+    if (!once) {
+        hc::ui::registerWebSchemes();
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    }
+    std::unique_ptr<QCoreApplication> application =
+        once ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("homecare"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
 
-    const QStringList arguments = QApplication::arguments();
+    const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--encode-hidden")) {
         QTextStream(stdout) << hc::encodeHiddenString(arguments.at(2)) << '\n';
         return 0;
     }
-    const bool once = arguments.contains(QLatin1String("--once"));
-    const bool firstPaint = arguments.contains(QLatin1String("--exit-at-first-paint"));
     const bool scan = arguments.size() == 2 && arguments.at(1) == QLatin1String("--scan-beacons");
-    for (int i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        if (argument != QLatin1String("--once") && argument != QLatin1String("--exit-at-first-paint") &&
-            !scan) {
-            QTextStream(stderr) << "homecare: unknown option " << argument
-                                << " (options: --once, --exit-at-first-paint, --scan-beacons, "
-                                   "--encode-hidden TEXT)\n";
-            return 2;
+    const bool exitAtLogin = arguments.contains(QLatin1String("--exit-at-login"));
+    const bool firstPaint = arguments.contains(QLatin1String("--exit-at-first-paint"));
+    if (!once && !scan) {
+        for (int i = 1; i < arguments.size(); ++i) {
+            const QString& argument = arguments.at(i);
+            if (argument != QLatin1String("--exit-at-login") &&
+                argument != QLatin1String("--exit-at-first-paint")) {
+                QTextStream(stderr) << "homecare: unknown option " << argument
+                                    << " (options: --exit-at-login, --exit-at-first-paint, --once [WORKCODE "
+                                       "[DATA]], --scan-beacons, --encode-hidden TEXT)\n";
+                return 2;
+            }
         }
     }
 
-    const QString error = hc::DesktopPlatform::install();
+    QString error = hc::DesktopPlatform::install();
+    if (error.isEmpty())
+        error = configureClient();
     if (!error.isEmpty()) {
         QTextStream(stderr) << "homecare: configuration error: " << error << '\n';
         return 2;
     }
     if (scan)
-        return scanBeacons(app);
+        return scanBeacons(*application);
 
+    if (once) {
+        if (arguments.size() > 4) {
+            QTextStream(stderr) << "usage: homecare --once [WORKCODE [DATA]]\n";
+            return 2;
+        }
+        const QString workCode = arguments.size() > 2 ? arguments.at(2) : QStringLiteral("96");
+        const std::optional<QString> data =
+            arguments.size() > 3 ? std::optional<QString>(arguments.at(3)) : std::nullopt;
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return hc::runOnceRequest(hc::QVTHTTPClient::sharedQVTHTTPClient(), workCode, data, out, err);
+    }
+
+    // The app.
+    auto& app = static_cast<QApplication&>(*application);
     hc::ui::installQtPlatformServices();
     FirstPaintProbe probe;
     if (firstPaint)
         app.installEventFilter(&probe);
     hc::QVTAppDelegate delegate(appDependencies());
     delegate.didFinishLaunchingWithOptions();
-    if (once)
-        quitOnceAtLoginStack(app, delegate);
+    if (exitAtLogin)
+        exitAtLoginStack(app, delegate);
     return app.exec();
 }

@@ -37,10 +37,12 @@ bool isHttpStatusError(QNetworkReply::NetworkError error)
     return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
 }
 
-void logLine(const QString& line)
-{
-    qCDebug(lcNet).noquote() << line;
-}
+// One line of the network log; the text is built only when the log is on.
+#define NET_LOG(text)                                                                                        \
+    do {                                                                                                     \
+        if (lcNet().isDebugEnabled())                                                                        \
+            qCDebug(lcNet).noquote() << (text);                                                              \
+    } while (false)
 
 } // namespace
 
@@ -53,15 +55,44 @@ std::optional<QVariant> replyValue(const QVTOrderedDictionary& dictionary, const
     return std::nullopt;
 }
 
+namespace {
+
+struct SharedSlot
+{
+    QMutex mutex;
+    QPointer<QVTHTTPClient> client;
+    bool made = false;
+    QVTHTTPClient::Services services;
+};
+
+SharedSlot& sharedSlot()
+{
+    static SharedSlot* slot = new SharedSlot; // never released: reached until the end of the process
+    return *slot;
+}
+
+} // namespace
+
+bool QVTHTTPClient::setSharedServices(Services services)
+{
+    SharedSlot& slot = sharedSlot();
+    QMutexLocker lock(&slot.mutex);
+    if (slot.made)
+        return false;
+    slot.services = std::move(services);
+    return true;
+}
+
 QVTHTTPClient& QVTHTTPClient::sharedQVTHTTPClient()
 {
-    static QPointer<QVTHTTPClient> shared;
-    static QMutex mutex;
-    QMutexLocker lock(&mutex);
+    SharedSlot& slot = sharedSlot();
+    QMutexLocker lock(&slot.mutex);
+    QPointer<QVTHTTPClient>& shared = slot.client;
     if (!shared) {
         QCoreApplication* app = QCoreApplication::instance();
         Q_ASSERT_X(app, "sharedQVTHTTPClient", "needs a QCoreApplication");
-        auto* client = new QVTHTTPClient();
+        slot.made = true;
+        auto* client = new QVTHTTPClient(slot.services);
         if (client->thread() != app->thread())
             client->moveToThread(app->thread());
         client->setParent(app);
@@ -129,7 +160,7 @@ int QVTHTTPClient::networkKindFromFlags(const std::optional<RouteFlags>& flags)
 int QVTHTTPClient::reachability() const
 {
     const int kind = networkKindFromFlags(m_reachability->routeFlags(m_services.reachabilityHost));
-    logLine(QStringLiteral("network status = %1").arg(kind));
+    NET_LOG(QStringLiteral("network status = %1").arg(kind));
     return kind;
 }
 
@@ -142,15 +173,15 @@ QString QVTHTTPClient::sessionURL() const
 {
     const auto config = HiddenConfig::current();
     const QString path = config->value(HiddenKey::SessionPath);
-    logLine(QStringLiteral(" %1 : %2").arg(config->encoded(HiddenKey::SessionPath), path));
+    NET_LOG(QStringLiteral(" %1 : %2").arg(config->encoded(HiddenKey::SessionPath), path));
     return serverBase() + QLatin1Char('/') + path;
 }
 
 void QVTHTTPClient::logRequestBlock(const QString& url) const
 {
-    logLine(QStringLiteral("\n#################### Request API [START] ###################"));
-    logLine(QStringLiteral("\n  URL : %1").arg(url));
-    logLine(QStringLiteral("\n#################### Request API [End] #####################"));
+    NET_LOG(QStringLiteral("\n#################### Request API [START] ###################"));
+    NET_LOG(QStringLiteral("\n  URL : %1").arg(url));
+    NET_LOG(QStringLiteral("\n#################### Request API [End] #####################"));
 }
 
 void QVTHTTPClient::onMainNow(std::function<void()> fn)
@@ -186,12 +217,13 @@ void QVTHTTPClient::startPost(const QString& url, const std::optional<QByteArray
         m_inFlight.insert(reply);
         activity()->setNetworkActivityIndicatorVisible(true);
 
-        connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
-            if (received > kMaxReplyBytes || total > kMaxReplyBytes) {
-                reply->setProperty("hc.tooLarge", true);
-                reply->abort();
-            }
-        });
+        connect(reply, &QNetworkReply::downloadProgress, this,
+                [reply, limit = m_services.maxReplyBytes](qint64 received, qint64 total) {
+                    if (received > limit || total > limit) {
+                        reply->setProperty("hc.tooLarge", true);
+                        reply->abort();
+                    }
+                });
         connect(reply, &QNetworkReply::finished, this, [this, reply, handler] {
             m_inFlight.remove(reply);
             reply->deleteLater();
@@ -199,6 +231,10 @@ void QVTHTTPClient::startPost(const QString& url, const std::optional<QByteArray
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             if (reply->property("hc.tooLarge").toBool()) {
                 outcome.error = kReplyTooLargeText;
+            } else if (reply->error() == QNetworkReply::OperationCanceledError) {
+                // Only the transfer timeout cancels a request still tracked (the client's own
+                // aborts come with the reply-size mark or after its handler is gone).
+                outcome.error = kRequestTimedOutText;
             } else if (reply->error() != QNetworkReply::NoError &&
                        !(status.isValid() && isHttpStatusError(reply->error()))) {
                 outcome.error = reply->errorString();
@@ -226,23 +262,23 @@ void QVTHTTPClient::sendASyncRequestServerCert(ResultBlock result)
             deliver(result, workCode, std::nullopt, reply.error);
             return;
         }
-        logLine(QStringLiteral("Response Code : %1").arg(reply.status));
+        NET_LOG(QStringLiteral("Response Code : %1").arg(reply.status));
         if (reply.body.isEmpty()) {
             deliver(result, workCode, std::nullopt, kAuthFailureText);
             return;
         }
-        logLine(QStringLiteral("\n#################### response data [START] ###################"));
-        logLine(QStringLiteral("\n  response : %1").arg(QString::fromUtf8(reply.body)));
-        logLine(QStringLiteral("\n#################### response data [End] #####################"));
+        NET_LOG(QStringLiteral("\n#################### response data [START] ###################"));
+        NET_LOG(QStringLiteral("\n  response : %1").arg(QString::fromUtf8(reply.body)));
+        NET_LOG(QStringLiteral("\n#################### response data [End] #####################"));
         const QStringList fields = setupReplyFields(reply.body);
-        logLine(QStringLiteral("dataArray = %1").arg(fields.size()));
+        NET_LOG(QStringLiteral("dataArray = %1").arg(fields.size()));
 
         std::optional<QVTOrderedDictionary> dictionary;
         std::optional<QString> error;
         if (fields.size() == 3) {
-            logLine(QStringLiteral("sSessionID = %1").arg(fields.at(0)));
-            logLine(QStringLiteral("sServerCert = %1").arg(fields.at(1)));
-            logLine(QStringLiteral("serverAppVersion = %1").arg(fields.at(2)));
+            NET_LOG(QStringLiteral("sSessionID = %1").arg(fields.at(0)));
+            NET_LOG(QStringLiteral("sServerCert = %1").arg(fields.at(1)));
+            NET_LOG(QStringLiteral("serverAppVersion = %1").arg(fields.at(2)));
             // The session id is kept only with a session string: an id without one would make
             // every later start skip the set-up with no way to encrypt.
             if (storeSession(fields.at(0), fields.at(1))) {
@@ -272,12 +308,12 @@ QByteArray QVTHTTPClient::getURLBodyStringWithWorkCode(const QString& workCode,
     const QString header = e2eEncData(plainHeader);
     const QString escaped = (data && !data->isEmpty()) ? escapeWebData(*data) : QString();
     const QString sessionID = Settings::E2ESessionID().value_or(QString());
-    logLine(QStringLiteral("\n#################### Request WebView : %1 [START] ###################")
+    NET_LOG(QStringLiteral("\n#################### Request WebView : %1 [START] ###################")
                 .arg(workCode));
-    logLine(QStringLiteral("\n  H : %1").arg(plainHeader));
-    logLine(QStringLiteral("\n  D : %1").arg(data.value_or(QString())));
-    logLine(QStringLiteral("\n  S : %1").arg(sessionID));
-    logLine(QStringLiteral("\n#################### Request WebView [End] #####################"));
+    NET_LOG(QStringLiteral("\n  H : %1").arg(plainHeader));
+    NET_LOG(QStringLiteral("\n  D : %1").arg(data.value_or(QString())));
+    NET_LOG(QStringLiteral("\n  S : %1").arg(sessionID));
+    NET_LOG(QStringLiteral("\n#################### Request WebView [End] #####################"));
     return webRequestBody(header, escaped, sessionID);
 }
 
@@ -307,24 +343,24 @@ void QVTHTTPClient::sendASyncWithCode(const QString& workCode, const std::option
     const QString url = serverBase() + QLatin1Char('/') + HiddenConfig::current()->value(HiddenKey::ApiPath);
     const QByteArray body = getAPIBodyStringWithWorkCode(workCode, data, files);
 
-    logLine(
+    NET_LOG(
         QStringLiteral("\n#################### Request API [sendASyncWithCode start] ###################"));
-    logLine(QStringLiteral("\n  allUrl : %1?%2").arg(url, bodyFieldLengths(body)));
-    logLine(QStringLiteral("\n#################### senddata API [End] #####################"));
+    NET_LOG(QStringLiteral("\n  allUrl : %1?%2").arg(url, bodyFieldLengths(body)));
+    NET_LOG(QStringLiteral("\n#################### senddata API [End] #####################"));
     const QString plainData = data.value_or(QString());
-    logLine(
+    NET_LOG(
         QStringLiteral("\n#################### Request API : %1 [START] ###################").arg(workCode));
-    logLine(QStringLiteral("\n  URL : %1").arg(url));
-    logLine(QStringLiteral("\n  H : %1").arg(appInfo().headerInfo(workCode)));
-    logLine(
+    NET_LOG(QStringLiteral("\n  URL : %1").arg(url));
+    NET_LOG(QStringLiteral("\n  H : %1").arg(appInfo().headerInfo(workCode)));
+    NET_LOG(
         QStringLiteral("\n  D : %1").arg(isSecretDataWorkCode(workCode) ? maskSecret(plainData) : plainData));
-    logLine(QStringLiteral("\n  S : %1").arg(Settings::E2ESessionID().value_or(QString())));
+    NET_LOG(QStringLiteral("\n  S : %1").arg(Settings::E2ESessionID().value_or(QString())));
     if (files) {
         for (qsizetype i = 0; i < std::min<qsizetype>(files->size(), 3); ++i) {
-            logLine(QStringLiteral("\n  F%1 : 파일%1 데이터 있음 (%2)").arg(i + 1).arg(files->at(i).size()));
+            NET_LOG(QStringLiteral("\n  F%1 : 파일%1 데이터 있음 (%2)").arg(i + 1).arg(files->at(i).size()));
         }
     }
-    logLine(QStringLiteral("\n#################### Request API [End] #####################"));
+    NET_LOG(QStringLiteral("\n#################### Request API [End] #####################"));
 
     startPost(url, body, [this, workCode, result](const Transport& reply) {
         if (reply.error) {
@@ -337,8 +373,8 @@ void QVTHTTPClient::sendASyncWithCode(const QString& workCode, const std::option
             });
             return;
         }
-        logLine(QStringLiteral("Response Code : %1").arg(reply.status));
-        logLine(QStringLiteral("Response Data : %1").arg(replyBodyForLog(reply.body)));
+        NET_LOG(QStringLiteral("Response Code : %1").arg(reply.status));
+        NET_LOG(QStringLiteral("Response Data : %1").arg(replyBodyForLog(reply.body)));
         const ApiReply parsed =
             buildApiReply(reply.body, [this](const QString& encrypted) { return e2eDecData(encrypted); });
         deliver(result, workCode, parsed.dictionary, parsed.error);
@@ -349,7 +385,7 @@ bool QVTHTTPClient::makeSessionKey(const QString& serverCertFrame)
 {
     char version[16] = {};
     Kovrin_GetVersion(version);
-    logLine(QStringLiteral("MakeSessionKey Version : %1\n").arg(QString::fromLatin1(version)));
+    NET_LOG(QStringLiteral("MakeSessionKey Version : %1\n").arg(QString::fromLatin1(version)));
 
     const QByteArray frame = serverCertFrame.toUtf8();
     char* rawSession = nullptr;
@@ -406,7 +442,7 @@ void QVTHTTPClient::startSessionRefresh()
         onMain([this] { activity()->setNetworkActivityIndicatorVisible(false); });
         if (reply.error)
             return;
-        logLine(QStringLiteral("Response Code : %1").arg(reply.status));
+        NET_LOG(QStringLiteral("Response Code : %1").arg(reply.status));
         const QStringList fields = setupReplyFields(reply.body);
         if (fields.size() != 3) {
             qCWarning(lcNet).noquote()
@@ -444,14 +480,14 @@ void QVTHTTPClient::sendReadPushProcess(const QString& pushId, const QString& se
     const QString url = pushCheckURL(host, serverType, pushId);
 
     const QString rule = QStringLiteral("\n########################################################");
-    logLine(rule);
+    NET_LOG(rule);
     for (const HiddenKey key : {HiddenKey::HostS, HiddenKey::HostK, HiddenKey::HostL})
-        logLine(QStringLiteral("%1 : %2").arg(HiddenConfig::keyName(key), config->encoded(key)));
-    logLine(QStringLiteral("RFID_SK : %1").arg(encodeHiddenString(config->value(HiddenKey::HostS))));
-    logLine(QStringLiteral("RFID_KT : %1").arg(encodeHiddenString(config->value(HiddenKey::HostK))));
-    logLine(QStringLiteral("RFID_LG : %1").arg(encodeHiddenString(config->value(HiddenKey::HostL))));
-    logLine(rule);
-    logLine(QStringLiteral(" call url : %1").arg(url));
+        NET_LOG(QStringLiteral("%1 : %2").arg(HiddenConfig::keyName(key), config->encoded(key)));
+    NET_LOG(QStringLiteral("RFID_SK : %1").arg(encodeHiddenString(config->value(HiddenKey::HostS))));
+    NET_LOG(QStringLiteral("RFID_KT : %1").arg(encodeHiddenString(config->value(HiddenKey::HostK))));
+    NET_LOG(QStringLiteral("RFID_LG : %1").arg(encodeHiddenString(config->value(HiddenKey::HostL))));
+    NET_LOG(rule);
+    NET_LOG(QStringLiteral(" call url : %1").arg(url));
     logRequestBlock(url);
 
     startPost(url, std::nullopt, [this, workCode, result](const Transport& reply) {
@@ -459,7 +495,7 @@ void QVTHTTPClient::sendReadPushProcess(const QString& pushId, const QString& se
             deliver(result, workCode, std::nullopt, reply.error);
             return;
         }
-        logLine(QStringLiteral("Response Code : %1").arg(reply.status));
+        NET_LOG(QStringLiteral("Response Code : %1").arg(reply.status));
         deliver(result, workCode,
                 QVTOrderedDictionary{{QStringLiteral("ResponseCode"), QString::number(reply.status)}},
                 std::nullopt);

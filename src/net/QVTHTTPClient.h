@@ -19,8 +19,8 @@
 //
 // Requests: POST, Content-Type "application/x-www-form-urlencoded; charset=UTF8", no cookies, no
 // cache, a 30-second transfer timeout (Services::transferTimeout). Reply bodies above
-// kMaxReplyBytes are cut off and reported as a transport error. The HTTP status is logged, never
-// checked; a transport error is a failure below HTTP (no connection, timeout, dropped reply).
+// Services::maxReplyBytes (32 MiB) are cut off and reported as a transport error. The HTTP status is logged,
+// never checked; a transport error is a failure below HTTP (no connection, timeout, dropped reply).
 //
 // Session: the session id and the session string live in the persisted settings (E2ESessionID,
 // E2ESessionKey). A set-up or refresh stores them only when the session string could be made
@@ -69,6 +69,8 @@ inline const QString kMobileDataText = QStringLiteral(
 inline const QString kAuthFailureText =
     QStringLiteral("서버 인증에 실패하였습니다. 잠시 후 재시도 하시기 바랍니다.");
 inline const QString kReplyTooLargeText = QStringLiteral("The server's reply is too large.");
+// The transport error of a request that moved no data for the transfer timeout.
+inline const QString kRequestTimedOutText = QStringLiteral("The request timed out.");
 
 inline constexpr qint64 kMaxReplyBytes = 32 * 1024 * 1024;
 
@@ -89,6 +91,8 @@ public:
         // Null: QVTAppInfo::sharedQVTAppInfo(). Must outlive the client.
         QVTAppInfo* appInfo = nullptr;
         std::chrono::milliseconds transferTimeout{30000};
+        // Reply bodies above this size are cut off and reported as a transport error.
+        qint64 maxReplyBytes = kMaxReplyBytes;
         // The host whose route decides the network kind.
         QString reachabilityHost = QStringLiteral("www.example.com");
     };
@@ -96,6 +100,9 @@ public:
     // The one client of the process, made on first use (thread-safe) on the application's thread
     // and destroyed with the application object. Needs a QCoreApplication.
     static QVTHTTPClient& sharedQVTHTTPClient();
+    // The services the shared client is made with (the defaults until set). False, and nothing
+    // changed, once the shared client exists.
+    static bool setSharedServices(Services services);
 
     QVTHTTPClient();
     explicit QVTHTTPClient(Services services, QObject* parent = nullptr);

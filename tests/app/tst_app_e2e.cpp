@@ -1,6 +1,6 @@
 // The real app, end to end: the built program starts offscreen against the in-process stand-in,
 // sets its session up through the server table's own choice of server and reaches phone
-// certification (`homecare --once` ends there and names the screen). Skipped when the program
+// certification (`homecare --exit-at-login` ends there and names the screen). Skipped when the program
 // has not been built beside the tests.
 #include "app/support/AppTestKit.h"
 
@@ -46,7 +46,7 @@ private Q_SLOTS:
         env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::SeparateChannels);
-        app.start(appPath(), {QStringLiteral("--once")});
+        app.start(appPath(), {QStringLiteral("--exit-at-login")});
         QVERIFY(app.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(app.state() == QProcess::NotRunning, 90000);
         const QString out = QString::fromUtf8(app.readAllStandardOutput());

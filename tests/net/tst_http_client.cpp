@@ -266,7 +266,15 @@ private Q_SLOTS:
         reply.data = QStringLiteral("홍길동^서울시 강남구 a+b=c^|김영희^%ZZ^");
         m_service->setWorkCodeReply(QStringLiteral("11"), reply);
         const QString data = QStringLiteral("한글 요청^a+b c&d=e%f#g^");
-        const Outcome outcome = sendAndWait(QStringLiteral("11"), data, QStringList{QStringLiteral("Zm9v")});
+        QLoggingCategory::setFilterRules(QStringLiteral("hc.net.debug=true"));
+        nettest::NetLogCapture capture;
+        const Outcome outcome = sendAndWait(
+            QStringLiteral("11"), data, QStringList{QStringLiteral("Zm9v"), QStringLiteral("YWJjZA%2B%2B")});
+        // The request log names each file by its length.
+        QVERIFY(capture.lines().contains(QStringLiteral("\n  F1 : 파일1 데이터 있음 (4)")));
+        QVERIFY(capture.lines().contains(QStringLiteral("\n  F2 : 파일2 데이터 있음 (12)")));
+        QVERIFY(!capture.text().contains(QStringLiteral("F3 :")));
+        QVERIFY(capture.lines().contains(QStringLiteral("\n  D : ") + data));
 
         QCOMPARE(outcome.workCode, QStringLiteral("11"));
         QCOMPARE(outcome.error, std::nullopt);
@@ -285,8 +293,50 @@ private Q_SLOTS:
         QCOMPARE(entry.header, m_appInfo->headerInfo(QStringLiteral("11")));
         QCOMPARE(entry.data, data);
         QCOMPARE(entry.sessionId, *Settings::E2ESessionID());
-        QCOMPARE(entry.fileLengths, (QList<int>{4, 0, 0}));
+        QCOMPARE(entry.fileLengths, (QList<int>{4, 8, 0})); // F2 after one form-decoding pass
         QCOMPARE(entry.dataResult, 0);
+    }
+
+    void everySessionKindRoundTrips_data()
+    {
+        QTest::addColumn<int>("certificateFrameType");
+        QTest::addColumn<int>("cipherCode");
+        QTest::addColumn<bool>("options");
+        QTest::addColumn<int>("replyFrameType");
+        QTest::newRow("container, 3DES") << 100 << 32 << false << 2;
+        QTest::newRow("container, ARIA, extra and device fields") << 100 << 64 << true << 100;
+        QTest::newRow("type 0, SEED") << 0 << 48 << false << 3;
+        QTest::newRow("type 2, ARIA") << 2 << 64 << false << 2;
+        QTest::newRow("type 3, 3DES") << 3 << 32 << false << 100;
+    }
+    void everySessionKindRoundTrips()
+    {
+        QFETCH(int, certificateFrameType);
+        QFETCH(int, cipherCode);
+        QFETCH(bool, options);
+        QFETCH(int, replyFrameType);
+        QVERIFY(m_service->setCertificateFrameType(certificateFrameType));
+        QVERIFY(m_service->setCipherCode(cipherCode));
+        QVERIFY(m_service->setReplyFrameType(replyFrameType));
+        if (options) {
+            QByteArray option(20, '\0');
+            option[0] = 1; // extra field
+            option[1] = 1; // device field
+            QVERIFY(m_service->setOptionBytes(option + "extra-bytes"));
+        }
+        localservice::WorkCodeReply reply;
+        reply.data = QStringLiteral("응답^");
+        m_service->setWorkCodeReply(QStringLiteral("11"), reply);
+        QVERIFY(setUpSession());
+        const Outcome outcome = sendAndWait(QStringLiteral("11"), QStringLiteral("요청^"));
+        QCOMPARE(headerFields(outcome).value(1), QStringLiteral("00"));
+        QCOMPARE(replyText(outcome, QStringLiteral("D")), reply.data);
+        const auto entry = m_service->requestLog().last();
+        QCOMPARE(entry.data, QStringLiteral("요청^"));
+        QCOMPARE(entry.cipherCode, cipherCode);
+        QCOMPARE(entry.frameType, certificateFrameType == 100 ? 100 : 3);
+        QCOMPARE(entry.hasExtra, options);
+        QCOMPARE(entry.hasDevice, options);
     }
 
     void emptyDataAndFailedReplies_data()
@@ -496,8 +546,23 @@ private Q_SLOTS:
         QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(outcome.workCode, QStringLiteral("11"));
         QCOMPARE(outcome.dictionary, std::nullopt);
-        QVERIFY(outcome.error && !outcome.error->isEmpty());
+        QCOMPARE(outcome.error, std::optional<QString>(kRequestTimedOutText));
         QCOMPARE(Settings::lastLoginID(), std::optional<QString>(QStringLiteral("01012345678")));
+    }
+
+    void oversizedReplyIsATransportError()
+    {
+        QVERIFY(setUpSession());
+        m_client.reset();
+        QVTHTTPClient::Services services;
+        services.appInfo = m_appInfo.get();
+        services.reachability = m_reachability;
+        services.maxReplyBytes = 64;
+        m_client = std::make_unique<QVTHTTPClient>(services);
+        const Outcome outcome = sendAndWait(QStringLiteral("11"), QStringLiteral("x"));
+        QCOMPARE(outcome.workCode, QStringLiteral("11"));
+        QCOMPARE(outcome.dictionary, std::nullopt);
+        QCOMPARE(outcome.error, std::optional<QString>(kReplyTooLargeText));
     }
 
     void webBodyReachesThePage()

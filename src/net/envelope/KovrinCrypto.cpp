@@ -55,24 +55,30 @@ Algorithms& algorithms()
 
 constexpr std::size_t kOutputHeader = 16; // keeps the usable part aligned like malloc's
 
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-
-unsigned char base64Value(char c)
+// True when every character of text[0..n) is of the standard Base64 alphabet. Written without
+// branches or tables, on a byte-wide flag, so that the compiler checks many characters at once.
+bool allBase64(const char* text, std::size_t n)
 {
-    if (c >= 'A' && c <= 'Z')
-        return static_cast<unsigned char>(c - 'A');
-    if (c >= 'a' && c <= 'z')
-        return static_cast<unsigned char>(c - 'a' + 26);
-    if (c >= '0' && c <= '9')
-        return static_cast<unsigned char>(c - '0' + 52);
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return 0xFF;
+    unsigned char bad = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        // c | 0x20 is a lower-case letter exactly when c is a letter of either case.
+        const bool ok = (static_cast<unsigned char>((c | 0x20) - 'a') < 26) |
+                        (static_cast<unsigned char>(c - '0') < 10) | (c == '+') | (c == '/');
+        bad |= static_cast<unsigned char>(!ok);
+    }
+    return bad == 0;
 }
 
 } // namespace
+
+void secureWipe(void* p, std::size_t n)
+{
+    // Read at every call: the compiler cannot know it still is memset, so the call stays.
+    static void* (*const volatile wipeWith)(void*, int, std::size_t) = std::memset;
+    if (n > 0)
+        wipeWith(p, 0, n);
+}
 
 bool initialiseProviders()
 {
@@ -130,27 +136,35 @@ int sha1(const unsigned char* data, std::size_t len, unsigned char* digest)
     return Ok;
 }
 
-int base64Encode(const unsigned char* data, std::size_t n, std::string& out)
+int base64EncodeTo(const unsigned char* data, std::size_t n, char* out)
 {
-    const std::size_t start = out.size();
-    const std::size_t textLen = base64Length(n);
-    out.resize(start + textLen);
     // EVP_EncodeBlock takes an int count: feed it in whole groups of three bytes.
     constexpr std::size_t kChunk = 3 * 1024 * 1024;
     std::size_t done = 0;
-    std::size_t pos = start;
+    std::size_t pos = 0;
+    out[0] = '\0';
     while (done < n) {
         const std::size_t take = std::min(kChunk, n - done);
         // Writes 4 * ceil(take / 3) characters and a NUL, which lands on the next chunk's first
-        // character or on the string's own terminator.
-        const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + pos), data + done,
-                                            static_cast<int>(take));
-        if (written < 0 || static_cast<std::size_t>(written) != base64Length(take)) {
-            out.resize(start);
+        // character or on the terminator.
+        const int written =
+            EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out + pos), data + done, static_cast<int>(take));
+        if (written < 0 || static_cast<std::size_t>(written) != base64Length(take))
             return libraryFailure(LibBase64);
-        }
         done += take;
         pos += static_cast<std::size_t>(written);
+    }
+    return Ok;
+}
+
+int base64Encode(const unsigned char* data, std::size_t n, std::string& out)
+{
+    const std::size_t start = out.size();
+    out.resize(start + base64Length(n));
+    // The string's own terminator takes the NUL written after the text.
+    if (const int rc = base64EncodeTo(data, n, out.data() + start); rc != Ok) {
+        out.resize(start);
+        return rc;
     }
     return Ok;
 }
@@ -161,17 +175,12 @@ int base64Decode(const char* text, std::size_t n, Bytes& out)
         return ErrOutputNotEmpty;
     if (n % 4 != 0 || n > INT_MAX)
         return LibBase64;
-    std::size_t pads = 0;
-    if (n >= 4) {
-        if (text[n - 1] == '=')
-            pads = text[n - 2] == '=' ? 2 : 1;
-    }
-    for (std::size_t i = 0; i < n - pads; ++i) {
-        if (base64Value(text[i]) == 0xFF)
-            return LibBase64;
-    }
     if (n == 0)
         return Ok;
+    const std::size_t pads = text[n - 1] != '=' ? 0 : text[n - 2] == '=' ? 2 : 1;
+    // Checked before anything is allocated.
+    if (!allBase64(text, n - pads))
+        return LibBase64;
     out.resize(n / 4 * 3);
     // EVP_DecodeBlock counts "=" padding as zero bytes: drop them from its count.
     const int written =
@@ -184,26 +193,104 @@ int base64Decode(const char* text, std::size_t n, Bytes& out)
     return Ok;
 }
 
-long digitsValue(const char* text, std::size_t n)
-{
-    long value = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        value = value * 10 + (text[i] - '0');
-    return value;
-}
-
 void appendLengthDigits(long value, std::string& out)
 {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%09ld", value);
-    out.append(digits, kLengthDigits);
+    unsigned char digits[kLengthDigits];
+    writeLengthDigits(value, digits);
+    out.append(reinterpret_cast<const char*>(digits), kLengthDigits);
 }
 
 void appendLengthDigits(long value, Bytes& out)
 {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%09ld", value);
+    unsigned char digits[kLengthDigits];
+    writeLengthDigits(value, digits);
     out.insert(out.end(), digits, digits + kLengthDigits);
+}
+
+int CipherRun::start(bool encrypting, const EVP_CIPHER* cipher)
+{
+    if (!m_ctx) {
+        m_ctx.reset(EVP_CIPHER_CTX_new());
+        if (!m_ctx)
+            return LibKeySetup;
+    }
+    const int direction = encrypting ? 1 : 0;
+    // Same direction as the text before: only the IV is set again, the key schedule stays.
+    const int ok = m_direction == direction
+                       ? EVP_CipherInit_ex2(m_ctx.get(), nullptr, nullptr, m_iv, direction, nullptr)
+                       : EVP_CipherInit_ex2(m_ctx.get(), cipher, m_key, m_iv, direction, nullptr);
+    if (ok != 1) {
+        m_direction = -1;
+        return LibKeySetup;
+    }
+    m_direction = direction;
+    return Ok;
+}
+
+int CipherRun::encrypt(const unsigned char* in, std::size_t inLen, Bytes& out)
+{
+    CipherSizes sizes;
+    if (!cipherSizes(m_code, sizes))
+        return ErrCipherCode;
+    if (!in && inLen > 0)
+        return ErrNullInput;
+    if (inLen >= static_cast<std::size_t>(kLengthLimit))
+        return ErrPlainTooLong;
+    const EVP_CIPHER* cipher = cipherFor(m_code);
+    if (!cipher)
+        return LibProviders;
+    if (m_keyLen != static_cast<std::size_t>(sizes.keyBytes) ||
+        m_ivLen != static_cast<std::size_t>(sizes.ivBytes))
+        return LibKeySetup;
+    if (start(true, cipher) != Ok)
+        return libraryFailure(LibKeySetup);
+    const std::size_t at = out.size();
+    out.resize(at + inLen + static_cast<std::size_t>(sizes.blockBytes));
+    static const unsigned char none = 0;
+    int first = 0;
+    int last = 0;
+    if (EVP_EncryptUpdate(m_ctx.get(), out.data() + at, &first, in ? in : &none, static_cast<int>(inLen)) !=
+            1 ||
+        EVP_EncryptFinal_ex(m_ctx.get(), out.data() + at + first, &last) != 1) {
+        out.resize(at);
+        m_direction = -1;
+        return libraryFailure(LibEncrypt);
+    }
+    out.resize(at + static_cast<std::size_t>(first) + static_cast<std::size_t>(last));
+    return Ok;
+}
+
+int CipherRun::decrypt(const unsigned char* in, std::size_t inLen, SecretBytes& out)
+{
+    if (!out.empty())
+        return ErrOutputNotEmpty;
+    CipherSizes sizes;
+    if (!cipherSizes(m_code, sizes))
+        return ErrCipherCode;
+    if (!in && inLen > 0)
+        return ErrNullInput;
+    // A cipher text is whole blocks, at least one (the padding).
+    if (inLen == 0 || inLen % static_cast<std::size_t>(sizes.blockBytes) != 0 || inLen > INT_MAX)
+        return LibDecrypt;
+    const EVP_CIPHER* cipher = cipherFor(m_code);
+    if (!cipher)
+        return LibProviders;
+    if (m_keyLen != static_cast<std::size_t>(sizes.keyBytes) ||
+        m_ivLen != static_cast<std::size_t>(sizes.ivBytes))
+        return LibKeySetup;
+    if (start(false, cipher) != Ok)
+        return libraryFailure(LibKeySetup);
+    out.resize(inLen + static_cast<std::size_t>(sizes.blockBytes));
+    int first = 0;
+    int last = 0;
+    if (EVP_DecryptUpdate(m_ctx.get(), out.data(), &first, in, static_cast<int>(inLen)) != 1 ||
+        EVP_DecryptFinal_ex(m_ctx.get(), out.data() + first, &last) != 1) {
+        SecretBytes().swap(out);
+        m_direction = -1;
+        return libraryFailure(LibDecrypt);
+    }
+    out.resize(static_cast<std::size_t>(first) + static_cast<std::size_t>(last));
+    return Ok;
 }
 
 void* allocateOutput(std::size_t n)
@@ -236,7 +323,7 @@ void Kovrin_Free(void* buffer)
     unsigned char* block = static_cast<unsigned char*>(buffer) - kOutputHeader;
     std::size_t n = 0;
     std::memcpy(&n, block, sizeof n);
-    OPENSSL_cleanse(buffer, n);
+    secureWipe(buffer, n);
     std::free(block);
 }
 
@@ -246,33 +333,8 @@ int Kovrin_Encrypt(int code, const SecretBytes& key, const SecretBytes& iv, cons
     return guarded([&]() -> int {
         if (!out.empty())
             return ErrOutputNotEmpty;
-        CipherSizes sizes;
-        if (!cipherSizes(code, sizes))
-            return ErrCipherCode;
-        if (!in && inLen > 0)
-            return ErrNullInput;
-        if (inLen >= static_cast<std::size_t>(kLengthLimit))
-            return ErrPlainTooLong;
-        const EVP_CIPHER* cipher = cipherFor(code);
-        if (!cipher)
-            return LibProviders;
-        if (key.size() != static_cast<std::size_t>(sizes.keyBytes) ||
-            iv.size() != static_cast<std::size_t>(sizes.ivBytes))
-            return LibKeySetup;
-        CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-        if (!ctx || EVP_EncryptInit_ex2(ctx.get(), cipher, key.data(), iv.data(), nullptr) != 1)
-            return libraryFailure(LibKeySetup);
-        out.resize(inLen + static_cast<std::size_t>(sizes.blockBytes));
-        static const unsigned char none = 0;
-        int first = 0;
-        int last = 0;
-        if (EVP_EncryptUpdate(ctx.get(), out.data(), &first, in ? in : &none, static_cast<int>(inLen)) != 1 ||
-            EVP_EncryptFinal_ex(ctx.get(), out.data() + first, &last) != 1) {
-            Bytes().swap(out);
-            return libraryFailure(LibEncrypt);
-        }
-        out.resize(static_cast<std::size_t>(first) + static_cast<std::size_t>(last));
-        return Ok;
+        CipherRun run(code, key.data(), key.size(), iv.data(), iv.size());
+        return run.encrypt(in, inLen, out);
     });
 }
 
@@ -280,34 +342,7 @@ int Kovrin_Decrypt(int code, const SecretBytes& key, const SecretBytes& iv, cons
                    std::size_t inLen, SecretBytes& out)
 {
     return guarded([&]() -> int {
-        if (!out.empty())
-            return ErrOutputNotEmpty;
-        CipherSizes sizes;
-        if (!cipherSizes(code, sizes))
-            return ErrCipherCode;
-        if (!in && inLen > 0)
-            return ErrNullInput;
-        // A cipher text is whole blocks, at least one (the padding).
-        if (inLen == 0 || inLen % static_cast<std::size_t>(sizes.blockBytes) != 0 || inLen > INT_MAX)
-            return LibDecrypt;
-        const EVP_CIPHER* cipher = cipherFor(code);
-        if (!cipher)
-            return LibProviders;
-        if (key.size() != static_cast<std::size_t>(sizes.keyBytes) ||
-            iv.size() != static_cast<std::size_t>(sizes.ivBytes))
-            return LibKeySetup;
-        CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-        if (!ctx || EVP_DecryptInit_ex2(ctx.get(), cipher, key.data(), iv.data(), nullptr) != 1)
-            return libraryFailure(LibKeySetup);
-        out.resize(inLen + static_cast<std::size_t>(sizes.blockBytes));
-        int first = 0;
-        int last = 0;
-        if (EVP_DecryptUpdate(ctx.get(), out.data(), &first, in, static_cast<int>(inLen)) != 1 ||
-            EVP_DecryptFinal_ex(ctx.get(), out.data() + first, &last) != 1) {
-            SecretBytes().swap(out);
-            return libraryFailure(LibDecrypt);
-        }
-        out.resize(static_cast<std::size_t>(first) + static_cast<std::size_t>(last));
-        return Ok;
+        CipherRun run(code, key.data(), key.size(), iv.data(), iv.size());
+        return run.decrypt(in, inLen, out);
     });
 }

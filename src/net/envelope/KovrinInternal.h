@@ -1,7 +1,7 @@
 #pragma once
 // Internal operations of the envelope, shared by the encryption, decryption and session-making
 // code. Plain C++ over OpenSSL; byte strings are std::vector<unsigned char>. Secrets (keys, IVs,
-// session contents) live in SecretBytes, wiped with OPENSSL_cleanse when freed.
+// session contents) live in SecretBytes, wiped (secureWipe) when freed.
 //
 // Every operation returns a result code of Kovrin.h (0, negative, or a positive library code) and
 // requires its outputs to be empty on entry (-205).
@@ -14,12 +14,19 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace kovrin {
 
 using Bytes = std::vector<unsigned char>;
+
+// Overwrites n bytes at p with zeros in a way the compiler may not leave out (memset called through
+// a volatile pointer: the library's fast memset, unlike a byte-by-byte loop). Null p with n 0 is
+// allowed.
+void secureWipe(void* p, std::size_t n);
 
 // An allocator that wipes its memory before releasing it.
 template <class T> struct WipingAllocator
@@ -30,7 +37,7 @@ template <class T> struct WipingAllocator
     T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
     void deallocate(T* p, std::size_t n)
     {
-        OPENSSL_cleanse(p, n * sizeof(T));
+        secureWipe(p, n * sizeof(T));
         std::allocator<T>{}.deallocate(p, n);
     }
     template <class U> bool operator==(const WipingAllocator<U>&) const { return true; }
@@ -91,12 +98,42 @@ struct ContainerField
 inline void wipe(Bytes& b)
 {
     if (!b.empty())
-        OPENSSL_cleanse(b.data(), b.size());
+        secureWipe(b.data(), b.size());
+}
+inline void wipe(std::string& text)
+{
+    if (!text.empty())
+        secureWipe(text.data(), text.size());
 }
 inline void wipe(std::vector<ContainerField>& fields)
 {
     for (auto& f : fields)
         wipe(f.value);
+}
+
+// Wipes a buffer that may hold key material when the scope ends (anything wipe() takes).
+template <class T> class WipeOnExit
+{
+public:
+    explicit WipeOnExit(T& value) : m_value(value) {}
+    ~WipeOnExit() { wipe(m_value); }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+    T& m_value;
+};
+
+// Runs body and maps running out of memory to -601 (the operations never throw).
+template <class Body> int guarded(Body&& body) noexcept
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return ErrMemory;
+    } catch (const std::length_error&) {
+        return ErrMemory;
+    }
 }
 
 // Output buffers of the public entry points: zero-filled, n bytes usable, released (and wiped)

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 using namespace kovrin;
 
@@ -30,55 +31,79 @@ bool isMessageType(int type)
     return type == kTypePlain || type == kTypeWithSession || type == kTypeContainer;
 }
 
-void wipeText(std::string& text)
+// A session string read for one call: its decoded bytes (wiped when the call ends) and views of the
+// key, IV, enveloped key and option bytes inside them.
+struct OpenSession
 {
-    if (!text.empty())
-        OPENSSL_cleanse(text.data(), text.size());
-}
-
-// What a session string gives the messages made or read under it.
-struct SessionKeys
-{
-    SecretBytes key;
-    SecretBytes iv;
+    Bytes decoded; // type, code, payload
+    int code = 0;
+    const unsigned char* key = nullptr;
+    std::size_t keyLen = 0;
+    const unsigned char* iv = nullptr;
+    std::size_t ivLen = 0;
     bool hasEnvelopedKey = false;
-    Bytes envelopedKey;
+    const unsigned char* envelopedKey = nullptr;
+    std::size_t envelopedKeyLen = 0;
     bool hasOption = false;
-    Bytes option;
+    const unsigned char* option = nullptr;
+    std::size_t optionLen = 0;
+
+    OpenSession() = default;
+    OpenSession(const OpenSession&) = delete;
+    OpenSession& operator=(const OpenSession&) = delete;
+    ~OpenSession() { wipe(decoded); }
+
+    int type() const { return decoded[0]; }
+    CipherRun cipherRun() const { return CipherRun(code, key, keyLen, iv, ivLen); }
 };
+
+// Key = the k bytes ending v bytes before the end of buf, IV = the last v bytes (the rules of
+// Kovrin_SplitKeyIv, without copies).
+int splitKeyIv(const unsigned char* buf, std::size_t len, OpenSession& session)
+{
+    CipherSizes sizes;
+    if (!cipherSizes(session.code, sizes))
+        return ErrCipherCode;
+    const auto k = static_cast<std::size_t>(sizes.keyBytes);
+    const auto v = static_cast<std::size_t>(sizes.ivBytes);
+    if (!buf || len < k + v)
+        return ErrFrameLength;
+    session.key = buf + len - v - k;
+    session.keyLen = k;
+    session.iv = buf + len - v;
+    session.ivLen = v;
+    return Ok;
+}
 
 // Key and IV (and, for a container, the enveloped key and the option bytes) of a decoded session
 // whose type (2, 3 or 100) and code are already checked.
-int readSessionKeys(const Bytes& decoded, SessionKeys& keys)
+int readSessionKeys(OpenSession& session)
 {
-    const int code = decoded[1];
-    if (decoded[0] != kTypeContainer)
-        return Kovrin_SplitKeyIv(code, decoded.data(), decoded.size(), keys.key, keys.iv);
+    session.code = session.decoded[1];
+    if (session.type() != kTypeContainer)
+        return splitKeyIv(session.decoded.data(), session.decoded.size(), session);
 
-    std::uint32_t flags = 0;
-    std::vector<ContainerField> fields;
-    struct WipeFields
-    {
-        std::vector<ContainerField>& f;
-        ~WipeFields() { wipe(f); }
-    } wipeFields{fields};
-    if (const int rc = readContainer(decoded.data() + 2, decoded.size() - 2,
-                                     {TagOption, TagEnvelopedKey, TagKeyIv}, flags, fields);
+    ContainerView container;
+    if (const int rc = readContainerView(session.decoded.data() + 2, session.decoded.size() - 2,
+                                         {TagOption, TagEnvelopedKey, TagKeyIv}, container);
         rc != Ok)
         return rc;
-    const Bytes* keyIv = nullptr;
-    for (const ContainerField& field : fields) {
+    const FieldView* keyIv = nullptr;
+    for (std::size_t i = 0; i < container.count; ++i) {
+        const FieldView& field = container.fields[i];
         switch (field.tag) {
         case TagOption:
-            keys.hasOption = true;
-            keys.option = field.value;
+            session.hasOption = true;
+            session.option = field.value;
+            session.optionLen = field.len;
             break;
         case TagEnvelopedKey:
-            keys.hasEnvelopedKey = true;
-            keys.envelopedKey = field.value;
+            session.hasEnvelopedKey = true;
+            session.envelopedKey = field.value;
+            session.envelopedKeyLen = field.len;
             break;
         case TagKeyIv:
-            keyIv = &field.value;
+            keyIv = &field;
             break;
         default: // read, counted and dropped
             break;
@@ -87,46 +112,95 @@ int readSessionKeys(const Bytes& decoded, SessionKeys& keys)
     // No key-and-IV field: the session is shorter than key and IV.
     if (!keyIv)
         return ErrFrameLength;
-    return Kovrin_SplitKeyIv(code, keyIv->data(), keyIv->size(), keys.key, keys.iv);
+    return splitKeyIv(keyIv->value, keyIv->len, session);
 }
 
-int appendField(std::uint32_t tag, const Bytes& value, Bytes& payload)
+// A session for reading messages: parsed, its code and type checked, keys read.
+int openForReading(const char* sessionText, OpenSession& session)
 {
-    Bytes field;
-    if (const int rc = Kovrin_WriteField(tag, value.data(), value.size(), field); rc != Ok)
+    if (const int rc = Kovrin_ParseFrame(sessionText, session.decoded); rc != Ok)
         return rc;
-    payload.insert(payload.end(), field.begin(), field.end());
+    CipherSizes sizes;
+    if (!cipherSizes(session.decoded[1], sizes))
+        return ErrCipherCode;
+    if (!isMessageType(session.type()))
+        return ErrFrameType;
+    return readSessionKeys(session);
+}
+
+// The frame text of body (type, code, payload) into a new output buffer: the checks of
+// Kovrin_BuildFrame, then SHA-1 appended to body and the Base64 text written straight to the output.
+int finishFrame(Bytes& body, char** frameOut)
+{
+    const std::size_t bodyLen = body.size();
+    if (bodyLen - 2 >= static_cast<std::size_t>(kLengthLimit) ||
+        base64Length(bodyLen + kDigestBytes) >= static_cast<std::size_t>(kLengthLimit))
+        return ErrFrameTooLong;
+    body.resize(bodyLen + kDigestBytes);
+    if (const int rc = sha1(body.data(), bodyLen, body.data() + bodyLen); rc != Ok)
+        return rc;
+    const std::size_t textLen = base64Length(body.size());
+    auto* out = static_cast<char*>(allocateOutput(kLengthDigits + textLen + 1));
+    if (!out)
+        return ErrMemory;
+    writeLengthDigits(static_cast<long>(textLen), reinterpret_cast<unsigned char*>(out));
+    if (const int rc = base64EncodeTo(body.data(), body.size(), out + kLengthDigits); rc != Ok) {
+        Kovrin_Free(out);
+        return rc;
+    }
+    *frameOut = out;
     return Ok;
 }
 
-// The container message: header, enveloped key (when the session has one), cipher text, extra
-// block (option byte 0 is 1), device field (option byte 1 is 1).
-int buildContainerMessage(int code, const SessionKeys& keys, const Bytes& cipherText, std::string& frame)
+// The checks Kovrin_WriteField makes of a field's value length.
+int fieldLengthCheck(std::size_t len)
 {
-    const bool withEnvelopedKey = keys.hasEnvelopedKey && !keys.envelopedKey.empty();
-    const bool withExtra = keys.hasOption && !keys.option.empty() && keys.option[0] == 1;
-    const bool withDevice = keys.hasOption && keys.option.size() >= 2 && keys.option[1] == 1;
+    if (len == 0)
+        return ErrNullInput;
+    if (len >= static_cast<std::size_t>(kLengthLimit))
+        return ErrPlainTooLong;
+    return Ok;
+}
 
-    Bytes extra;
-    if (withExtra) {
-        // The plain extra block is the option bytes from offset 20 on; a shorter option value
-        // gives an empty plain block (its cipher text is one block of padding).
-        constexpr std::size_t kExtraOffset = 20;
-        const std::size_t len = keys.option.size() > kExtraOffset ? keys.option.size() - kExtraOffset : 0;
-        const unsigned char* start = len > 0 ? keys.option.data() + kExtraOffset : nullptr;
-        if (const int rc = Kovrin_Encrypt(code, keys.key, keys.iv, start, len, extra); rc != Ok)
-            return rc;
-    }
-    Bytes device;
-    if (withDevice) {
-        Bytes deviceText;
-        if (const int rc = Kovrin_DeviceField(deviceText); rc != Ok)
-            return rc;
-        if (const int rc =
-                Kovrin_Encrypt(code, keys.key, keys.iv, deviceText.data(), deviceText.size(), device);
-            rc != Ok)
-            return rc;
-    }
+// A field under construction inside a body: its nine length digits are written once its value is
+// complete (finishField).
+std::size_t beginField(std::uint32_t tag, Bytes& body)
+{
+    appendBigEndian32(tag, body);
+    body.resize(body.size() + kLengthDigits, '0');
+    return body.size();
+}
+void finishField(std::size_t valueStart, std::size_t valueEnd, Bytes& body)
+{
+    writeLengthDigits(static_cast<long>(valueEnd - valueStart), body.data() + valueStart - kLengthDigits);
+}
+
+// The type-2 message body: type, code, cipher text.
+int plainMessage(const OpenSession& session, CipherRun& run, const unsigned char* plain, std::size_t plainLen,
+                 Bytes& body)
+{
+    CipherSizes sizes;
+    (void)cipherSizes(session.code, sizes);
+    body.reserve(2 + plainLen + static_cast<std::size_t>(sizes.blockBytes) + kDigestBytes);
+    body.push_back(kTypePlain);
+    body.push_back(static_cast<unsigned char>(session.code));
+    return run.encrypt(plain, plainLen, body);
+}
+
+// The container message body: header, enveloped key (when the session has one), cipher text, extra
+// block (option byte 0 is 1), device field (option byte 1 is 1). Every value is encrypted in place;
+// the field lengths are checked once all are there.
+int containerMessage(const OpenSession& session, CipherRun& run, const unsigned char* plain,
+                     std::size_t plainLen, Bytes& body)
+{
+    const bool withEnvelopedKey = session.hasEnvelopedKey && session.envelopedKeyLen > 0;
+    const bool withExtra = session.hasOption && session.optionLen > 0 && session.option[0] == 1;
+    const bool withDevice = session.hasOption && session.optionLen >= 2 && session.option[1] == 1;
+    // The plain extra block is the option bytes from offset 20 on; a shorter option value gives an
+    // empty plain block (its cipher text is one block of padding).
+    constexpr std::size_t kExtraOffset = 20;
+    const std::size_t extraLen =
+        withExtra && session.optionLen > kExtraOffset ? session.optionLen - kExtraOffset : 0;
 
     std::uint32_t flags = TagCipherText;
     if (withEnvelopedKey)
@@ -135,87 +209,140 @@ int buildContainerMessage(int code, const SessionKeys& keys, const Bytes& cipher
         flags |= TagExtra;
     if (withDevice)
         flags |= TagDevice;
-    Bytes payload;
-    if (const int rc = writeContainerHeader(flags, payload); rc != Ok)
-        return rc;
+
+    CipherSizes sizes;
+    (void)cipherSizes(session.code, sizes);
+    const auto block = static_cast<std::size_t>(sizes.blockBytes);
+    constexpr std::size_t kFieldHeader = 4 + kLengthDigits;
+    body.reserve(2 + 6 + (withEnvelopedKey ? kFieldHeader + session.envelopedKeyLen : 0) + kFieldHeader +
+                 plainLen + block + (withExtra ? kFieldHeader + extraLen + block : 0) +
+                 (withDevice ? kFieldHeader + 64 : 0) + kDigestBytes);
+    body.push_back(kTypeContainer);
+    body.push_back(static_cast<unsigned char>(session.code));
+    body.push_back(2);
+    body.push_back(1);
+    appendBigEndian32(flags, body);
+
+    std::size_t envStart = 0;
     if (withEnvelopedKey) {
-        if (const int rc = appendField(TagEnvelopedKey, keys.envelopedKey, payload); rc != Ok)
+        envStart = beginField(TagEnvelopedKey, body);
+        body.insert(body.end(), session.envelopedKey, session.envelopedKey + session.envelopedKeyLen);
+    }
+    const std::size_t cipherStart = beginField(TagCipherText, body);
+    if (const int rc = run.encrypt(plain, plainLen, body); rc != Ok)
+        return rc;
+    const std::size_t cipherEnd = body.size();
+    std::size_t extraStart = 0;
+    if (withExtra) {
+        extraStart = beginField(TagExtra, body);
+        const unsigned char* start = extraLen > 0 ? session.option + kExtraOffset : nullptr;
+        if (const int rc = run.encrypt(start, extraLen, body); rc != Ok)
             return rc;
     }
-    if (const int rc = appendField(TagCipherText, cipherText, payload); rc != Ok)
-        return rc;
-    if (withExtra) {
-        if (const int rc = appendField(TagExtra, extra, payload); rc != Ok)
+    const std::size_t extraEnd = body.size();
+    std::size_t deviceStart = 0;
+    if (withDevice) {
+        Bytes deviceText;
+        if (const int rc = Kovrin_DeviceField(deviceText); rc != Ok)
             return rc;
+        deviceStart = beginField(TagDevice, body);
+        if (const int rc = run.encrypt(deviceText.data(), deviceText.size(), body); rc != Ok)
+            return rc;
+    }
+    const std::size_t deviceEnd = body.size();
+
+    // The field lengths, in field order.
+    if (withEnvelopedKey) {
+        if (const int rc = fieldLengthCheck(session.envelopedKeyLen); rc != Ok)
+            return rc;
+        finishField(envStart, envStart + session.envelopedKeyLen, body);
+    }
+    if (const int rc = fieldLengthCheck(cipherEnd - cipherStart); rc != Ok)
+        return rc;
+    finishField(cipherStart, cipherEnd, body);
+    if (withExtra) {
+        if (const int rc = fieldLengthCheck(extraEnd - extraStart); rc != Ok)
+            return rc;
+        finishField(extraStart, extraEnd, body);
     }
     if (withDevice) {
-        if (const int rc = appendField(TagDevice, device, payload); rc != Ok)
+        if (const int rc = fieldLengthCheck(deviceEnd - deviceStart); rc != Ok)
             return rc;
+        finishField(deviceStart, deviceEnd, body);
     }
-    return Kovrin_BuildFrame(kTypeContainer, static_cast<unsigned char>(code), payload.data(), payload.size(),
-                             frame);
+    return Ok;
 }
 
-// The type-3 message: the session string's frame text, then an inner type-3 frame of the cipher text.
-int buildSessionMessage(const char* session, int code, const Bytes& cipherText, std::string& frame)
+// The type-3 message body: type, code, the session string's frame text, then an inner type-3 frame
+// of the cipher text.
+int sessionMessage(const char* sessionText, const OpenSession& session, CipherRun& run,
+                   const unsigned char* plain, std::size_t plainLen, Bytes& body)
 {
+    Bytes cipherText;
+    if (const int rc = run.encrypt(plain, plainLen, cipherText); rc != Ok)
+        return rc;
     std::string inner;
-    if (const int rc = Kovrin_BuildFrame(kTypeWithSession, static_cast<unsigned char>(code),
+    if (const int rc = Kovrin_BuildFrame(kTypeWithSession, static_cast<unsigned char>(session.code),
                                          cipherText.data(), cipherText.size(), inner);
         rc != Ok)
         return rc;
     // The session parsed, so its nine digits and the characters they announce are there; any
     // characters after them are not part of the session string.
     const std::size_t sessionLen =
-        kLengthDigits + static_cast<std::size_t>(digitsValue(session, kLengthDigits));
-    Bytes payload;
-    WipeOnExit wipePayload(payload); // the session text holds the key
-    payload.reserve(sessionLen + inner.size());
-    payload.insert(payload.end(), session, session + sessionLen);
-    payload.insert(payload.end(), inner.begin(), inner.end());
-    return Kovrin_BuildFrame(kTypeWithSession, static_cast<unsigned char>(code), payload.data(),
-                             payload.size(), frame);
+        kLengthDigits + static_cast<std::size_t>(digitsValue(sessionText, kLengthDigits));
+    body.reserve(2 + sessionLen + inner.size() + kDigestBytes);
+    body.push_back(kTypeWithSession);
+    body.push_back(static_cast<unsigned char>(session.code));
+    body.insert(body.end(), sessionText, sessionText + sessionLen);
+    body.insert(body.end(), inner.begin(), inner.end());
+    return Ok;
 }
 
-// The cipher text of a decoded message frame (type, code, payload) into cipherText.
-int messageCipherText(const Bytes& message, Bytes& cipherText)
+// The cipher text of a decoded message frame (type, code, payload), in place: inside message, or
+// for a type-3 message inside inner (which receives the decoded inner frame).
+int messageCipherText(const Bytes& message, Bytes& inner, const unsigned char*& cipherText,
+                      std::size_t& cipherLen)
 {
     const unsigned char* payload = message.data() + 2;
     const std::size_t payloadLen = message.size() - 2;
+    cipherText = nullptr;
+    cipherLen = 0;
     switch (message[0]) {
     case kTypePlain:
-        cipherText.assign(payload, payload + payloadLen);
+        cipherText = payload;
+        cipherLen = payloadLen;
         return Ok;
     case kTypeWithSession: {
         // Nine digits M, M characters of the sender's session string, then the inner frame text.
         if (payloadLen < kLengthDigits)
             return ErrFrameLength;
-        if (!Kovrin_IsDigits(reinterpret_cast<const char*>(payload), kLengthDigits))
+        if (!allDigits(reinterpret_cast<const char*>(payload), kLengthDigits))
             return ErrNotDigits;
         const auto sessionLen =
             static_cast<std::size_t>(digitsValue(reinterpret_cast<const char*>(payload), kLengthDigits));
         if (sessionLen > payloadLen - kLengthDigits)
             return ErrFrameLength;
         const std::size_t innerStart = kLengthDigits + sessionLen;
-        const std::string innerText(reinterpret_cast<const char*>(payload) + innerStart,
-                                    payloadLen - innerStart);
-        Bytes inner;
-        if (const int rc = Kovrin_ParseFrame(innerText.c_str(), inner); rc != Ok)
+        if (const int rc = parseFrameText(reinterpret_cast<const char*>(payload) + innerStart,
+                                          payloadLen - innerStart, inner);
+            rc != Ok)
             return rc;
-        cipherText.assign(inner.begin() + 2, inner.end());
+        cipherText = inner.data() + 2;
+        cipherLen = inner.size() - 2;
         return Ok;
     }
     case kTypeContainer: {
-        std::uint32_t flags = 0;
-        std::vector<ContainerField> fields;
-        if (const int rc = readContainer(payload, payloadLen,
-                                         {TagDevice, TagCipherText, TagEnvelopedKey, TagExtra, TagSkipped},
-                                         flags, fields);
+        ContainerView container;
+        if (const int rc = readContainerView(
+                payload, payloadLen, {TagDevice, TagCipherText, TagEnvelopedKey, TagExtra, TagSkipped},
+                container);
             rc != Ok)
             return rc;
-        for (ContainerField& field : fields) {
-            if (field.tag == TagCipherText)
-                cipherText.swap(field.value);
+        for (std::size_t i = 0; i < container.count; ++i) {
+            if (container.fields[i].tag == TagCipherText) {
+                cipherText = container.fields[i].value;
+                cipherLen = container.fields[i].len;
+            }
         }
         // Without a cipher-text field the cipher text is empty and decryption fails.
         return Ok;
@@ -223,6 +350,24 @@ int messageCipherText(const Bytes& message, Bytes& cipherText)
     default:
         return ErrFrameType;
     }
+}
+
+// Decrypts the frame at the start of frame under an open session. message and inner must be
+// empty; they receive the decoded frame (and inner frame) that the cipher text is read from.
+int decryptMessage(const OpenSession& session, CipherRun& run, const char* frame, Bytes& message,
+                   Bytes& inner, SecretBytes& plain)
+{
+    if (const int rc = Kovrin_ParseFrame(frame, message); rc != Ok)
+        return rc;
+    // The key and IV are sized for the session's cipher: a frame of another code is refused.
+    CipherSizes sizes;
+    if (!cipherSizes(message[1], sizes) || message[1] != session.code)
+        return ErrCipherCode;
+    const unsigned char* cipherText = nullptr;
+    std::size_t cipherLen = 0;
+    if (const int rc = messageCipherText(message, inner, cipherText, cipherLen); rc != Ok)
+        return rc;
+    return run.decrypt(cipherText, cipherLen, plain);
 }
 
 } // namespace
@@ -257,45 +402,33 @@ int Kovrin_EncData1(const char* session, const unsigned char* plain, long plainL
             return ErrNullInput;
         if (*frameOut)
             return ErrOutputNotEmpty;
-        Bytes decoded;
-        WipeOnExit wipeDecoded(decoded);
-        if (const int rc = Kovrin_ParseFrame(session, decoded); rc != Ok)
+        OpenSession open;
+        if (const int rc = Kovrin_ParseFrame(session, open.decoded); rc != Ok)
             return rc;
         if (plainLen >= kLengthLimit)
             return ErrPlainTooLong;
-        const int type = decoded[0];
-        const int code = decoded[1];
+        const int type = open.type();
         CipherSizes sizes;
         if (!isMessageType(type))
             return ErrFrameType;
-        if (!cipherSizes(code, sizes))
+        if (!cipherSizes(open.decoded[1], sizes))
             return ErrCipherCode;
-        SessionKeys keys;
-        if (const int rc = readSessionKeys(decoded, keys); rc != Ok)
+        if (const int rc = readSessionKeys(open); rc != Ok)
             return rc;
-        Bytes cipherText;
-        if (const int rc = Kovrin_Encrypt(code, keys.key, keys.iv, plain, static_cast<std::size_t>(plainLen),
-                                          cipherText);
-            rc != Ok)
-            return rc;
-
-        std::string frame;
+        CipherRun run = open.cipherRun();
+        const auto len = static_cast<std::size_t>(plainLen);
+        Bytes body;
+        WipeOnExit wipeBody(body); // a type-3 message carries the session string
         int rc = Ok;
         if (type == kTypePlain)
-            rc = Kovrin_BuildFrame(kTypePlain, static_cast<unsigned char>(code), cipherText.data(),
-                                   cipherText.size(), frame);
+            rc = plainMessage(open, run, plain, len, body);
         else if (type == kTypeWithSession)
-            rc = buildSessionMessage(session, code, cipherText, frame);
+            rc = sessionMessage(session, open, run, plain, len, body);
         else
-            rc = buildContainerMessage(code, keys, cipherText, frame);
+            rc = containerMessage(open, run, plain, len, body);
         if (rc != Ok)
             return rc;
-        char* out = outputText(frame);
-        wipeText(frame);
-        if (!out)
-            return ErrMemory;
-        *frameOut = out;
-        return Ok;
+        return finishFrame(body, frameOut);
     });
 }
 
@@ -306,31 +439,14 @@ int Kovrin_DecFrame(const char* session, const char* frame, SecretBytes& plain)
             return ErrNullInput;
         if (!plain.empty())
             return ErrOutputNotEmpty;
-        Bytes decoded;
-        WipeOnExit wipeDecoded(decoded);
-        if (const int rc = Kovrin_ParseFrame(session, decoded); rc != Ok)
+        OpenSession open;
+        if (const int rc = openForReading(session, open); rc != Ok)
             return rc;
-        const int code = decoded[1];
-        CipherSizes sizes;
-        if (!cipherSizes(code, sizes))
-            return ErrCipherCode;
-        if (!isMessageType(decoded[0]))
-            return ErrFrameType;
-        SessionKeys keys;
-        if (const int rc = readSessionKeys(decoded, keys); rc != Ok)
-            return rc;
-
+        CipherRun run = open.cipherRun();
         Bytes message;
         WipeOnExit wipeMessage(message); // a type-3 message carries the sender's session string
-        if (const int rc = Kovrin_ParseFrame(frame, message); rc != Ok)
-            return rc;
-        // The key and IV are sized for the session's cipher: a frame of another code is refused.
-        if (!cipherSizes(message[1], sizes) || message[1] != code)
-            return ErrCipherCode;
-        Bytes cipherText;
-        if (const int rc = messageCipherText(message, cipherText); rc != Ok)
-            return rc;
-        return Kovrin_Decrypt(code, keys.key, keys.iv, cipherText.data(), cipherText.size(), plain);
+        Bytes inner;
+        return decryptMessage(open, run, frame, message, inner, plain);
     });
 }
 
@@ -342,32 +458,46 @@ int Kovrin_DecData(const char* session, const char* text, unsigned char** plainO
         if (*plainOut)
             return ErrOutputNotEmpty;
         *plainLenOut = 0;
-        const int frames = Kovrin_CountFrames(text);
-        if (frames <= 0)
+        FrameWalk walk(text);
+        std::size_t offset = walk.next();
+        if (offset == FrameWalk::npos)
             return ErrNullInput;
-        // Counting succeeded, so the text ends (with its NUL) before 999,999,999 characters.
-        const std::size_t textLen = std::strlen(text);
-        const std::size_t capacity = textLen + 10;
-        auto* out = static_cast<unsigned char*>(allocateOutput(capacity));
-        if (!out)
+        // A frame was found, so the text ends (with its NUL) before 999,999,999 characters.
+        const std::size_t capacity = walk.length() + 10;
+        struct Output
+        {
+            unsigned char* bytes;
+            ~Output() { Kovrin_Free(bytes); } // released unless handed over
+        } out{static_cast<unsigned char*>(allocateOutput(capacity))};
+        if (!out.bytes)
             return ErrMemory;
+
+        // The session is read once for all frames (every frame would read it the same way).
+        OpenSession open;
+        if (const int rc = openForReading(session, open); rc != Ok)
+            return rc;
+        CipherRun run = open.cipherRun();
+        Bytes message;
+        WipeOnExit wipeMessage(message); // a type-3 message carries the sender's session string
+        Bytes inner;
+        SecretBytes plain;
         std::size_t total = 0;
-        for (int i = 0; i < frames; ++i) {
-            const long offset = Kovrin_FrameOffset(text, i);
-            SecretBytes plain;
-            int rc = offset < 0 ? ErrNullInput : Kovrin_DecFrame(session, text + offset, plain);
+        for (; offset != FrameWalk::npos; offset = walk.next()) {
+            wipe(message);
+            message.clear();
+            inner.clear();
+            plain.clear();
+            int rc = decryptMessage(open, run, text + offset, message, inner, plain);
             // A plain text is always shorter than its frame; keep the terminator inside the buffer.
             if (rc == Ok && plain.size() >= capacity - total)
                 rc = ErrFrameLength;
-            if (rc != Ok) {
-                Kovrin_Free(out);
+            if (rc != Ok)
                 return rc;
-            }
             if (!plain.empty())
-                std::memcpy(out + total, plain.data(), plain.size());
+                std::memcpy(out.bytes + total, plain.data(), plain.size());
             total += plain.size();
         }
-        *plainOut = out;
+        *plainOut = std::exchange(out.bytes, nullptr);
         *plainLenOut = static_cast<long>(total);
         return Ok;
     });

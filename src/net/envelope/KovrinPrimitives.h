@@ -1,7 +1,7 @@
 #pragma once
-// Primitives of the envelope over OpenSSL: the loaded ciphers, Base64, SHA-1, nine-digit lengths,
-// big-endian words and the guard that turns an allocation failure into -601. Used only inside
-// the envelope library.
+// Primitives of the envelope over OpenSSL: the loaded ciphers, a cipher run under one key, Base64,
+// SHA-1, nine-digit lengths, big-endian words, fields read in place and the guard that turns an
+// allocation failure into -601. Used only inside the envelope library.
 
 #include "net/envelope/KovrinInternal.h"
 
@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -30,6 +32,8 @@ inline std::size_t base64Length(std::size_t n)
 }
 // Appends the Base64 text (no line breaks) of n bytes to out. 0 or LibBase64.
 [[nodiscard]] int base64Encode(const unsigned char* data, std::size_t n, std::string& out);
+// Writes the Base64 text of n bytes and a NUL to out (base64Length(n) + 1 characters). 0 or LibBase64.
+[[nodiscard]] int base64EncodeTo(const unsigned char* data, std::size_t n, char* out);
 // Decodes n characters of strict standard Base64: a multiple of four characters of the alphabet,
 // "=" only as the last one or two. out (must be empty) receives the bytes without the padding.
 // 0 or LibBase64.
@@ -39,10 +43,33 @@ inline std::size_t base64Length(std::size_t n)
 inline constexpr std::size_t kLengthDigits = 9;
 inline constexpr long kLengthLimit = 1000000000L;
 // Value of n (at most nine) decimal digits; the caller has checked them with Kovrin_IsDigits.
-long digitsValue(const char* text, std::size_t n);
+inline long digitsValue(const char* text, std::size_t n)
+{
+    long value = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        value = value * 10 + (text[i] - '0');
+    return value;
+}
+// Kovrin_IsDigits, inline for the hot paths.
+inline bool allDigits(const char* text, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        if (static_cast<unsigned char>(text[i] - '0') > 9)
+            return false;
+    }
+    return true;
+}
 // Appends "%09d" of value (0 <= value < 1e9) to out.
 void appendLengthDigits(long value, std::string& out);
 void appendLengthDigits(long value, Bytes& out);
+// Writes "%09d" of value (0 <= value < 1e9) to the nine characters at out (no terminator).
+inline void writeLengthDigits(long value, unsigned char* out)
+{
+    for (std::size_t i = kLengthDigits; i > 0; --i) {
+        out[i - 1] = static_cast<unsigned char>('0' + value % 10);
+        value /= 10;
+    }
+}
 
 inline std::uint32_t readBigEndian32(const unsigned char* p)
 {
@@ -57,29 +84,82 @@ inline void appendBigEndian32(std::uint32_t v, Bytes& out)
     out.push_back(static_cast<unsigned char>(v));
 }
 
-// Wipes a byte buffer that held a secret when the scope ends.
-class WipeOnExit
+// A field read in place: value points into the payload it was read from.
+struct FieldView
+{
+    std::uint32_t tag = 0;
+    const unsigned char* value = nullptr;
+    std::size_t len = 0;
+};
+// Kovrin_ReadField without the copy: same checks and result codes.
+[[nodiscard]] int readFieldView(std::uint32_t expectedTag, const unsigned char* start, std::size_t avail,
+                                FieldView& field, std::size_t& consumed);
+// readContainer without copies: the fields point into payload. countedTags names at most
+// ContainerView::kMaxFields tags (more: -601, nothing read).
+struct ContainerView
+{
+    static constexpr std::size_t kMaxFields = 8;
+    std::uint32_t flags = 0;
+    std::size_t count = 0;
+    FieldView fields[kMaxFields];
+};
+[[nodiscard]] int readContainerView(const unsigned char* payload, std::size_t len,
+                                    std::initializer_list<std::uint32_t> countedTags, ContainerView& out);
+
+// Kovrin_ParseFrame of a text that ends at its first NUL or after avail characters, whichever
+// comes first (a frame inside a longer byte string).
+[[nodiscard]] int parseFrameText(const char* text, std::size_t avail, Bytes& decoded);
+
+// The walk of Kovrin_CountFrames / Kovrin_FrameOffset in one pass: next() gives the offset of the
+// next complete frame, npos once none is complete there. A null text, or one of 999,999,999
+// characters or more, has no frame.
+class FrameWalk
 {
 public:
-    explicit WipeOnExit(Bytes& bytes) : m_bytes(bytes) {}
-    ~WipeOnExit() { wipe(m_bytes); }
-    WipeOnExit(const WipeOnExit&) = delete;
-    WipeOnExit& operator=(const WipeOnExit&) = delete;
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    explicit FrameWalk(const char* text);
+    [[nodiscard]] std::size_t next();
+    // Characters of the text before its NUL (0 when it has no frame for its length).
+    [[nodiscard]] std::size_t length() const { return m_length; }
 
 private:
-    Bytes& m_bytes;
+    const char* m_text;
+    std::size_t m_length = 0;
+    std::size_t m_offset = 0;
 };
 
-// Runs body and maps running out of memory to -601 (the entry points never throw).
-template <class Body> int guarded(Body&& body) noexcept
+// CBC with PKCS#7 padding under one key and IV of a code, for any number of texts: the context is
+// set up at the first text and only its IV is reset for the next ones (the key schedule is kept).
+// Every text gets the checks and result codes of Kovrin_Encrypt / Kovrin_Decrypt. key and iv are
+// views that must outlive the run. Not for use from two threads at once.
+class CipherRun
 {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return ErrMemory;
-    } catch (const std::length_error&) {
-        return ErrMemory;
+public:
+    CipherRun(int code, const unsigned char* key, std::size_t keyLen, const unsigned char* iv,
+              std::size_t ivLen)
+        : m_code(code), m_key(key), m_keyLen(keyLen), m_iv(iv), m_ivLen(ivLen)
+    {
     }
-}
+    // Appends the cipher text of inLen bytes to out; on failure out keeps its former bytes.
+    [[nodiscard]] int encrypt(const unsigned char* in, std::size_t inLen, Bytes& out);
+    // Decrypts into out, which must be empty (-205); on failure out is left empty.
+    [[nodiscard]] int decrypt(const unsigned char* in, std::size_t inLen, SecretBytes& out);
+
+private:
+    // Context ready for a text in the direction asked; 0 or LibKeySetup.
+    int start(bool encrypting, const EVP_CIPHER* cipher);
+
+    struct CtxFree
+    {
+        void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+    };
+    int m_code;
+    const unsigned char* m_key;
+    std::size_t m_keyLen;
+    const unsigned char* m_iv;
+    std::size_t m_ivLen;
+    std::unique_ptr<EVP_CIPHER_CTX, CtxFree> m_ctx;
+    int m_direction = -1; // -1 none yet, 1 encrypting, 0 decrypting
+};
 
 } // namespace kovrin

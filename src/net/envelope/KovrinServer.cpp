@@ -33,29 +33,6 @@ struct CmsFree
 };
 using CmsPtr = std::unique_ptr<CMS_ContentInfo, CmsFree>;
 
-// Wipes a decoded frame (it may hold a session's key) when the scope ends.
-struct ScrubDecoded
-{
-    Bytes& bytes;
-    ~ScrubDecoded() { wipe(bytes); }
-};
-struct ScrubContainer
-{
-    std::vector<ContainerField>& fields;
-    ~ScrubContainer() { wipe(fields); }
-};
-
-template <class Body> int guarded(Body&& body) noexcept
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return ErrMemory;
-    } catch (const std::length_error&) {
-        return ErrMemory;
-    }
-}
-
 // Value of nine characters known to be digits.
 std::size_t digitsValue(const unsigned char* p)
 {
@@ -247,7 +224,7 @@ int ServerIdentity::sessionFromSessionString(const char* session, SessionKeys& o
         if (session == nullptr)
             return ErrNullInput;
         Bytes decoded;
-        ScrubDecoded guard{decoded};
+        WipeOnExit guard(decoded);
         if (int rc = Kovrin_ParseFrame(session, decoded); rc != 0)
             return rc;
         const int code = decoded[1];
@@ -273,7 +250,7 @@ int ServerIdentity::sessionFromSessionString(const char* session, SessionKeys& o
         } else if (decoded[0] == 100) {
             std::uint32_t flags = 0;
             std::vector<ContainerField> fields;
-            ScrubContainer fieldGuard{fields};
+            WipeOnExit fieldGuard(fields);
             if (int rc = readContainer(payload, len, {TagEnvelopedKey, TagKeyIv, TagOption, TagServerCert},
                                        flags, fields);
                 rc != 0)
@@ -316,7 +293,7 @@ int ServerIdentity::decryptRequest(const char* requestFrame, Request& out, const
         if (requestFrame == nullptr)
             return ErrNullInput;
         Bytes decoded;
-        ScrubDecoded guard{decoded};
+        WipeOnExit guard(decoded);
         if (int rc = Kovrin_ParseFrame(requestFrame, decoded); rc != 0)
             return rc;
         const int type = decoded[0];
@@ -357,7 +334,7 @@ int ServerIdentity::decryptRequest(const char* requestFrame, Request& out, const
         } else if (type == 100) {
             std::uint32_t flags = 0;
             std::vector<ContainerField> fields;
-            ScrubContainer fieldGuard{fields};
+            WipeOnExit fieldGuard(fields);
             if (int rc = readContainer(decoded.data() + 2, decoded.size() - 2,
                                        {TagDevice, TagCipherText, TagEnvelopedKey, TagExtra, TagSkipped},
                                        flags, fields);

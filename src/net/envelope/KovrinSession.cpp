@@ -24,39 +24,6 @@ struct StoreCtxDeleter
     void operator()(X509_STORE_CTX* c) const { X509_STORE_CTX_free(c); }
 };
 
-// Wipes a byte buffer that may hold key material when the scope ends.
-struct ScrubBytes
-{
-    Bytes& bytes;
-    ~ScrubBytes() { wipe(bytes); }
-};
-struct ScrubFields
-{
-    std::vector<ContainerField>& fields;
-    ~ScrubFields() { wipe(fields); }
-};
-struct ScrubText
-{
-    std::string& text;
-    ~ScrubText()
-    {
-        if (!text.empty())
-            OPENSSL_cleanse(text.data(), text.size());
-    }
-};
-
-// Runs body and maps running out of memory to -601 (the operations never throw).
-template <class Body> int guarded(Body&& body) noexcept
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return ErrMemory;
-    } catch (const std::length_error&) {
-        return ErrMemory;
-    }
-}
-
 void appendBytes(SecretBytes& out, const unsigned char* data, std::size_t len)
 {
     if (len != 0)
@@ -67,7 +34,7 @@ void appendBytes(SecretBytes& out, const unsigned char* data, std::size_t len)
 int appendField(SecretBytes& out, std::uint32_t tag, const unsigned char* value, std::size_t len)
 {
     Bytes field;
-    ScrubBytes guard{field};
+    WipeOnExit guard(field);
     if (int rc = Kovrin_WriteField(tag, value, len, field); rc != 0)
         return rc;
     appendBytes(out, field.data(), field.size());
@@ -78,7 +45,7 @@ int appendField(SecretBytes& out, std::uint32_t tag, const unsigned char* value,
 int emitSession(unsigned char type, unsigned char code, const SecretBytes& payload, char*& out)
 {
     std::string text;
-    ScrubText guard{text};
+    WipeOnExit guard(text);
     if (int rc = Kovrin_BuildFrame(type, code, payload.data(), payload.size(), text); rc != 0)
         return rc;
     out = outputText(text);
@@ -172,7 +139,7 @@ int makeFromContainer(const Bytes& decoded, bool remake, const unsigned char* ca
     const unsigned char code = decoded[1];
     std::uint32_t flags = 0;
     std::vector<ContainerField> fields;
-    ScrubFields guard{fields};
+    WipeOnExit guard(fields);
     if (int rc = readContainer(decoded.data() + 2, decoded.size() - 2,
                                {TagEnvelopedKey, TagKeyIv, TagOption, TagServerCert}, flags, fields);
         rc != 0)
@@ -260,7 +227,7 @@ int makeSessionKey(const char* serverFrame, char** sessionInOut, const unsigned 
 
     const bool remake = *sessionInOut != nullptr;
     Bytes decoded;
-    ScrubBytes guard{decoded};
+    WipeOnExit guard(decoded);
     if (int rc = Kovrin_ParseFrame(remake ? *sessionInOut : serverFrame, decoded); rc != 0)
         return rc;
     if (decoded.size() < 2)
