@@ -619,7 +619,7 @@ void QVTAppDelegate::testUserCheck()
     ui::setTag(badge, kTestUserBadgeTag);
     if (isTestServerSet()) {
         badge->setText(QStringLiteral("RealTest:Test User"));
-        badge->setGeometry((width - 160) / 2, 20, 180, 20); // 10 points right of the centre, as specified
+        badge->setGeometry((width - 160) / 2, 20, 180, 20); // deliberately 10 points right of the centre
     } else {
         badge->setText(QStringLiteral("Test User"));
         badge->setGeometry((width - 100) / 2, 20, 100, 20);

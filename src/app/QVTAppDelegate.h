@@ -145,6 +145,10 @@ public:
     void makeLeftMenuContainer();
     void leftMenuToggle(bool animated);
     ui::ViewController* leftMenuViewController() const;
+    // The badge (tag 9996) of a test user: "RealTest:Test User", 180 wide at x (W - 160) / 2, in the
+    // test server set (the setting present and not "2", as server selection reads it), else
+    // "Test User", 100 wide and centred; y 20, 20 high. Shown again it comes to the front; for any
+    // other user it is removed.
     void testUserCheck();
     Qt::ScreenOrientations supportedInterfaceOrientations() const;
     void didChangeStatusBarOrientation();
