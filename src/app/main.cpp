@@ -1,28 +1,43 @@
-// Entry point. The application shell (window, intro screen, session start) is not built yet:
-// for now the program starts Qt, installs the desktop platform services, reports its version and
-// ends.
+// Entry point: the app, or one of its console tools.
 //
-//   homecare --encode-hidden TEXT         prints the encoded form of TEXT for hidden-values.json
-//   homecare --scan-beacons               runs one 5-second beacon scan and prints the IDs and
-//                                         battery levels found (adapter, else the device profile's
-//                                         "beacons")
-//   homecare --once [WORKCODE [DATA]]     console run: sets a session up with the server (the local
-//                                         stand-in by default), sends one work-code request ("96"
-//                                         unless given) and prints the reply header
+//   homecare                        starts the app: the phone-sized window on the intro screen,
+//                                   which sets up the end-to-end session with the server that
+//                                   the carrier rules choose and moves on to the login stack
+//   homecare --exit-at-login        the same, but ends (status 0) once the intro has handed over
+//                                   to the login stack, printing the screen reached; status 1
+//                                   when that does not happen within 60 seconds
+//   homecare --exit-at-first-paint  the same, but ends (status 0) as soon as the intro screen has
+//                                   painted for the first time (start-up measurements)
+//   homecare --once [WORKCODE [DATA]]
+//                                   console run: sets a session up with the server (the local
+//                                   stand-in by default), sends one work-code request ("96"
+//                                   unless given) and prints the reply header
+//   homecare --encode-hidden TEXT   prints the encoded form of TEXT for hidden-values.json
+//   homecare --scan-beacons         runs one 5-second beacon scan and prints the IDs and battery
+//                                   levels found (adapter, else the device profile's "beacons")
 //
-// A "server-ca.der" in the data folder replaces the built-in CA certificate that the server's
-// certificate is verified against.
+// The data folder is $HC_DATA_DIR, else the platform's application data folder (see
+// DesktopPlatform.h). A "server-ca.der" in it replaces the built-in CA certificate that the
+// server's certificate is verified against.
+#include "app/QVTAppDelegate.h"
 #include "net/HiddenString.h"
 #include "net/OnceRequest.h"
 #include "net/QVTHTTPClient.h"
 #include "platform/DesktopPlatform.h"
+#include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/bluetooth/AppBleCentral.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/qt/QtPlatformServices.h"
+#include "ui/QVTPlaceholderViewController.h"
+#include "visit/BeaconConfig.h"
 #include "visit/BeaconScanner.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QTextStream>
 #include <QTimer>
 
@@ -31,11 +46,16 @@
 
 namespace {
 
+constexpr int kOnceTimeoutMs = 60000;
+
+QString deviceProfilePath()
+{
+    return QDir(hc::DesktopPlatform::dataDirectory()).filePath(QStringLiteral("device-profile.json"));
+}
+
 int scanBeacons(QCoreApplication& app)
 {
-    const QString profile =
-        QDir(hc::DesktopPlatform::dataDirectory()).filePath(QStringLiteral("device-profile.json"));
-    const hc::AppBleCentralChoice central = hc::chooseAppBleCentral(profile);
+    const hc::AppBleCentralChoice central = hc::chooseAppBleCentral(deviceProfilePath());
     if (!central.factory) {
         QTextStream(stderr) << "homecare: configuration error: " << central.error << '\n';
         return 2;
@@ -60,6 +80,60 @@ int scanBeacons(QCoreApplication& app)
     return app.exec();
 }
 
+// The BLE central of the beacon scan, chosen at the first scan rather than at start-up: looking
+// for an adapter goes over the system bus, which the intro screen should not wait for. A damaged
+// "beacons" member of the device profile then gives no scan (logged).
+class LazyAppBleCentralFactory : public hc::BleCentralFactory
+{
+public:
+    std::unique_ptr<hc::BleCentral> create(hc::BleCentralDelegate& delegate,
+                                           std::shared_ptr<hc::SerialQueue> queue) override
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_chosen) {
+            m_chosen = true;
+            const hc::AppBleCentralChoice choice = hc::chooseAppBleCentral(deviceProfilePath());
+            if (choice.factory)
+                qCInfo(lcApp).noquote() << "beacon scan:" << choice.description;
+            else
+                qCWarning(lcApp).noquote() << "beacon central:" << choice.error << "(no beacon scan)";
+            m_factory = choice.factory;
+        }
+        return m_factory ? m_factory->create(delegate, std::move(queue)) : nullptr;
+    }
+
+private:
+    QMutex m_mutex;
+    bool m_chosen = false;
+    std::shared_ptr<hc::BleCentralFactory> m_factory;
+};
+
+// The delegate's dependencies on this machine: the window size of the device profile, the beacon
+// scan, the beacon UUID of the configuration. A beacon configuration that cannot be read leaves
+// the app without beacon work (logged), not unusable.
+hc::QVTAppDelegate::Dependencies appDependencies()
+{
+    hc::QVTAppDelegate::Dependencies deps;
+    const QSize screen = hc::Platform::device()->facts().mainScreenSize;
+    if (screen.isValid() && !screen.isEmpty())
+        deps.windowSize = screen;
+    hc::BeaconConfig::LoadResult config =
+        hc::BeaconConfig::load(*hc::Platform::settings(), *hc::Platform::secureStore());
+    if (!config.config) {
+        qCWarning(lcApp).noquote() << "beacon configuration:" << config.error << "(no beacon scan)";
+        return deps;
+    }
+    deps.beaconUuid = config.config->uuid();
+    const hc::AppBleCentralChoice central = hc::chooseAppBleCentral(deviceProfilePath());
+    if (!central.factory) {
+        qCWarning(lcApp).noquote() << "beacon central:" << central.error << "(no beacon scan)";
+        return deps;
+    }
+    deps.beaconScanner = std::make_unique<hc::BeaconScanner>(
+        central.factory, hc::BeaconDecoder(*config.config), std::make_shared<hc::BeaconLists>());
+    return deps;
+}
+
 // The client's services for this run: the data folder's CA certificate, when there is one.
 QString configureClient()
 {
@@ -74,20 +148,88 @@ QString configureClient()
     return {};
 }
 
+// --exit-at-login: ends the run once the login stack is the window's root.
+void exitAtLoginStack(QApplication& app, hc::QVTAppDelegate& delegate)
+{
+    auto* poll = new QTimer(&app);
+    poll->setInterval(100);
+    QObject::connect(poll, &QTimer::timeout, &app, [&app, &delegate, poll] {
+        hc::ui::Window* window = delegate.window();
+        hc::ui::NavigationController* stack = delegate.loginNavigationController();
+        if (!window || !stack || window->rootViewController() != stack || !stack->topViewController())
+            return;
+        hc::ui::ViewController* top = stack->topViewController();
+        auto* placeholder = qobject_cast<hc::QVTPlaceholderViewController*>(top);
+        QTextStream(stdout) << "reached: " << (placeholder ? placeholder->screenName() : top->className())
+                            << '\n'
+                            << Qt::flush;
+        poll->stop();
+        app.exit(0);
+    });
+    poll->start();
+    QTimer::singleShot(kOnceTimeoutMs, &app, [&app] {
+        QTextStream(stderr) << "homecare: the login stack was not reached in time\n";
+        app.exit(1);
+    });
+}
+
+// --exit-at-first-paint: ends the run once the intro's splash has painted.
+class FirstPaintProbe : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!m_done && event->type() == QEvent::Paint &&
+            watched->objectName() == QLatin1String("introImageView")) {
+            m_done = true;
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_done = false;
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     // The console run needs no window system.
     const bool once = argc >= 2 && std::strcmp(argv[1], "--once") == 0;
-    std::unique_ptr<QCoreApplication> app =
+    // The app's URL scheme must be known to the web engine before the application object exists,
+    // or page navigations to it never reach the screens.
+    if (!once) {
+        hc::ui::registerWebSchemes();
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    }
+    std::unique_ptr<QCoreApplication> application =
         once ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("homecare"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
 
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--encode-hidden")) {
         QTextStream(stdout) << hc::encodeHiddenString(arguments.at(2)) << '\n';
         return 0;
+    }
+    const bool scan = arguments.size() == 2 && arguments.at(1) == QLatin1String("--scan-beacons");
+    const bool exitAtLogin = arguments.contains(QLatin1String("--exit-at-login"));
+    const bool firstPaint = arguments.contains(QLatin1String("--exit-at-first-paint"));
+    if (!once && !scan) {
+        for (int i = 1; i < arguments.size(); ++i) {
+            const QString& argument = arguments.at(i);
+            if (argument != QLatin1String("--exit-at-login") &&
+                argument != QLatin1String("--exit-at-first-paint")) {
+                QTextStream(stderr) << "homecare: unknown option " << argument
+                                    << " (options: --exit-at-login, --exit-at-first-paint, --once [WORKCODE "
+                                       "[DATA]], --scan-beacons, --encode-hidden TEXT)\n";
+                return 2;
+            }
+        }
     }
 
     QString error = hc::DesktopPlatform::install();
@@ -97,8 +239,8 @@ int main(int argc, char* argv[])
         QTextStream(stderr) << "homecare: configuration error: " << error << '\n';
         return 2;
     }
-    if (arguments.size() == 2 && arguments.at(1) == QLatin1String("--scan-beacons"))
-        return scanBeacons(*app);
+    if (scan)
+        return scanBeacons(*application);
 
     if (once) {
         if (arguments.size() > 4) {
@@ -110,12 +252,18 @@ int main(int argc, char* argv[])
             arguments.size() > 3 ? std::optional<QString>(arguments.at(3)) : std::nullopt;
         QTextStream out(stdout);
         QTextStream err(stderr);
-        const int result =
-            hc::runOnceRequest(hc::QVTHTTPClient::sharedQVTHTTPClient(), workCode, data, out, err);
-        return result;
+        return hc::runOnceRequest(hc::QVTHTTPClient::sharedQVTHTTPClient(), workCode, data, out, err);
     }
 
-    QTextStream(stdout) << "homecare " << QStringLiteral(PROJECT_VERSION_TEXT)
-                        << ": the application shell is not built yet; see README.md\n";
-    return 0;
+    // The app.
+    auto& app = static_cast<QApplication&>(*application);
+    hc::ui::installQtPlatformServices();
+    FirstPaintProbe probe;
+    if (firstPaint)
+        app.installEventFilter(&probe);
+    hc::QVTAppDelegate delegate(appDependencies());
+    delegate.didFinishLaunchingWithOptions();
+    if (exitAtLogin)
+        exitAtLoginStack(app, delegate);
+    return app.exec();
 }

@@ -12,6 +12,8 @@
 #include "ui/QVTActivityIndicator.h"
 #include "ui/QVTMultiPickerView.h"
 #include "ui/QVTPopupView.h"
+#include "ui/ToastPresenter.h"
+#include "ui/fake/FakeAppDelegate.h"
 
 #include <QDir>
 #include <QLabel>
@@ -32,6 +34,12 @@ private:
     void save(const QString& name)
     {
         settle();
+        saveNow(name);
+    }
+
+    // Grabs without running the event loop (for views that go away on the next turn at scale 0).
+    void saveNow(const QString& name)
+    {
         const QImage image = m_window->grab().toImage();
         QVERIFY(!image.isNull());
         const QString path = m_dir.filePath(name);
@@ -108,6 +116,17 @@ private Q_SLOTS:
         setShowActivityIndicator(m_window.get(), true);
         save(QStringLiteral("indicator.png"));
         setShowActivityIndicator(m_window.get(), false);
+    }
+
+    void toast()
+    {
+        FakeAppDelegate delegate;
+        delegate.windowObject = m_window.get();
+        ToastPresenter toasts(delegate);
+        QLabel* label = toasts.showToastView(QStringLiteral("테스트 서버에 연결되었습니다."));
+        QVERIFY(label);
+        saveNow(QStringLiteral("toast.png")); // shown at once at scale 0, gone after the next turns
+        settle();
     }
 
     void dateSheet()

@@ -1,0 +1,238 @@
+#pragma once
+// The application delegate: the spine of the app. It owns the one window and what sits on it (the
+// root screens, the modal stacks, the side menu, the guard screen, the window overlays), the app
+// timers, the toast, the emergency notice and the spoken guidance (AppTimers, ToastPresenter,
+// EmergencyNotice, SpeechGuide, to which it forwards), the beacon scanner and the pending push
+// state. It runs the launch sequence, reacts to the lifecycle callbacks and offers the root
+// navigation moves.
+//
+// Launch (didFinishLaunchingWithOptions), in this order: log the options; make the window; clear
+// the push info; get the app state and run resetting() (in the test server set each run shows a
+// "Real-Test" toast: two at a cold start); user type 500004, permission "0000000000", not logged
+// in; the push client's application id "0000000010"; observe "requestToServer"; register for
+// notifications; read the launch notification's "id" into msgId; the start-up intro as the
+// window's root; the main screen and its stack (not shown); the side menu; beacon proximity 0;
+// white background, key and visible. isActive stays false until the first activation.
+//
+// Lifecycle (AppLifecycleObserver; on the desktop AppLifecycle maps the window onto it):
+//   will resign active     present a new guard screen (the intro without its start-up flag) over
+//                          everything, not animated
+//   did enter background   isActive := false, backgroundDate := now (whole seconds)
+//   will enter foreground  resetting(); activeDate := now; 600 s or more away: moveToLogin()
+//   did become active      dismiss the guard; refresh the settings screen when it is exactly the
+//                          main stack's top; the session re-check 0.5 s later unless the root is
+//                          exactly the intro screen; badge 0; isActive := true; requestToServer;
+//                          the beacon region for care workers and service managers
+//   will terminate         the network activity mark off
+//
+// Navigation moves: moveToIntroMain (the login stack with the interim menu as root; that menu
+// moves on to moveToLogin at once), moveToLogin (the login screen, or phone certification before
+// the first set-up), moveToMain, moveToLoginAfterProcess, logout (back to the login stack, then
+// suspend and block 1.0 s; the process keeps running), terminateApp (suspend, block 1.0 s, exit
+// 0 through the app control).
+//
+// The app state and the HTTP client are the screens' (QVTBaseViewController::appInfo() and
+// httpClient(), replaceable by tests); time comes from an injectable clock; the app control
+// (suspend, block, exit, badge) from ui::Services. Main thread only.
+#include "app/AppLifecycle.h"
+#include "ui/AppDelegateInterface.h"
+#include "visit/BeaconRegion.h"
+#include "visit/BeaconScanner.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+class QVTClock;
+class QLabel;
+
+namespace hc {
+
+class AppTimers;
+class EmergencyNotice;
+class QVTAppInfo;
+class QVTHTTPClient;
+class QVTIntroViewController;
+class RequestActivity;
+class SpeechGuide;
+class ToastPresenter;
+
+class QVTAppDelegate : public QObject, public AppDelegateInterface, public AppLifecycleObserver
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 kBackgroundLimitSeconds = 600;
+    static constexpr int kTestUserBadgeTag = 9996;
+    static constexpr int kToastTag = 9994;
+    static constexpr int kIndicatorTag = 100000;
+    static constexpr int kIndicatorBackdropTag = 9998;
+    static inline const QString kPushAppId = QStringLiteral("0000000010");
+    static inline const QString kRequestToServer = QStringLiteral("requestToServer");
+    // The launch option that holds the remote notification that launched the app.
+    static inline const QString kRemoteNotificationKey =
+        QStringLiteral("UIApplicationLaunchOptionsRemoteNotificationKey");
+
+    struct Dependencies
+    {
+        // The wall clock; null: QVTClock::system(). Must outlive the delegate.
+        const QVTClock* clock = nullptr;
+        QSize windowSize = QSize(375, 667);
+        // The beacon scan (null: no scan) and the fixed beacon UUID of the beacon region (none: no
+        // region); the region is made at launch, once the app state exists.
+        std::unique_ptr<BeaconScanner> beaconScanner;
+        std::optional<QString> beaconUuid;
+        // The push client's application id (set at launch); empty: only logged.
+        std::function<void(const QString& appId)> setPushAppId;
+    };
+
+    explicit QVTAppDelegate(QObject* parent = nullptr);
+    explicit QVTAppDelegate(Dependencies dependencies, QObject* parent = nullptr);
+    ~QVTAppDelegate() override;
+
+    // The launch sequence; installs this object as the app's delegate. Returns true.
+    bool didFinishLaunchingWithOptions(const QVariantMap& launchOptions = {});
+    // The desktop lifecycle driver, watching the window (made at launch).
+    AppLifecycle& lifecycle() { return *m_lifecycle; }
+
+    // --- lifecycle -----------------------------------------------------------------------------
+    void applicationWillResignActive() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+    void applicationDidBecomeActive() override;
+    void applicationWillTerminate() override;
+
+    // --- AppDelegateInterface ------------------------------------------------------------------
+    ui::Window* window() const override;
+    ui::NavigationController* mainNavigationController() const override;
+    ui::ViewController* mainViewController() const override;
+    ui::NavigationController* loginNavigationController() const override;
+    ui::NavigationController* reportNavigationController() const override;
+    void setReportNavigationController(ui::NavigationController* controller) override;
+    bool isActive() const override { return m_isActive; }
+    bool isInBackground() const override { return m_inBackground; }
+    void moveToLogin() override;
+    void moveToMain() override;
+    void logout() override;
+    void terminateApp() override;
+    void reStartCheckAppEnableTimer() override;
+    void startReportTimer() override;
+    void stopReportTimer() override;
+    bool isReportTimerRunning() const override;
+    int reportTimerCnt() const override;
+    void startCertificationTimer() override;
+    void stopCertificationTimer() override;
+    bool isCertificationTimerRunning() const override;
+    int certificationButtonTimerCnt() const override;
+    void showToastView(const QString& text) override;
+    void showEmergencyNoticeView(const std::optional<QString>& code, const QString& url,
+                                 bool exitYn) override;
+    void textToSpeech(const QString& text) override;
+
+    // --- navigation ----------------------------------------------------------------------------
+    void moveToIntroMain();
+    void moveToLoginAfterProcess();
+    // The modal stack of the terms agreement over the login stack (set by the login screen).
+    ui::NavigationController* agreeNavigationController() const;
+    void setAgreeNavigationController(ui::NavigationController* controller);
+    ui::ViewController* loginViewController() const;
+
+    // --- side menu, badge, orientation ---------------------------------------------------------
+    void makeLeftMenuContainer();
+    void leftMenuToggle(bool animated);
+    ui::ViewController* leftMenuViewController() const;
+    // The badge (tag 9996) of a test user: "RealTest:Test User", 180 wide at x (W - 160) / 2, in the
+    // test server set (the setting present and not "2", as server selection reads it), else
+    // "Test User", 100 wide and centred; y 20, 20 high. Shown again it comes to the front; for any
+    // other user it is removed.
+    void testUserCheck();
+    Qt::ScreenOrientations supportedInterfaceOrientations() const;
+    void didChangeStatusBarOrientation();
+
+    // --- session, push, beacons ----------------------------------------------------------------
+    // The silent session re-check after activation: sets a session up when none is stored and,
+    // whatever the result, removes the window's activity indicator.
+    void makeE2ESessionKey();
+    // The message fetch of every activation (push messages are not built yet: logs only).
+    void requestToServer();
+    // Routes the pending push message (push messages are not built yet: logs only).
+    void pushProcess();
+    bool handleOpenURL(const QUrl& url);
+    QString msgId() const { return m_msgId; }
+    QString sPushMsgID() const { return m_sPushMsgID; }
+    void setSPushMsgID(const QString& value) { m_sPushMsgID = value; }
+    QString sPushData() const { return m_sPushData; }
+    void setSPushData(const QString& value) { m_sPushData = value; }
+    QString sPushMessage() const { return m_sPushMessage; }
+    void setSPushMessage(const QString& value) { m_sPushMessage = value; }
+    QVariantMap pushInfo() const { return m_pushInfo; }
+    BeaconScanner* beaconScanner() const { return m_beaconScanner.get(); }
+    BeaconRegion* beaconRegion() const { return m_beaconRegion.get(); }
+    void startPBeacon();
+    void stopPBeacon();
+    int beaconProximity() const { return m_beaconProximity; }
+    int beaconPreProximity() const { return m_beaconPreProximity; }
+
+    // --- state for the shell and its tests -----------------------------------------------------
+    ui::ViewController* guardViewController() const;
+    qint64 backgroundDate() const { return m_backgroundDate; }
+    qint64 activeDate() const { return m_activeDate; }
+    bool isNetworkActivityIndicatorVisible() const;
+    bool registeredForRemoteNotifications() const { return m_registeredForRemoteNotifications; }
+    QVTAppInfo& appInfo() const;
+    QVTHTTPClient& httpClient() const;
+    AppTimers& timers() const { return *m_timers; }
+    ToastPresenter& toasts() const { return *m_toasts; }
+    EmergencyNotice& emergencyNotice() const { return *m_notice; }
+    SpeechGuide& speech() const { return *m_speech; }
+
+private:
+    qint64 nowSeconds() const;
+    QVTIntroViewController* makeIntro(bool isFirst);
+    // Makes controller the window's root; a replaced stack or intro is deleted later.
+    void setRoot(ui::ViewController* controller);
+    void retire(ui::ViewController* controller);
+    void setLoginNavigationController(ui::NavigationController* controller);
+    void popToRoots();
+
+    Dependencies m_deps;
+    std::unique_ptr<ui::Window> m_window;
+    std::unique_ptr<AppLifecycle> m_lifecycle;
+    std::unique_ptr<AppTimers> m_timers;
+    std::unique_ptr<ToastPresenter> m_toasts;
+    std::unique_ptr<EmergencyNotice> m_notice;
+    std::unique_ptr<SpeechGuide> m_speech;
+    std::unique_ptr<BeaconScanner> m_beaconScanner;
+    std::unique_ptr<BeaconRegion> m_beaconRegion;
+    std::shared_ptr<RequestActivity> m_requestActivity;
+
+    QPointer<ui::ViewController> m_mainViewController;
+    QPointer<ui::NavigationController> m_mainNavigationController;
+    QPointer<ui::NavigationController> m_loginNavigationController;
+    QPointer<ui::ViewController> m_loginViewController;
+    QPointer<ui::NavigationController> m_reportNavigationController;
+    QPointer<ui::NavigationController> m_agreeNavigationController;
+    QPointer<ui::ViewController> m_leftMenuViewController;
+    QPointer<ui::ViewController> m_guardViewController;
+    QPointer<QLabel> m_testUserBadge;
+
+    QVariantMap m_pushInfo;
+    QString m_msgId;
+    QString m_sPushMsgID;
+    QString m_sPushData;
+    QString m_sPushMessage;
+    bool m_isActive = false;
+    bool m_inBackground = false;
+    bool m_registeredForRemoteNotifications = false;
+    qint64 m_backgroundDate = 0;
+    qint64 m_activeDate = 0;
+    int m_beaconProximity = 0;
+    int m_beaconPreProximity = 0;
+    int m_requestToServerObserver = 0;
+};
+
+} // namespace hc

@@ -1,0 +1,247 @@
+#include "app/QVTIntroViewController.h"
+
+#include "model/QVTAppInfo.h"
+#include "model/Settings.h"
+#include "net/HiddenConfig.h"
+#include "net/QVTHTTPClient.h"
+#include "platform/Log.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Images.h"
+#include "platform/ui/MainLoop.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "ui/AppDelegateInterface.h"
+#include "ui/QVTActivityIndicator.h"
+#include "ui/QVTPopupView.h"
+
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace hc {
+
+namespace {
+const QString kLogStart = QStringLiteral("E2E 서버인증서 다운로드 및 내부세션키 생성 : Start!!");
+const QString kLogStored =
+    QStringLiteral("E2E 서버인증서 다운로드 및 내부세션키 생성 : 시스템 정상(다운로드 안함)");
+const QString kLogSetUp = QStringLiteral("E2E 서버인증서 다운로드 및 내부세션키 생성 : 시스템 정상");
+constexpr int kIndicatorLift = 30;
+constexpr int kTextGap = 10;
+constexpr int kTextHeight = 20;
+
+// The splash sizes, in the order of kSplashNames.
+const QList<QSize>& splashSizes()
+{
+    static const QList<QSize> sizes = {QSize(320, 480), QSize(320, 568), QSize(375, 667), QSize(375, 776)};
+    return sizes;
+}
+
+QPixmap drawSplash(const QSize& size)
+{
+    QPixmap pixmap(size);
+    QPainter painter(&pixmap);
+    QLinearGradient gradient(0, 0, 0, size.height());
+    gradient.setColorAt(0, QColor(232, 120, 40));
+    gradient.setColorAt(1, QColor(199, 81, 16));
+    painter.fillRect(pixmap.rect(), gradient);
+    painter.setPen(Qt::white);
+    painter.setFont(ui::boldSystemFont(30));
+    const int middle = size.height() * 2 / 5;
+    painter.drawText(QRect(0, middle - 50, size.width(), 44), Qt::AlignCenter, QStringLiteral("재가 방문"));
+    painter.setFont(ui::systemFont(17));
+    painter.drawText(QRect(0, middle, size.width(), 28), Qt::AlignCenter,
+                     QStringLiteral("장기요양 방문 서비스"));
+    painter.setFont(ui::systemFont(12));
+    painter.drawText(QRect(0, size.height() - 60, size.width(), 20), Qt::AlignCenter,
+                     QStringLiteral("HomeCare"));
+    return pixmap;
+}
+} // namespace
+
+QVTIntroViewController::QVTIntroViewController(bool isFirst, std::function<void()> moveToIntroMain,
+                                               QObject* parent)
+    : QVTBaseViewController(parent), m_isFirst(isFirst), m_moveToIntroMain(std::move(moveToIntroMain))
+{
+}
+
+QString QVTIntroViewController::splashNameForSize(const QSize& size)
+{
+    registerSplashImages();
+    for (const QString& name : kSplashNames) {
+        const QPixmap pixmap = ui::Images::named(name);
+        if (!pixmap.isNull() && pixmap.deviceIndependentSize().toSize() == size)
+            return name;
+    }
+    return QString();
+}
+
+void QVTIntroViewController::registerSplashImages()
+{
+    for (int i = 0; i < kSplashNames.size(); ++i) {
+        if (ui::Images::named(kSplashNames.at(i)).isNull())
+            ui::Images::registerImage(kSplashNames.at(i), drawSplash(splashSizes().at(i)));
+    }
+}
+
+void QVTIntroViewController::storePushStatusWhenAbsent()
+{
+    const Settings::Text status = Settings::pushStatus();
+    if (!status || status->isEmpty())
+        Settings::setPushStatus(QStringLiteral("Y"));
+}
+
+void QVTIntroViewController::viewDidLoad()
+{
+    QVTBaseViewController::viewDidLoad();
+    qCInfo(lcApp).noquote() << QStringLiteral("시작입니다.");
+
+    QWidget* root = view();
+    const QRect screen = ui::mainScreenBounds();
+    root->resize(screen.size());
+
+    // The splash picture: the one that fits the screen, else the default picture of the layout.
+    m_introImageView = new QLabel(root);
+    m_introImageView->setObjectName(QStringLiteral("introImageView"));
+    m_introImageView->setGeometry(screen);
+    m_introImageView->setScaledContents(true);
+    const QString name = splashNameForSize(screen.size());
+    m_introImageView->setPixmap(name.isEmpty() ? drawSplash(screen.size()) : ui::Images::named(name));
+    m_introImageView->setProperty("splashName", name);
+    ui::setFillsParent(m_introImageView);
+
+    if (!m_isFirst)
+        return; // the guard: the splash picture only
+
+    auto* backdrop = new ui::View(root);
+    backdrop->setObjectName(QStringLiteral("introIndicatorBackdrop"));
+    backdrop->setBackgroundColor(ui::backdropColor(0.8));
+    backdrop->setGeometry(screen);
+    ui::setFillsParent(backdrop);
+    m_indicatorBackdrop = backdrop;
+    m_indicator = new QVTActivityIndicator(backdrop);
+    m_indicator->move(screen.center() -
+                      QPoint(QVTActivityIndicator::kSize / 2, QVTActivityIndicator::kSize / 2));
+    m_indicator->startAnimating();
+    backdrop->show();
+
+    storePushStatusWhenAbsent();
+    if (AppDelegateInterface* delegate = appDelegate())
+        delegate->textToSpeech(kStartingText);
+
+    ui::MainLoop::after(
+        kStepSeconds, [this] { makeE2ESessionKey(); }, this);
+}
+
+void QVTIntroViewController::viewWillAppear(bool animated)
+{
+    QVTBaseViewController::viewWillAppear(animated);
+}
+
+void QVTIntroViewController::makeE2ESessionKey()
+{
+    qCInfo(lcApp).noquote() << kLogStart;
+    const Settings::Text sessionID = Settings::E2ESessionID();
+    if (!sessionID || sessionID->isEmpty()) {
+        QPointer<QVTIntroViewController> self(this);
+        httpClient().sendASyncRequestServerCert([self](const QString& workCode,
+                                                       const std::optional<QVTOrderedDictionary>& dictionary,
+                                                       const std::optional<QString>& error) {
+            if (self)
+                self->sessionSetUpFinished(workCode, dictionary, error);
+        });
+        return;
+    }
+    qCInfo(lcApp).noquote() << kLogStored;
+    ui::MainLoop::after(
+        kStepSeconds, [this] { introFinally(); }, this);
+}
+
+void QVTIntroViewController::sessionSetUpFinished(const QString& workCode,
+                                                  const std::optional<QVTOrderedDictionary>& dictionary,
+                                                  const std::optional<QString>& error)
+{
+    responseAPI(workCode, dictionary, error);
+    if (dictionary) {
+        qCInfo(lcApp).noquote() << kLogSetUp;
+        setTextForIndicator(QString());
+        ui::MainLoop::after(
+            kStepSeconds, [this] { introFinally(); }, this);
+        return;
+    }
+    QPointer<QVTIntroViewController> self(this);
+    if (error && *error == kAuthFailureText) {
+        QVTPopupView* popup =
+            showAlertWithTitle(kAlertTitle, *error, {QStringLiteral("닫기"), QStringLiteral("안내")});
+        if (!popup)
+            return;
+        popup->open([self](int index) {
+            if (index == 1) {
+                if (AppDelegateInterface* delegate = appDelegate())
+                    delegate->showEmergencyNoticeView(kNoticeCode, noticePageURL(), true);
+                else if (self)
+                    self->terminateApp();
+                return;
+            }
+            if (self)
+                self->terminateApp();
+        });
+        return;
+    }
+    QVTPopupView* popup =
+        showAlertWithTitle(kAlertTitle, error.value_or(QString()), {QStringLiteral("확인")});
+    if (!popup)
+        return;
+    popup->open([self](int) {
+        if (self)
+            self->terminateApp();
+    });
+}
+
+void QVTIntroViewController::introFinally()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (m_indicator) {
+        m_indicator->stopAnimating();
+        ui::removeFromSuperview(m_indicatorBackdrop);
+        m_indicator = nullptr;
+        m_indicatorText = nullptr;
+    }
+    storePushStatusWhenAbsent();
+    if (m_moveToIntroMain)
+        m_moveToIntroMain();
+    else if (AppDelegateInterface* delegate = appDelegate())
+        delegate->moveToLogin();
+}
+
+void QVTIntroViewController::setTextForIndicator(const QString& text)
+{
+    if (!m_indicator)
+        return;
+    const QRect screen = ui::mainScreenBounds();
+    const QPoint half(QVTActivityIndicator::kSize / 2, QVTActivityIndicator::kSize / 2);
+    if (text.isEmpty()) {
+        m_indicator->move(screen.center() - half);
+        if (m_indicatorText) {
+            ui::removeFromSuperview(m_indicatorText);
+            m_indicatorText = nullptr;
+        }
+        return;
+    }
+    if (!m_indicatorText) {
+        m_indicatorText = new QLabel(view());
+        m_indicatorText->setObjectName(QStringLiteral("indicatorText"));
+        m_indicatorText->setFont(ui::systemFont(16));
+        m_indicatorText->setAlignment(Qt::AlignCenter);
+        m_indicatorText->setStyleSheet(QStringLiteral("color: white; background: transparent"));
+    }
+    m_indicatorText->setText(text);
+    m_indicator->move(screen.center() - QPoint(0, kIndicatorLift) - half);
+    const int bottom = m_indicator->geometry().bottom() + 1;
+    m_indicatorText->setGeometry(0, bottom + kTextGap, screen.width(), kTextHeight);
+    m_indicatorText->show();
+    m_indicatorText->raise();
+}
+
+} // namespace hc

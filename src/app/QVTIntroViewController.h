@@ -1,0 +1,83 @@
+#pragma once
+// The intro screen: the splash picture and, at start-up, a spinner, the sentence "시작중입니다."
+// and the session step. Without its start-up flag the same screen is the privacy guard that covers
+// the app while it is inactive: the splash picture only.
+//
+// Start-up: load -> 0.5 s -> makeE2ESessionKey(): with a stored session id, introFinally() 0.5 s
+// later without any request; without one, the session set-up of the HTTP client, whose result:
+//   reply data        "...시스템 정상" logged, the status line cleared, introFinally() 0.5 s later
+//   the server-authentication failure text
+//                     alert "알림" [닫기, 안내]: "닫기" ends the app; "안내" opens the notice "A009"
+//                     whose closing ends the app
+//   anything else     alert "알림" with the error text (or "") [확인], which ends the app
+// introFinally() removes the spinner, stores the push setting "Y" when it is absent or empty and
+// hands over to the login stack (moveToIntroMain).
+//
+// The splash picture is the first of "480IntroImage", "568IntroImage", "667IntroImage",
+// "776IntroImage" whose size equals the main screen's; when none does, the default picture stays.
+#include "ui/QVTBaseViewController.h"
+
+#include <QPointer>
+#include <QSize>
+
+#include <functional>
+
+class QLabel;
+
+namespace hc {
+
+class QVTActivityIndicator;
+
+namespace ui {
+class View;
+}
+
+class QVTIntroViewController : public QVTBaseViewController
+{
+    Q_OBJECT
+public:
+    static inline const QStringList kSplashNames = {
+        QStringLiteral("480IntroImage"), QStringLiteral("568IntroImage"), QStringLiteral("667IntroImage"),
+        QStringLiteral("776IntroImage")};
+    static inline const QString kStartingText = QStringLiteral("시작중입니다.");
+    static inline const QString kNoticeCode = QStringLiteral("A009");
+    static constexpr double kStepSeconds = 0.5;
+
+    // isFirst: the start-up intro (true) or the guard (false). moveToIntroMain: the hand-over to
+    // the login stack; empty: the installed delegate's moveToLogin().
+    explicit QVTIntroViewController(bool isFirst, std::function<void()> moveToIntroMain = {},
+                                    QObject* parent = nullptr);
+
+    bool isFirst() const { return m_isFirst; }
+    QLabel* introImageView() const { return m_introImageView; }
+    QVTActivityIndicator* indicator() const { return m_indicator; }
+    QLabel* indicatorText() const { return m_indicatorText; }
+
+    void makeE2ESessionKey();
+    void introFinally();
+    void setTextForIndicator(const QString& text);
+
+    // The splash picture's name for a screen size, or "" when none fits.
+    static QString splashNameForSize(const QSize& size);
+    // Draws the splash pictures and registers them under their names (once).
+    static void registerSplashImages();
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+private:
+    void sessionSetUpFinished(const QString& workCode, const std::optional<QVTOrderedDictionary>& dictionary,
+                              const std::optional<QString>& error);
+    static void storePushStatusWhenAbsent();
+
+    bool m_isFirst;
+    std::function<void()> m_moveToIntroMain;
+    QPointer<QLabel> m_introImageView;
+    QPointer<QVTActivityIndicator> m_indicator;
+    QPointer<ui::View> m_indicatorBackdrop;
+    QPointer<QLabel> m_indicatorText;
+    bool m_finished = false;
+};
+
+} // namespace hc

@@ -1,0 +1,83 @@
+#pragma once
+// What the screens and the app-wide services reach on the application delegate: its window and
+// navigation stacks, the application state, the root navigation moves, the app timers, the toast,
+// the emergency notice and the spoken guidance.
+//
+// The application delegate implements it and installs itself with setAppDelegate() at launch;
+// tests install a fake (hc::FakeAppDelegate in src/ui/fake/). Main thread only. appDelegate() is
+// null until one is installed: callers check it (a screen without a delegate simply skips these
+// calls).
+//
+// The timers, the toast, the emergency notice and the speech are built as their own classes
+// (AppTimers, ToastPresenter, EmergencyNotice, SpeechGuide in src/ui/) that the delegate owns and
+// forwards to.
+#include <QString>
+
+#include <optional>
+
+namespace hc {
+
+namespace ui {
+class NavigationController;
+class ViewController;
+class Window;
+} // namespace ui
+
+class AppDelegateInterface
+{
+public:
+    virtual ~AppDelegateInterface() = default;
+
+    // --- window and stacks -------------------------------------------------------------------
+    // The app's one window (null before launch made it).
+    virtual ui::Window* window() const = 0;
+    // The main stack (root while logged in) and its root, the main screen.
+    virtual ui::NavigationController* mainNavigationController() const = 0;
+    virtual ui::ViewController* mainViewController() const = 0;
+    // The login stack (root while logged out); null before the first move to it.
+    virtual ui::NavigationController* loginNavigationController() const = 0;
+    // The modal report stack over the main stack, null when none is open.
+    virtual ui::NavigationController* reportNavigationController() const = 0;
+    virtual void setReportNavigationController(ui::NavigationController* controller) = 0;
+
+    // --- application state -------------------------------------------------------------------
+    // YES between becoming active and entering the background (not yet at launch); gates speech.
+    virtual bool isActive() const = 0;
+    // The app is in the background (entered the background and not yet back in the foreground).
+    virtual bool isInBackground() const = 0;
+
+    // --- root navigation moves ---------------------------------------------------------------
+    virtual void moveToLogin() = 0;
+    virtual void moveToMain() = 0;
+    // Back to the login stack, then suspend and block 1.0 s; the process keeps running.
+    virtual void logout() = 0;
+    // Suspend, block 1.0 s, end the process with status 0.
+    virtual void terminateApp() = 0;
+
+    // --- app timers ----------------------------------------------------------------------------
+    virtual void reStartCheckAppEnableTimer() = 0;
+    virtual void startReportTimer() = 0;
+    virtual void stopReportTimer() = 0;
+    virtual bool isReportTimerRunning() const = 0;
+    virtual int reportTimerCnt() const = 0;
+    virtual void startCertificationTimer() = 0;
+    virtual void stopCertificationTimer() = 0;
+    virtual bool isCertificationTimerRunning() const = 0;
+    virtual int certificationButtonTimerCnt() const = 0;
+
+    // --- overlays and speech -----------------------------------------------------------------
+    virtual void showToastView(const QString& text) = 0;
+    // code: the notice code (none or empty: the page is loaded without a body); url: the page
+    // address; exitYn: closing the notice ends the app (only when a new overlay is built).
+    virtual void showEmergencyNoticeView(const std::optional<QString>& code, const QString& url,
+                                         bool exitYn) = 0;
+    // Speaks the text in Korean when active and enabled; the empty text only stops speech.
+    virtual void textToSpeech(const QString& text) = 0;
+};
+
+// The installed delegate, or null. The installer keeps ownership and uninstalls (null) before it
+// is destroyed.
+AppDelegateInterface* appDelegate();
+void setAppDelegate(AppDelegateInterface* delegate);
+
+} // namespace hc

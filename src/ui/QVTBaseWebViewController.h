@@ -1,0 +1,81 @@
+#pragma once
+// The base of every screen that shows one of the service's web pages: a title bar (lbTitle) over
+// a web view that is made when the screen's view is first built (the web engine starts with the
+// first web screen, not before).
+//
+// Loading: in viewDidLoad the screen's request (a POST with a web page body) is loaded, but only
+// over the cellular network (network kind 2); otherwise the alert "알림" with the Wi-Fi text (kind
+// 1) or the mobile-data text [확인] and an empty page. Only this first load is gated.
+//
+// Navigation rule (shouldStartLoad; subclasses call it first and stop when it answers no):
+//   no URL                              no
+//   phone link (the first "=" of the URL text at index 19)
+//                                       no; when the number after the "=", percent-decoded,
+//                                       holds only digits, "+", "-" and blanks (and a digit),
+//                                       "전화연결할까요?" [취소, 확인]: "확인" opens the dialer
+//                                       for it; any other such link is refused silently
+//   anything else                       the idle timer restarts; yes
+//
+// Loads: start shows the network activity mark and the activity indicator, finish hides both; a
+// failure logs "error.debugDescription : <text>" and hides both; a cancelled load (a new navigation
+// replaced it, or the rule refused it) ends there; any other failure shows "서버 연결이 원활하지
+// 못합니다. 잠시후 다시 이용하십시오." [닫기, 안내], where "안내" opens the notice "A001". The page
+// stopping its scroll restarts the idle timer.
+#include "platform/ui/WebView.h"
+#include "ui/QVTBaseViewController.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include <optional>
+
+namespace hc {
+
+class QVTBaseWebViewController : public QVTBaseViewController
+{
+    Q_OBJECT
+public:
+    static inline const QString kPhoneQuestionText = QStringLiteral("전화연결할까요?");
+    static constexpr int kPhoneLinkEqualsIndex = 19;
+    static constexpr int kTitleBarHeight = 44;
+
+    // request: the page to load (none: nothing is loaded); title: the screen title (empty keeps
+    // the layout's title).
+    explicit QVTBaseWebViewController(const std::optional<ui::WebRequest>& request = std::nullopt,
+                                      const QString& title = QString(), QObject* parent = nullptr);
+
+    ui::WebView* webView() const { return m_webView; }
+    std::optional<ui::WebRequest> request() const { return m_request; }
+    QString sViewTitle() const { return m_sViewTitle; }
+
+    // The navigation rule; see above.
+    virtual bool shouldStartLoad(const QUrl& url, ui::NavigationType type);
+    virtual void webViewDidStartLoad();
+    virtual void webViewDidFinishLoad();
+    virtual void webViewDidFailLoad(int code, const QString& message);
+    virtual void scrollViewDidEndDecelerating();
+
+    // The text the navigation rules read: the URL's absolute (encoded) form.
+    static QString urlText(const QUrl& url);
+    // The number of a phone link that may be dialled: the text after the "=", percent-decoded,
+    // when it holds only digits, "+", "-" and blanks and at least one digit; else none.
+    static std::optional<QString> dialableNumber(const QString& afterEquals);
+    // The page is on the service's own server: http(s) to the host and port of the chosen server.
+    static bool isOnServiceHost(const QUrl& url);
+    // ... and under its base path "/vemona/".
+    static bool isServiceURL(const QUrl& url);
+
+protected:
+    void viewDidLoad() override;
+    // The height of a bar below the web view that a subclass lays out (0: none).
+    virtual int bottomBarHeight() const { return 0; }
+    QWidget* contentArea() const { return m_content; }
+
+private:
+    std::optional<ui::WebRequest> m_request;
+    QString m_sViewTitle;
+    QPointer<ui::WebView> m_webView;
+    QPointer<QWidget> m_content;
+};
+
+} // namespace hc

@@ -1,0 +1,69 @@
+#include "ui/QVTScreenFactory.h"
+
+#include "ui/QVTPlaceholderViewController.h"
+
+namespace hc {
+
+namespace {
+QVTScreenFactory& storage()
+{
+    static QVTScreenFactory factory = QVTScreenFactory::defaults();
+    return factory;
+}
+} // namespace
+
+QVTScreenFactory QVTScreenFactory::defaults()
+{
+    QVTScreenFactory f;
+    f.login = [] {
+        return new QVTPlaceholderViewController(QStringLiteral("QVTLoginViewController"),
+                                                QStringLiteral("로그인"));
+    };
+    f.phoneCertification = [](bool isStartFirst) {
+        return new QVTPlaceholderViewController(QStringLiteral("QVTPhoneCertificationViewController"),
+                                                QStringLiteral("휴대폰 인증"),
+                                                {{QStringLiteral("isStartFirst"), isStartFirst}});
+    };
+    f.main = [] {
+        return new QVTPlaceholderViewController(QStringLiteral("QVTMainViewController"),
+                                                QStringLiteral("메인"));
+    };
+    f.leftMenu = [] {
+        return new QVTPlaceholderViewController(QStringLiteral("QVTLeftMenuViewController"),
+                                                QStringLiteral("메뉴"));
+    };
+    f.subWeb = [](const ui::WebRequest& request, const QString& title) {
+        return new QVTPlaceholderViewController(
+            QStringLiteral("QVTSubWebViewController"), title,
+            {{QStringLiteral("url"), request.url}, {QStringLiteral("body"), request.body}});
+    };
+    f.secondWeb = [](const QString& urlString) {
+        return new QVTPlaceholderViewController(QStringLiteral("SecondViewController"),
+                                                QStringLiteral("웹 페이지"),
+                                                {{QStringLiteral("urlString"), urlString}});
+    };
+    f.signature = [](int signType, int serviceType, const QVariantMap& paramDic) {
+        return new QVTPlaceholderViewController(QStringLiteral("QVTSignatureViewController"),
+                                                QStringLiteral("서명"),
+                                                {{QStringLiteral("signType"), signType},
+                                                 {QStringLiteral("serviceType"), serviceType},
+                                                 {QStringLiteral("paramDic"), paramDic}});
+    };
+    f.settings = [] {
+        return new QVTPlaceholderViewController(QStringLiteral("QVTEnvSettingViewController"),
+                                                QStringLiteral("환경설정"));
+    };
+    return f;
+}
+
+QVTScreenFactory& QVTScreenFactory::shared()
+{
+    return storage();
+}
+
+void QVTScreenFactory::reset()
+{
+    storage() = defaults();
+}
+
+} // namespace hc

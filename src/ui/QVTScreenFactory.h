@@ -1,0 +1,45 @@
+#pragma once
+// Where the shell and the screens get the screens that other parts of the app build: the login
+// screen, phone certification, the main screen, the side menu, the secondary web screens, the
+// signature screen and the settings screen. Each maker returns a new screen without a QObject
+// parent (the container that shows it takes it).
+//
+// Until a screen exists, its maker gives a QVTPlaceholderViewController that says which screen it
+// stands for and keeps the values it was made with. The part of the app that builds a screen
+// replaces its maker in defaults(); tests replace makers in shared() and call reset() afterwards.
+// Main thread only.
+#include "platform/ui/WebView.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+namespace hc {
+
+namespace ui {
+class ViewController;
+}
+
+struct QVTScreenFactory
+{
+    std::function<ui::ViewController*()> login;
+    std::function<ui::ViewController*(bool isStartFirst)> phoneCertification;
+    std::function<ui::ViewController*()> main;
+    std::function<ui::ViewController*()> leftMenu;
+    // A web screen pushed over a page: the request to load and its title.
+    std::function<ui::ViewController*(const ui::WebRequest& request, const QString& title)> subWeb;
+    // The plain web screen that shows a public page by GET.
+    std::function<ui::ViewController*(const QString& urlString)> secondWeb;
+    std::function<ui::ViewController*(int signType, int serviceType, const QVariantMap& paramDic)> signature;
+    std::function<ui::ViewController*()> settings;
+
+    // The makers of the app as built so far.
+    static QVTScreenFactory defaults();
+    // The makers in use.
+    static QVTScreenFactory& shared();
+    // shared() := defaults().
+    static void reset();
+};
+
+} // namespace hc

@@ -1,0 +1,26 @@
+#include "ui/ScrollView.h"
+
+namespace hc {
+
+ScrollView::ScrollView(QWidget* parent) : QScrollArea(parent)
+{
+    setObjectName(QStringLiteral("scrollView"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(false);
+}
+
+void ScrollView::setContentInset(const QMargins& inset)
+{
+    m_contentInset = inset;
+    setViewportMargins(inset);
+}
+
+void ScrollView::scrollRectToVisible(const QRect& rect, bool animated)
+{
+    Q_UNUSED(animated);
+    if (rect.isEmpty() || !widget())
+        return;
+    ensureVisible(rect.center().x(), rect.center().y(), rect.width() / 2, rect.height() / 2);
+}
+
+} // namespace hc

@@ -1,0 +1,76 @@
+#pragma once
+// An application delegate for tests: answers the window, stacks and application state it is
+// given, and records every other call as a line:
+//   "textToSpeech <text>", "reStartCheckAppEnableTimer", "startReportTimer", "stopReportTimer",
+//   "startCertificationTimer", "stopCertificationTimer", "showToastView <text>",
+//   "showEmergencyNoticeView <code|-> <url> <YES|NO>", "moveToLogin", "moveToMain", "logout",
+//   "terminateApp".
+// install() makes it hc::appDelegate() until it is destroyed.
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "ui/AppDelegateInterface.h"
+
+#include <QPointer>
+#include <QStringList>
+
+namespace hc {
+
+class FakeAppDelegate : public AppDelegateInterface
+{
+public:
+    FakeAppDelegate() = default;
+    ~FakeAppDelegate() override;
+    FakeAppDelegate(const FakeAppDelegate&) = delete;
+    FakeAppDelegate& operator=(const FakeAppDelegate&) = delete;
+
+    void install() { setAppDelegate(this); }
+
+    ui::Window* window() const override { return windowObject; }
+    ui::NavigationController* mainNavigationController() const override { return mainNavigation; }
+    ui::ViewController* mainViewController() const override { return mainScreen; }
+    ui::NavigationController* loginNavigationController() const override { return loginNavigation; }
+    ui::NavigationController* reportNavigationController() const override { return reportNavigation; }
+    void setReportNavigationController(ui::NavigationController* controller) override
+    {
+        reportNavigation = controller;
+    }
+    bool isActive() const override { return active; }
+    bool isInBackground() const override { return background; }
+
+    void moveToLogin() override { calls.append(QStringLiteral("moveToLogin")); }
+    void moveToMain() override { calls.append(QStringLiteral("moveToMain")); }
+    void logout() override { calls.append(QStringLiteral("logout")); }
+    void terminateApp() override { calls.append(QStringLiteral("terminateApp")); }
+
+    void reStartCheckAppEnableTimer() override { calls.append(QStringLiteral("reStartCheckAppEnableTimer")); }
+    void startReportTimer() override { calls.append(QStringLiteral("startReportTimer")); }
+    void stopReportTimer() override { calls.append(QStringLiteral("stopReportTimer")); }
+    bool isReportTimerRunning() const override { return false; }
+    int reportTimerCnt() const override { return 0; }
+    void startCertificationTimer() override { calls.append(QStringLiteral("startCertificationTimer")); }
+    void stopCertificationTimer() override { calls.append(QStringLiteral("stopCertificationTimer")); }
+    bool isCertificationTimerRunning() const override { return false; }
+    int certificationButtonTimerCnt() const override { return 0; }
+
+    void showToastView(const QString& text) override
+    {
+        calls.append(QStringLiteral("showToastView ") + text);
+    }
+    void showEmergencyNoticeView(const std::optional<QString>& code, const QString& url,
+                                 bool exitYn) override;
+    void textToSpeech(const QString& text) override { calls.append(QStringLiteral("textToSpeech ") + text); }
+
+    // The calls whose line starts with prefix.
+    QStringList callsStartingWith(const QString& prefix) const;
+
+    QPointer<ui::Window> windowObject;
+    QPointer<ui::NavigationController> mainNavigation;
+    QPointer<ui::ViewController> mainScreen;
+    QPointer<ui::NavigationController> loginNavigation;
+    QPointer<ui::NavigationController> reportNavigation;
+    bool active = true;
+    bool background = false;
+    QStringList calls;
+};
+
+} // namespace hc

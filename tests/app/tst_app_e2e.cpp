@@ -1,0 +1,69 @@
+// The real app, end to end: the built program starts offscreen against the in-process stand-in,
+// sets its session up through the server table's own choice of server and reaches phone
+// certification (`homecare --exit-at-login` ends there and names the screen). Skipped when the program
+// has not been built beside the tests.
+#include "app/support/AppTestKit.h"
+
+#include "platform/fake/FakePlatform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace hc;
+
+class TestAppEndToEnd : public QObject
+{
+    Q_OBJECT
+
+    static QString appPath()
+    {
+        return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/homecare"));
+    }
+
+private Q_SLOTS:
+    void reachesPhoneCertificationThroughARealSetUp()
+    {
+        if (!QFileInfo(appPath()).isExecutable())
+            QSKIP("the app is not built beside the tests");
+        fake::ScopedFakePlatform platform; // the test's own side only
+        test::ServiceFixture service(QStringLiteral("127.0.0.63"));
+
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        QFile hidden(data.filePath(QStringLiteral("hidden-values.json")));
+        QVERIFY(hidden.open(QIODevice::WriteOnly));
+        hidden.write(
+            QStringLiteral("{\"fallbackHost\": \"%1\"}").arg(encodeHiddenString("127.0.0.63")).toUtf8());
+        hidden.close();
+
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HC_DATA_DIR"), data.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::SeparateChannels);
+        app.start(appPath(), {QStringLiteral("--exit-at-login")});
+        QVERIFY(app.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(app.state() == QProcess::NotRunning, 90000);
+        const QString out = QString::fromUtf8(app.readAllStandardOutput());
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+        QCOMPARE(out.trimmed(), QStringLiteral("reached: QVTPhoneCertificationViewController"));
+
+        const auto log = service.service->requestLog();
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log.first().route, localservice::Route::Setup);
+        QCOMPARE(log.first().localAddress, QHostAddress(QStringLiteral("127.0.0.63")));
+        QCOMPARE(log.first().localPort, quint16(8002));
+        QFile settings(data.filePath(QStringLiteral("settings.json")));
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains(log.first().sessionId.toUtf8())); // the session id is stored
+    }
+};
+
+QTEST_MAIN(TestAppEndToEnd)
+#include "tst_app_e2e.moc"

@@ -1,0 +1,200 @@
+// The intro screen: the splash choice, the guard, the start-up session step against the in-process
+// stand-in and its result handling with the exact alert texts, the notice "A009", and termination
+// through the app control.
+#include "app/support/AppTestKit.h"
+#include "ui/support/ShellTestKit.h"
+
+#include "app/QVTIntroViewController.h"
+#include "localservice/Fixture.h"
+#include "model/Settings.h"
+#include "platform/ui/Images.h"
+#include "ui/QVTActivityIndicator.h"
+
+#include <QLabel>
+#include <QtTest>
+
+using namespace hc;
+using hc::test::press;
+using hc::test::settle;
+
+class TestIntro : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<test::ShellFixture> m_shell;
+    std::unique_ptr<test::ServiceFixture> m_service;
+    QPointer<QVTIntroViewController> m_intro;
+    int m_handedOver = 0;
+
+    QVTIntroViewController* showIntro(bool isFirst = true)
+    {
+        m_intro = new QVTIntroViewController(isFirst, [this] { ++m_handedOver; });
+        m_shell->window->setRootViewController(m_intro);
+        m_shell->window->makeKeyAndVisible();
+        return m_intro;
+    }
+    void expectTermination(QVTPopupView* popup, int button)
+    {
+        m_shell->control->calls.clear();
+        press(popup, button);
+        QCOMPARE(m_shell->control->calls, (QStringList{"suspend", "block 1.0", "exit 0"}));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_shell = std::make_unique<test::ShellFixture>();
+        m_service = std::make_unique<test::ServiceFixture>();
+        m_handedOver = 0;
+        m_shell->platform.settings->setText(SettingsKey::TTSEnableYN, QStringLiteral("Y"));
+    }
+    void cleanup()
+    {
+        delete m_intro.data();
+        settle();
+        m_service.reset();
+        m_shell.reset();
+    }
+
+    void splashFitsTheScreen_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("320 x 480") << QSize(320, 480) << "480IntroImage";
+        QTest::newRow("320 x 568") << QSize(320, 568) << "568IntroImage";
+        QTest::newRow("375 x 667") << QSize(375, 667) << "667IntroImage";
+        QTest::newRow("no picture fits") << QSize(400, 700) << "";
+    }
+    void splashFitsTheScreen()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, name);
+        QCOMPARE(QVTIntroViewController::splashNameForSize(size), name);
+        m_shell->window->setPhoneSize(size);
+        Settings::setE2ESessionID(QStringLiteral("stored"));
+        QVTIntroViewController* intro = showIntro(false);
+        QCOMPARE(intro->introImageView()->property("splashName").toString(), name);
+        QVERIFY(!intro->introImageView()->pixmap().isNull()); // the default picture when none fits
+        QCOMPARE(intro->introImageView()->geometry(), QRect(QPoint(0, 0), size));
+    }
+
+    void guardShowsTheSplashOnly()
+    {
+        QVTIntroViewController* guard = showIntro(false);
+        settle();
+        QVERIFY(!guard->indicator());
+        QCOMPARE(m_shell->delegate.callsStartingWith(QStringLiteral("textToSpeech 시작")), QStringList());
+        QCOMPARE(Settings::pushStatus(), std::nullopt);
+        QCOMPARE(m_service->service->requestLog().size(), 0);
+        QCOMPARE(m_handedOver, 0);
+    }
+
+    void storedSessionHandsOverWithoutARequest()
+    {
+        Settings::setE2ESessionID(QStringLiteral("stored"));
+        QVTIntroViewController* intro = showIntro();
+        QVERIFY(intro->indicator() && intro->indicator()->isAnimating());
+        QVERIFY(m_shell->delegate.calls.contains(QStringLiteral("textToSpeech 시작중입니다.")));
+        QCOMPARE(Settings::pushStatus(), std::optional<QString>(QStringLiteral("Y"))); // stored at load
+        QCOMPARE(m_handedOver, 0);
+        settle();
+        QCOMPARE(m_handedOver, 1);
+        QVERIFY(!intro->indicator());
+        QCOMPARE(m_service->service->requestLog().size(), 0);
+    }
+
+    void pushStatusKeptWhenSet()
+    {
+        Settings::setPushStatus(QStringLiteral("N"));
+        Settings::setE2ESessionID(QStringLiteral("stored"));
+        showIntro();
+        settle();
+        QCOMPARE(Settings::pushStatus(), std::optional<QString>(QStringLiteral("N")));
+    }
+
+    void setUpSucceeds()
+    {
+        showIntro();
+        QTRY_COMPARE(m_handedOver, 1);
+        QCOMPARE(m_service->service->requestLog().size(), 1);
+        QCOMPARE(Settings::E2ESessionID(),
+                 std::optional<QString>(m_service->service->requestLog().first().sessionId));
+        QVERIFY(m_shell->popups().isEmpty());
+    }
+
+    void setUpFailures_data()
+    {
+        QTest::addColumn<QString>("fault"); // a stand-in fault, "wifi" or "down"
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("server authentication fails (empty answer)")
+            << "emptySetupBody" << kAuthFailureText << QStringList{"닫기", "안내"};
+        QTest::newRow("server authentication fails (another CA)")
+            << "otherCaCertificate" << kAuthFailureText << QStringList{"닫기", "안내"};
+        QTest::newRow("an answer of two fields") << "twoFieldSetup"
+                                                 << "" << QStringList{"확인"};
+        QTest::newRow("on Wi-Fi") << "wifi"
+                                  << "WiFi에서는 실행할 수 없습니다." << QStringList{"확인"};
+        QTest::newRow("no server") << "down"
+                                   << "Connection refused" << QStringList{"확인"};
+    }
+    void setUpFailures()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        QFETCH(QStringList, buttons);
+        if (fault == QLatin1String("wifi"))
+            m_service->reachability->setKind(NetworkKind::WiFi);
+        else if (fault == QLatin1String("down"))
+            m_service->service->stop();
+        else
+            m_service->service->setFault(*localservice::faultFromName(fault));
+        showIntro();
+        QTRY_VERIFY(m_shell->lastPopup());
+        settle();
+        QCOMPARE(m_shell->popups().size(), 1); // the common reply step adds nothing for the set-up
+        QVTPopupView* popup = m_shell->lastPopup();
+        QCOMPARE(popup->title(), QStringLiteral("알림"));
+        QCOMPARE(test::popupMessage(popup), message);
+        QCOMPARE(popup->buttonTitles(), buttons);
+        QCOMPARE(m_handedOver, 0);
+        QCOMPARE(Settings::E2ESessionID(), std::nullopt);
+        expectTermination(popup, 0);
+    }
+
+    void authFailureOffersTheNoticeThatEndsTheApp()
+    {
+        m_service->service->setFault(localservice::Fault::EmptySetupBody);
+        showIntro();
+        QTRY_VERIFY(m_shell->lastPopup());
+        m_shell->control->calls.clear();
+        press(m_shell->lastPopup(), 1); // 안내
+        QCOMPARE(m_shell->delegate.callsStartingWith(QStringLiteral("showEmergencyNoticeView")),
+                 QStringList{QStringLiteral("showEmergencyNoticeView A009 http://%1/vemona/page/notice YES")
+                                 .arg(m_service->serverIP())});
+        QCOMPARE(m_shell->control->calls, QStringList()); // the notice's close ends the app
+    }
+
+    void statusLineUnderTheSpinner()
+    {
+        Settings::setE2ESessionID(QStringLiteral("stored"));
+        QVTIntroViewController* intro = showIntro();
+        const QPoint centre = m_shell->window->rect().center();
+        intro->setTextForIndicator(QStringLiteral("세션 준비 중"));
+        QLabel* line = intro->indicatorText();
+        QVERIFY(line);
+        QCOMPARE(line->text(), QStringLiteral("세션 준비 중"));
+        QCOMPARE(line->font().pixelSize(), 16);
+        const QPoint half(QVTActivityIndicator::kSize / 2, QVTActivityIndicator::kSize / 2);
+        QCOMPARE(intro->indicator()->pos(), centre - QPoint(0, 30) - half);
+        QCOMPARE(line->y(), intro->indicator()->geometry().bottom() + 1 + 10);
+        QCOMPARE(line->size(), QSize(m_shell->window->width(), 20));
+        intro->setTextForIndicator(QString());
+        QVERIFY(!intro->indicatorText());
+        QVERIFY(intro->indicator());
+        QCOMPARE(intro->indicator()->pos(), centre - half);
+    }
+};
+
+QTEST_MAIN(TestIntro)
+#include "tst_intro.moc"

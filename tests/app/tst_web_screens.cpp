@@ -1,0 +1,370 @@
+// The web-screen base and the terms-agreement page: the first load (POST body, cellular gate),
+// the navigation rules (phone links, idle restart), load failures, and the terms page's answers
+// and detail link, with the page bodies checked against the in-process stand-in.
+#include "app/support/AppTestKit.h"
+#include "ui/support/ShellTestKit.h"
+
+#include "model/Settings.h"
+#include "net/RequestFraming.h"
+#include "platform/ui/NavigationController.h"
+#include "ui/NetworkActivity.h"
+#include "ui/QVTActivityIndicator.h"
+#include "ui/QVTPlaceholderViewController.h"
+#include "ui/QVTScreenFactory.h"
+#include "ui/QVTTermsAgreeWebViewController.h"
+#include "ui/WebRequestFactory.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QtTest>
+
+using namespace hc;
+using hc::test::press;
+using hc::test::settle;
+
+namespace {
+QByteArray formValue(const QByteArray& body, const QByteArray& name)
+{
+    for (const QByteArray& pair : body.split('&')) {
+        if (pair.startsWith(name + '='))
+            return pair.mid(name.size() + 1);
+    }
+    return QByteArray();
+}
+} // namespace
+
+class TestWebScreens : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<test::ShellFixture> m_shell;
+    std::unique_ptr<test::ServiceFixture> m_service;
+    QPointer<ui::NavigationController> m_stack;
+
+    // Shows a terms page (or a plain web screen) with the terms page request as the window's root.
+    QVTTermsAgreeWebViewController* showTermsPage(bool terms = true)
+    {
+        const QByteArray body =
+            m_service->client->getURLBodyStringWithWorkCode(QStringLiteral("Z2"), QString());
+        const ui::WebRequest request =
+            makeWebRequestWithURL(m_service->pageURL(HiddenKey::TermsPagePath), body);
+        QVTBaseWebViewController* screen =
+            terms ? new QVTTermsAgreeWebViewController(request, QStringLiteral("약관 동의"))
+                  : new QVTBaseWebViewController(request, QStringLiteral("웹"));
+        m_stack = new ui::NavigationController(screen);
+        m_shell->window->setRootViewController(m_stack);
+        m_shell->window->makeKeyAndVisible();
+        settle();
+        return qobject_cast<QVTTermsAgreeWebViewController*>(screen);
+    }
+    ui::FakeWebView* webView() const
+    {
+        return m_shell->webViews->created.isEmpty() ? nullptr : m_shell->webViews->created.last().data();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_shell = std::make_unique<test::ShellFixture>();
+        m_service = std::make_unique<test::ServiceFixture>();
+        QVTScreenFactory::reset();
+        NetworkActivity::setIndicatorVisible(false);
+    }
+    void cleanup()
+    {
+        delete m_stack.data();
+        settle();
+        m_service.reset();
+        m_shell.reset();
+        QVTScreenFactory::reset();
+    }
+
+    void firstLoadPostsTheBodyTheServiceReads()
+    {
+        QVERIFY(m_service->setUpSession());
+        QVTTermsAgreeWebViewController* page = showTermsPage();
+        QVERIFY(page);
+        QCOMPARE(page->lbTitle()->text(), QStringLiteral("약관 동의"));
+        QCOMPARE(m_shell->webViews->created.size(), 1);
+        ui::FakeWebView* web = webView();
+        QCOMPARE(web->loads.size(), 1);
+        const ui::WebRequest sent = web->loads.first();
+        QCOMPARE(sent.method, QByteArray("POST"));
+        QCOMPARE(sent.url.toString(), m_service->pageURL(HiddenKey::TermsPagePath));
+        QVERIFY(sent.headers.contains(qMakePair(QByteArray("Content-Type"), kFormContentType.toUtf8())));
+        QCOMPARE(formValue(sent.body, "S"), Settings::E2ESessionID()->toUtf8());
+
+        // The stand-in serves the terms page for exactly that request, and reads its header.
+        QNetworkAccessManager network;
+        QNetworkRequest http(sent.url);
+        for (const auto& [name, value] : sent.headers)
+            http.setRawHeader(name, value);
+        std::unique_ptr<QNetworkReply> reply(network.post(http, sent.body));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        const QString html = QString::fromUtf8(reply->readAll());
+        QVERIFY(html.contains(QStringLiteral("vemo://?result=")));
+        const auto log = m_service->service->requestLog();
+        QCOMPARE(log.last().pageKey, QStringLiteral("termsPagePath"));
+        QCOMPARE(log.last().workCode, QStringLiteral("Z2"));
+        QCOMPARE(log.last().headerResult, 0);
+        QCOMPARE(log.last().sessionId, *Settings::E2ESessionID());
+    }
+
+    void firstLoadNeedsCellular_data()
+    {
+        QTest::addColumn<NetworkKind>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wifi") << NetworkKind::WiFi << kWiFiInUseText;
+        QTest::newRow("none") << NetworkKind::None << kMobileDataText;
+    }
+    void firstLoadNeedsCellular()
+    {
+        QFETCH(NetworkKind, kind);
+        QFETCH(QString, message);
+        m_service->reachability->setKind(kind);
+        showTermsPage(false);
+        QCOMPARE(webView()->loads.size(), 0);
+        QCOMPARE(test::popupMessage(m_shell->lastPopup()), message);
+        QCOMPARE(m_shell->lastPopup()->buttonTitles(), QStringList{QStringLiteral("확인")});
+        // Links inside a page are not gated.
+        QVERIFY(webView()->simulateNavigation(QUrl(QStringLiteral("http://example.com/page"))));
+    }
+
+    void navigationRule_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<bool>("asks");
+        QTest::addColumn<QString>("dialled"); // after pressing 확인; "" none
+        // "http://10.0.0.1/a?b=" has its first "=" at index 19: a phone link, never loaded.
+        QTest::newRow("phone link") << "http://10.0.0.1/a?b=010-1234-5678" << false << true
+                                    << "open telprompt:010-1234-5678";
+        QTest::newRow("phone link, escaped blank and plus")
+            << "http://10.0.0.1/a?b=%2B82%2010%201234" << false << true << "open telprompt:+82 10 1234";
+        QTest::newRow("index 19 but not a number") << "http://10.0.0.1/a?b=c" << false << false << "";
+        QTest::newRow("index 19, escaped separator")
+            << "http://10.0.0.1/a?b=0101234%3B1" << false << false << "";
+        QTest::newRow("index 19, no digits") << "http://10.0.0.1/a?b=%2B-" << false << false << "";
+        QTest::newRow("equals earlier") << "http://a.kr/?x=1&tel=0101234" << true << false << "";
+        QTest::newRow("equals later") << "http://127.0.0.1:8002/x?a=0101234" << true << false << "";
+        QTest::newRow("no equals") << "http://example.com/page" << true << false << "";
+    }
+    void navigationRule()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        QFETCH(bool, asks);
+        QFETCH(QString, dialled);
+        showTermsPage(false);
+        m_shell->delegate.calls.clear();
+        const int popupsBefore = m_shell->popups().size();
+        QCOMPARE(webView()->simulateNavigation(QUrl(url)), allowed);
+        settle();
+        QCOMPARE(m_shell->delegate.calls.contains(QStringLiteral("reStartCheckAppEnableTimer")), allowed);
+        QCOMPARE(m_shell->popups().size(), popupsBefore + (asks ? 1 : 0));
+        if (!asks)
+            return;
+        QCOMPARE(test::popupMessage(m_shell->lastPopup()), QStringLiteral("전화연결할까요?"));
+        press(m_shell->lastPopup(), 0); // 취소
+        QVERIFY(m_shell->control->calls.filter(QStringLiteral("open")).isEmpty());
+        QVERIFY(!webView()->simulateNavigation(QUrl(url)));
+        press(m_shell->lastPopup(), 1); // 확인
+        QCOMPARE(m_shell->control->calls.filter(QStringLiteral("open")), QStringList{dialled});
+    }
+
+    void loadsShowTheIndicatorAndFailuresTheConnectionAlert()
+    {
+        showTermsPage(false);
+        ui::FakeWebView* web = webView();
+        web->simulateStarted();
+        QVERIFY(NetworkActivity::isIndicatorVisible());
+        QVERIFY(m_shell->window->viewWithTag(QVTActivityIndicator::kTag));
+        web->simulateFinished();
+        settle();
+        QVERIFY(!NetworkActivity::isIndicatorVisible());
+        QVERIFY(!m_shell->window->viewWithTag(QVTActivityIndicator::kTag));
+
+        // A cancelled load (a refused or replaced navigation) ends quietly.
+        const int popups = m_shell->popups().size();
+        web->simulateStarted();
+        web->simulateFailed(ui::WebView::kCancelled, QStringLiteral("aborted"));
+        settle();
+        QCOMPARE(m_shell->popups().size(), popups);
+        QVERIFY(!NetworkActivity::isIndicatorVisible());
+        QVERIFY(!m_shell->window->viewWithTag(QVTActivityIndicator::kTag));
+
+        // Any other failure (a refused connection) offers the notice "A001".
+        web->simulateStarted();
+        web->simulateFailed(-102, QStringLiteral("connection refused"));
+        settle();
+        QVERIFY(!m_shell->window->viewWithTag(QVTActivityIndicator::kTag));
+        QCOMPARE(test::popupMessage(m_shell->lastPopup()), QVTBaseViewController::kConnectionFailureText);
+        QCOMPARE(m_shell->lastPopup()->buttonTitles(), (QStringList{"닫기", "안내"}));
+        press(m_shell->lastPopup(), 1);
+        QCOMPARE(m_shell->delegate.callsStartingWith(QStringLiteral("showEmergencyNoticeView")),
+                 QStringList{QStringLiteral("showEmergencyNoticeView A001 %1 NO")
+                                 .arg(m_service->pageURL(HiddenKey::NoticePagePath))});
+
+        m_shell->delegate.calls.clear();
+        web->simulateScrollEnded();
+        QCOMPARE(m_shell->delegate.calls, QStringList{QStringLiteral("reStartCheckAppEnableTimer")});
+    }
+
+    void termsAnswer_data()
+    {
+        QTest::addColumn<QString>("showing"); // the page showing: "" the terms page
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<QString>("agree");   // the signature screen's "agree"; "-" none pushed
+        QTest::addColumn<QString>("message"); // the alert; "" none
+        QTest::newRow("agreed, optional yes") << ""
+                                              << "vemo://?result=00%5Ey" << false << "Y"
+                                              << "";
+        QTest::newRow("agreed, optional no") << ""
+                                             << "vemo://?result=00%5En" << false << "N"
+                                             << "";
+        QTest::newRow("agreed without a value") << ""
+                                                << "vemo://?result=00" << false << ""
+                                                << "";
+        QTest::newRow("required term missing") << ""
+                                               << "vemo://?result=99%5E" << false << "-"
+                                               << "필수 약관은 동의해야 합니다.";
+        QTest::newRow("terms not read") << ""
+                                        << "vemo://?result=98%5E" << false << "-"
+                                        << "약관 내용을 확인하세요.";
+        QTest::newRow("unknown code") << ""
+                                      << "vemo://?result=77%5Ey" << false << "-"
+                                      << "";
+        QTest::newRow("app URL without a result") << ""
+                                                  << "vemo://?other=1" << false << "-"
+                                                  << "";
+        QTest::newRow("from another site's page") << "http://other.example/terms"
+                                                  << "vemo://?result=00%5Ey" << false << "-"
+                                                  << "";
+        QTest::newRow("the text inside an ordinary link")
+            << ""
+            << "http://other.example/?next=vemo://?result=00%5Ey" << true << "-"
+            << "";
+        QTest::newRow("about:blank") << ""
+                                     << "about:blank" << true << "-"
+                                     << "";
+    }
+    void termsAnswer()
+    {
+        QFETCH(QString, showing);
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        QFETCH(QString, agree);
+        QFETCH(QString, message);
+        QVTTermsAgreeWebViewController* page = showTermsPage();
+        if (!showing.isEmpty())
+            QVERIFY(webView()->simulateNavigation(QUrl(showing)));
+        const int popups = m_shell->popups().size();
+        QCOMPARE(webView()->simulateNavigation(QUrl(url)), allowed);
+        settle();
+        if (agree == QLatin1String("-")) {
+            QCOMPARE(m_stack->viewControllers().size(), 1);
+        } else {
+            QCOMPARE(m_stack->viewControllers().size(), 2);
+            auto* signature = QVTPlaceholderViewController::as(m_stack->topViewController(),
+                                                               QStringLiteral("QVTSignatureViewController"));
+            QVERIFY(signature);
+            QCOMPARE(signature->parameters().value(QStringLiteral("signType")).toInt(), 900000);
+            QCOMPARE(signature->parameters().value(QStringLiteral("serviceType")).toInt(), 400000);
+            QCOMPARE(signature->parameters().value(QStringLiteral("paramDic")).toMap(),
+                     (QVariantMap{{QStringLiteral("agree"), agree}}));
+        }
+        if (message.isEmpty()) {
+            QCOMPARE(m_shell->popups().size(), popups);
+        } else {
+            QCOMPARE(test::popupMessage(m_shell->lastPopup()), message);
+            QCOMPARE(m_shell->lastPopup()->buttonTitles(), QStringList{QStringLiteral("확인")});
+        }
+        QVERIFY(page);
+    }
+
+    void parseResult_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("escaped") << "vemo://?result=00%5Ey"
+                                 << "00"
+                                 << "y";
+        QTest::newRow("plain caret") << "vemo://?result=99^"
+                                     << "99"
+                                     << "";
+        QTest::newRow("no value") << "vemo://?result=98"
+                                  << "98"
+                                  << "";
+        QTest::newRow("prefix twice") << "vemo://?result=vemo://?result=00%5Ey"
+                                      << "00"
+                                      << "y";
+        QTest::newRow("korean value") << "vemo://?result=00%5E%EB%8F%99%EC%9D%98"
+                                      << "00"
+                                      << "동의";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+    }
+    void parseResult()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, code);
+        QFETCH(QString, value);
+        const auto parsed = QVTTermsAgreeWebViewController::parseResult(text);
+        QCOMPARE(parsed.first, code);
+        QCOMPARE(parsed.second, value);
+    }
+
+    void termsDetailLink_data()
+    {
+        QTest::addColumn<QString>("url"); // %1: the stand-in's server
+        QTest::addColumn<bool>("pushed");
+        QTest::newRow("the service's detail page") << "http://%1/vemona/page/termsDetail" << true;
+        QTest::newRow("with a query") << "http://%1/vemona/page/termsDetail?id=3" << true;
+        QTest::newRow("another host") << "http://other.example/vemona/page/termsDetail" << false;
+        QTest::newRow("another port") << "http://127.0.0.1:1/vemona/page/termsDetail" << false;
+        QTest::newRow("outside the base path") << "http://%1/other/page/termsDetail" << false;
+        QTest::newRow("climbing out of the base path") << "http://%1/vemona/../page/termsDetail" << false;
+        QTest::newRow("the text in a query") << "http://other.example/?u=/page/termsDetail" << false;
+    }
+    void termsDetailLink()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, pushed);
+        QVERIFY(m_service->setUpSession());
+        showTermsPage();
+        const QUrl link(url.contains(QLatin1String("%1")) ? url.arg(m_service->serverIP()) : url);
+        QCOMPARE(webView()->simulateNavigation(link), !pushed);
+        settle();
+        QCOMPARE(m_stack->viewControllers().size(), pushed ? 2 : 1);
+        if (!pushed)
+            return;
+        auto* detail = QVTPlaceholderViewController::as(m_stack->topViewController(),
+                                                        QStringLiteral("QVTSubWebViewController"));
+        QVERIFY(detail);
+        QCOMPARE(detail->title(), QStringLiteral("약관 상세보기"));
+        QCOMPARE(detail->parameters().value(QStringLiteral("url")).toUrl(), link);
+        const QByteArray body = detail->parameters().value(QStringLiteral("body")).toByteArray();
+        QVERIFY(!formValue(body, "H").isEmpty());
+        QCOMPARE(formValue(body, "D"), QByteArray());
+        QCOMPARE(formValue(body, "S"), Settings::E2ESessionID()->toUtf8());
+    }
+
+    void buttonsAndGuidance()
+    {
+        QVTTermsAgreeWebViewController* page = showTermsPage();
+        QVERIFY(m_shell->delegate.calls.contains(
+            QStringLiteral("textToSpeech 필수약관은 동의해야 이용 가능합니다.")));
+        page->confirmButton()->click();
+        QCOMPARE(webView()->scripts, QStringList{QStringLiteral("set_param()")});
+        page->exitButton()->click();
+        settle();
+        QCOMPARE(test::popupMessage(m_shell->lastPopup()), QStringLiteral("종료할까요?"));
+    }
+};
+
+QTEST_MAIN(TestWebScreens)
+#include "tst_web_screens.moc"
