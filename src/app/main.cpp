@@ -200,12 +200,10 @@ int main(int argc, char* argv[])
 {
     // The console run needs no window system.
     const bool once = argc >= 2 && std::strcmp(argv[1], "--once") == 0;
-    // The app's URL scheme must be known to the web engine before the application object exists,
-    // or page navigations to it never reach the screens.
-    if (!once) {
-        hc::ui::registerWebSchemes();
+    // The web engine, loaded with the first web screen, shares OpenGL contexts with the window;
+    // that has to be asked for before the application object exists.
+    if (!once)
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    }
     std::unique_ptr<QCoreApplication> application =
         once ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("homecare"));

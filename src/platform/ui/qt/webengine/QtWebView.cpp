@@ -1,6 +1,6 @@
-#include "platform/ui/qt/QtWebView.h"
+#include "platform/ui/qt/webengine/QtWebView.h"
 
-#include "platform/Log.h"
+#include "platform/ui/qt/WebEngineModule.h"
 
 #include <QCoreApplication>
 #include <QWebEngineHttpRequest>
@@ -63,11 +63,25 @@ private:
     QPointer<WebView> m_owner;
 };
 
+// The app's own scheme must be known to the engine before its first profile exists, or page
+// navigations to it never reach the navigation rule.
+void registerAppScheme()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    QWebEngineUrlScheme scheme(kAppScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
 QWebEngineProfile* privateProfile()
 {
     // One off-the-record profile for the process: nothing is written to disk.
     static QPointer<QWebEngineProfile> profile;
     if (!profile) {
+        registerAppScheme();
         profile = new QWebEngineProfile(QCoreApplication::instance());
         profile->setHttpCacheType(QWebEngineProfile::NoCache);
         profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
@@ -76,13 +90,6 @@ QWebEngineProfile* privateProfile()
     return profile;
 }
 } // namespace
-
-void registerWebSchemes()
-{
-    QWebEngineUrlScheme scheme(kAppScheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    QWebEngineUrlScheme::registerScheme(scheme);
-}
 
 QtWebView::QtWebView(QWidget* parent)
 {
@@ -157,3 +164,8 @@ QUrl QtWebView::url() const
 }
 
 } // namespace hc::ui
+
+extern "C" HC_WEB_ENGINE_EXPORT hc::ui::WebView* hc_create_web_view(QWidget* parent)
+{
+    return new hc::ui::QtWebView(parent);
+}

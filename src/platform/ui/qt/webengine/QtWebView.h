@@ -3,6 +3,10 @@
 // their body and headers, the navigation rule asked for every navigation request, load start /
 // finish / failure (a stopped load reports WebView::kCancelled) and a debounced scroll end.
 // Never put a view holding one under an alpha effect: effects do not draw over web content.
+//
+// Built as a module of its own (libhc_webengine.so beside the app), loaded on the first web view
+// so that the engine stays out of the process until a web screen needs it; see
+// WebEngineModule.h. The module takes the WebView base class from the app itself.
 #include "platform/ui/WebView.h"
 
 #include <QTimer>
@@ -26,12 +30,6 @@ public:
 private:
     QPointer<QWebEngineView> m_view;
     QTimer m_scrollSettle;
-};
-
-class QtWebViewFactory : public WebViewFactory
-{
-public:
-    WebView* create(QWidget* parent) override { return new QtWebView(parent); }
 };
 
 } // namespace hc::ui

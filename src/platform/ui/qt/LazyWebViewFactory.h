@@ -1,0 +1,35 @@
+#pragma once
+// The app's web-view factory: loads the web engine module (WebEngineModule.h) from the app's own
+// folder the first time a web view is asked for, and makes every web view with it. When the module
+// cannot be loaded, the error is logged once and web views are inert ones (FakeWebView) instead,
+// so that web screens show an empty page rather than end the app. Main thread only.
+#include "platform/ui/WebView.h"
+#include "platform/ui/qt/WebEngineModule.h"
+
+#include <QString>
+
+#include <memory>
+
+class QLibrary;
+
+namespace hc::ui {
+
+class LazyWebViewFactory : public WebViewFactory
+{
+public:
+    // moduleFolder empty: the application's folder (QCoreApplication::applicationDirPath()).
+    explicit LazyWebViewFactory(QString moduleFolder = QString());
+    ~LazyWebViewFactory() override;
+    WebView* create(QWidget* parent) override;
+
+private:
+    CreateWebViewFunction load();
+
+    QString m_moduleFolder;
+    bool m_tried = false;
+    CreateWebViewFunction m_create = nullptr;
+    std::unique_ptr<QLibrary> m_library;
+    FakeWebViewFactory m_fallback;
+};
+
+} // namespace hc::ui
