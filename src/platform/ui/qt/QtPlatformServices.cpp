@@ -1,7 +1,7 @@
 #include "platform/ui/qt/QtPlatformServices.h"
 
+#include "platform/ui/LazyWebViewFactory.h"
 #include "platform/ui/Services.h"
-#include "platform/ui/qt/LazyWebViewFactory.h"
 #include "platform/ui/qt/QtSpeechService.h"
 
 namespace hc::ui {

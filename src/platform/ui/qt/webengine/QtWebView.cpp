@@ -1,6 +1,6 @@
 #include "platform/ui/qt/webengine/QtWebView.h"
 
-#include "platform/ui/qt/WebEngineModule.h"
+#include "platform/ui/WebEngineModule.h"
 
 #include <QCoreApplication>
 #include <QWebEngineHttpRequest>

@@ -3,8 +3,8 @@
 // folder the first time a web view is asked for, and makes every web view with it. When the module
 // cannot be loaded, the error is logged once and web views are inert ones (FakeWebView) instead,
 // so that web screens show an empty page rather than end the app. Main thread only.
+#include "platform/ui/WebEngineModule.h"
 #include "platform/ui/WebView.h"
-#include "platform/ui/qt/WebEngineModule.h"
 
 #include <QString>
 

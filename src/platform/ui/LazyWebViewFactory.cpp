@@ -1,4 +1,4 @@
-#include "platform/ui/qt/LazyWebViewFactory.h"
+#include "platform/ui/LazyWebViewFactory.h"
 
 #include "platform/Log.h"
 
