@@ -80,34 +80,6 @@ int scanBeacons(QCoreApplication& app)
     return app.exec();
 }
 
-// The BLE central of the beacon scan, chosen at the first scan rather than at start-up: looking
-// for an adapter goes over the system bus, which the intro screen should not wait for. A damaged
-// "beacons" member of the device profile then gives no scan (logged).
-class LazyAppBleCentralFactory : public hc::BleCentralFactory
-{
-public:
-    std::unique_ptr<hc::BleCentral> create(hc::BleCentralDelegate& delegate,
-                                           std::shared_ptr<hc::SerialQueue> queue) override
-    {
-        QMutexLocker lock(&m_mutex);
-        if (!m_chosen) {
-            m_chosen = true;
-            const hc::AppBleCentralChoice choice = hc::chooseAppBleCentral(deviceProfilePath());
-            if (choice.factory)
-                qCInfo(lcApp).noquote() << "beacon scan:" << choice.description;
-            else
-                qCWarning(lcApp).noquote() << "beacon central:" << choice.error << "(no beacon scan)";
-            m_factory = choice.factory;
-        }
-        return m_factory ? m_factory->create(delegate, std::move(queue)) : nullptr;
-    }
-
-private:
-    QMutex m_mutex;
-    bool m_chosen = false;
-    std::shared_ptr<hc::BleCentralFactory> m_factory;
-};
-
 // The delegate's dependencies on this machine: the window size of the device profile, the beacon
 // scan, the beacon UUID of the configuration. A beacon configuration that cannot be read leaves
 // the app without beacon work (logged), not unusable.
