@@ -119,7 +119,7 @@ public:
     // cannot be bound (nothing listens then; error() says which). A second start() first stops.
     bool start(const ListenSpec& spec);
     void stop();
-    QList<Listener> listeners() const;
+    QList<Listener> listeners() const; // a copy: keep it in a variable before referring into it
     // The port that the index-th requested port of a role ended up on (for the first address,
     // or the given one); 0 when there is none.
     quint16 port(PortRole role, int index = 0) const;

@@ -4,15 +4,23 @@
 //                [--port-offset N | --api-ports P,P,.. --push-ports P,P,..] [--fault NAME]...
 //
 // Prints every address and port it listens on and the routes it serves, then serves until it is
-// stopped (Ctrl-C). Every request is printed with its decrypted header (see README.md).
+// stopped: SIGINT (Ctrl-C), SIGTERM or SIGHUP end it normally (exit code 0). Every request is
+// printed with its decrypted header (see README.md). Exit codes: 0 stopped, 1 cannot start (bad
+// option, fixture or hidden values, an address that is not loopback, a port that cannot be bound).
 #include "localservice/LocalService.h"
 #include "net/HiddenConfig.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTextStream>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace hc::localservice;
 
@@ -35,6 +43,42 @@ int failWith(const QString& message)
 {
     QTextStream(stderr) << "localservice: " << message << '\n';
     return 1;
+}
+
+// The stop-signal pipe: the handler writes a byte, the event loop reads it.
+int g_stopPipe[2] = {-1, -1};
+
+void onStopSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_stopPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// Quits the application's event loop when the process receives SIGINT, SIGTERM or SIGHUP, so the
+// service is stopped and destroyed as on any normal exit. False (and errno) when the pipe or a
+// handler cannot be set up.
+bool quitOnStopSignals(QCoreApplication& app)
+{
+    if (::pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    auto* notifier = new QSocketNotifier(g_stopPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char byte = 0;
+        while (::read(g_stopPipe[0], &byte, 1) > 0) {
+        }
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = &onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        if (::sigaction(number, &action, nullptr) != 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -71,6 +115,10 @@ int main(int argc, char* argv[])
     parser.addOptions({fixtureOption, hiddenOption, listenOption, offsetOption, apiPortsOption,
                        pushPortsOption, faultOption});
     parser.process(app);
+
+    // Before anything is printed: whoever reads the first line may stop the stand-in at once.
+    if (!quitOnStopSignals(app))
+        return failWith(QStringLiteral("cannot handle stop signals: %1").arg(qt_error_string(errno)));
 
     if (parser.isSet(hiddenOption)) {
         auto loaded = hc::HiddenConfig::fromFile(parser.value(hiddenOption));
@@ -115,24 +163,26 @@ int main(int argc, char* argv[])
     if (!service.start(*spec))
         return failWith(service.error());
 
+    // listeners() answers a copy: keep it for the lines below, which refer into it.
+    const QList<Listener> listeners = service.listeners();
     QTextStream out(stdout);
-    for (const Listener& l : service.listeners()) {
+    for (const Listener& l : listeners) {
         out << "localservice: listening on " << service.serverIP(l.address, l.port)
             << (l.role == PortRole::Api ? " (API, set-up, pages)" : " (push check)") << '\n';
     }
-    if (!service.listeners().isEmpty()) {
-        const Listener& first = service.listeners().first();
-        const quint16 api = service.port(PortRole::Api, 0, first.address);
-        const quint16 push = service.port(PortRole::PushCheck, 0, first.address);
+    if (!listeners.isEmpty()) {
+        const QHostAddress first = listeners.first().address;
+        const quint16 api = service.port(PortRole::Api, 0, first);
+        const quint16 push = service.port(PortRole::PushCheck, 0, first);
         if (api != 0) {
-            out << "localservice: set-up " << service.sessionUrl(first.address, api).toString() << '\n';
-            out << "localservice: API    " << service.apiUrl(first.address, api).toString() << '\n';
+            out << "localservice: set-up " << service.sessionUrl(first, api).toString() << '\n';
+            out << "localservice: API    " << service.apiUrl(first, api).toString() << '\n';
             out << "localservice: notice "
-                << service.pageUrl(QStringLiteral("noticePagePath"), first.address, api).toString() << '\n';
+                << service.pageUrl(QStringLiteral("noticePagePath"), first, api).toString() << '\n';
         }
         if (push != 0)
             out << "localservice: push   "
-                << service.pushCheckUrl(QStringLiteral("ID"), first.address, push).toString() << '\n';
+                << service.pushCheckUrl(QStringLiteral("ID"), first, push).toString() << '\n';
     }
     out.flush();
     return app.exec();

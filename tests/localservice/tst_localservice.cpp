@@ -1,7 +1,8 @@
 // The local stand-in, in-process on free loopback ports: session set-up with the development
 // CA, work-code round trips through the envelope (Korean text both ways), every fault switch,
-// the push check, web pages, the echo route, the request log and its masking, and the fixture's
-// checks.
+// the push check, web pages, the echo route, the request log and its masking, and
+// the fixture's checks. The built program too: started with one port of each kind, it answers
+// and stops cleanly when asked.
 #include "localservice/EnvelopeCodec.h"
 #include "localservice/FormBody.h"
 #include "localservice/LocalService.h"
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -176,6 +178,42 @@ QString header(const QString& workCode)
 QJsonObject jsonObject(const QByteArray& body)
 {
     return QJsonDocument::fromJson(body).object();
+}
+
+// Two distinct ports that are free on the loopback address right now.
+QList<quint16> twoFreePorts()
+{
+    QTcpServer first;
+    QTcpServer second;
+    if (!first.listen(kLoopback) || !second.listen(kLoopback))
+        qFatal("no free port");
+    return {first.serverPort(), second.serverPort()};
+}
+
+HttpResult postEmpty(const QUrl& url)
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
+    QNetworkReply* reply = nam.post(request, QByteArray());
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!reply->isFinished() && !finished.wait(10000))
+        qFatal("no reply");
+    HttpResult result{reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                      reply->readAll()};
+    delete reply;
+    return result;
+}
+
+// The URL the program printed after "localservice: <label>", or an empty URL.
+QUrl printedUrl(const QByteArray& banner, const QByteArray& label)
+{
+    for (const QByteArray& line : banner.split('\n')) {
+        if (line.startsWith("localservice: " + label))
+            return QUrl(QString::fromUtf8(line.mid(14 + label.size()).trimmed()));
+    }
+    return QUrl();
 }
 
 } // namespace
@@ -598,6 +636,76 @@ private Q_SLOTS:
         QCOMPARE(h.post(wrong, QByteArray()).status, 404);
         QCOMPARE(h.post(h.service->sessionUrl(kLoopback, ipns), QByteArray()).status, 404);
         QCOMPARE(h.get(h.service->sessionUrl(kLoopback, h.apiPort)).status, 405);
+    }
+
+    void programServesOnePortOfEachKind_data()
+    {
+        QTest::addColumn<bool>("withApi");
+        QTest::addColumn<bool>("withPush");
+        QTest::newRow("one API port and one push port") << true << true;
+        QTest::newRow("one API port only") << true << false;
+        QTest::newRow("one push port only") << false << true;
+    }
+    void programServesOnePortOfEachKind()
+    {
+        QFETCH(bool, withApi);
+        QFETCH(bool, withPush);
+        const QList<quint16> ports = twoFreePorts();
+        const QString api = withApi ? QString::number(ports.at(0)) : QString();
+        const QString push = withPush ? QString::number(ports.at(1)) : QString();
+
+        QProcess program;
+        program.setProgram(QStringLiteral(HC_LOCALSERVICE_PROGRAM));
+        program.setArguments({QStringLiteral("--listen"), kLoopback.toString(), QStringLiteral("--api-ports"),
+                              api, QStringLiteral("--push-ports"), push});
+        program.start();
+        QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+
+        // The banner is printed at once, ending with the push check's URL (or the notice page's).
+        const QByteArray lastLabel = withPush ? "push " : "notice ";
+        QByteArray banner;
+        while (printedUrl(banner, lastLabel).isEmpty() || !banner.endsWith('\n')) {
+            if (!program.waitForReadyRead(20000))
+                QFAIL(qPrintable(QStringLiteral("no banner (exit status %1, code %2): %3")
+                                     .arg(program.exitStatus())
+                                     .arg(program.exitCode())
+                                     .arg(QString::fromUtf8(banner + program.readAllStandardError()))));
+            banner += program.readAllStandardOutput();
+        }
+        const QString host = kLoopback.toString() + u':';
+        QCOMPARE(banner.contains("listening on " + (host + api).toUtf8() + " (API, set-up, pages)"), withApi);
+        QCOMPARE(banner.contains("listening on " + (host + push).toUtf8() + " (push check)"), withPush);
+
+        const QUrl setupUrl = printedUrl(banner, "set-up ");
+        QCOMPARE(setupUrl.isEmpty(), !withApi);
+        if (withApi) {
+            QCOMPARE(setupUrl.port(), int(ports.at(0)));
+            const HttpResult setup = postEmpty(setupUrl);
+            QCOMPARE(setup.status, 200);
+            const QList<QByteArray> fields = setup.body.split('^');
+            QCOMPARE(fields.size(), 3);
+            QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{24}$"))
+                        .match(QString::fromLatin1(fields.at(0)))
+                        .hasMatch());
+            QCOMPARE(fields.at(2), QByteArray("2.1.5"));
+        }
+        const QUrl pushUrl = printedUrl(banner, "push ");
+        QCOMPARE(pushUrl.isEmpty(), !withPush);
+        if (withPush) {
+            QCOMPARE(pushUrl.port(), int(ports.at(1)));
+            const HttpResult checked = postEmpty(pushUrl);
+            QCOMPARE(checked.status, 200);
+            QCOMPARE(checked.body, QByteArray());
+        }
+
+        // Asked to stop (SIGTERM), it shuts down and exits normally: under the sanitizers, that is
+        // also where a leak or a bad access at exit would show.
+        program.terminate();
+        QVERIFY(program.waitForFinished(20000));
+        const QByteArray errors = program.readAllStandardError();
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit, errors.constData());
+        QVERIFY2(program.exitCode() == 0, errors.constData());
+        QVERIFY2(!errors.contains("Sanitizer"), errors.constData());
     }
 
     void webPages_data()
