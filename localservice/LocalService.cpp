@@ -2,6 +2,7 @@
 
 #include "localservice/EnvelopeCodec.h"
 #include "localservice/FormBody.h"
+#include "localservice/LogText.h"
 #include "localservice/PageCatalog.h"
 #include "net/HiddenConfig.h"
 #include "net/envelope/KovrinServer.h"
@@ -428,7 +429,9 @@ void LocalService::Impl::record(const RequestLogEntry& e)
     line += QStringLiteral(" -> %1 %2").arg(e.status).arg(e.outcome);
     if (!faults.isEmpty())
         line += QStringLiteral(" [faults: %1]").arg(faults.join(QStringLiteral(", ")));
-    qCInfo(lcLocalService).noquote() << line;
+    // The stand-in's own words hold no control character, so escaping the whole line escapes
+    // exactly the values that came with the request (path, query, form values, headers, push id).
+    qCInfo(lcLocalService).noquote() << escapeForLog(line);
 
     {
         QMutexLocker lock(&m_mutex);

@@ -25,7 +25,9 @@
 // entries) and printed on the category "hc.localservice" (info): route, port, work code, the
 // decrypted header, the data (masked for the work codes that carry a PIN, a certification
 // number or a birth date), the session id, file lengths and the outcome. Key material is never
-// logged. Benchmarks switch the printing off with the rule "hc.localservice.info=false".
+// logged. Control characters in what the request brought are escaped in the printed line
+// (escapeForLog, LogText.h); the request log keeps them as they came. Benchmarks switch the
+// printing off with the rule "hc.localservice.info=false".
 
 #include "localservice/Fixture.h"
 

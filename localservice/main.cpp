@@ -8,6 +8,7 @@
 // printed with its decrypted header (see README.md). Exit codes: 0 stopped, 1 cannot start (bad
 // option, fixture or hidden values, an address that is not loopback, a port that cannot be bound).
 #include "localservice/LocalService.h"
+#include "localservice/LogText.h"
 #include "net/HiddenConfig.h"
 
 #include <QCommandLineParser>
@@ -41,7 +42,8 @@ std::optional<QList<quint16>> parsePorts(const QString& text)
 
 int failWith(const QString& message)
 {
-    QTextStream(stderr) << "localservice: " << message << '\n';
+    // Messages may quote the command line or a file: escaped like the request log.
+    QTextStream(stderr) << "localservice: " << escapeForLog(message) << '\n';
     return 1;
 }
 

@@ -1,6 +1,6 @@
 // The local stand-in, in-process on free loopback ports: session set-up with the development
 // CA, work-code round trips through the envelope (Korean text both ways), every fault switch,
-// the push check, web pages, the echo route, the request log and its masking, and
+// the push check, web pages, the echo route, the request log with its masking and escaping, and
 // the fixture's checks. The built program too: started with one port of each kind, it answers
 // and stops cleanly when asked.
 #include "localservice/EnvelopeCodec.h"
@@ -636,6 +636,65 @@ private Q_SLOTS:
         QCOMPARE(h.post(wrong, QByteArray()).status, 404);
         QCOMPARE(h.post(h.service->sessionUrl(kLoopback, ipns), QByteArray()).status, 404);
         QCOMPARE(h.get(h.service->sessionUrl(kLoopback, h.apiPort)).status, 405);
+    }
+
+    void logEscapesControlCharacters_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("NUL") << QStringLiteral("ab%1cd").arg(QChar(0)) << "ab\\x00cd";
+        QTest::newRow("carriage return and line feed") << "a\r\nb"
+                                                       << "a\\x0D\\x0Ab";
+        QTest::newRow("ESC") << "\x1b[31mred\x1b[0m"
+                             << "\\x1B[31mred\\x1B[0m";
+        QTest::newRow("DEL and a C1 control") << QStringLiteral("a\x7f b\u009b c") << "a\\x7F b\\x9B c";
+        QTest::newRow("line separator and right-to-left override")
+            << QStringLiteral("a\u2028b\u202ec") << "a\\u2028b\\u202Ec";
+        QTest::newRow("backslash") << "C:\\x00"
+                                   << "C:\\\\x00";
+        QTest::newRow("Korean text") << QStringLiteral("홍길동 어르신, 방문 완료 (A009)")
+                                     << QStringLiteral("홍길동 어르신, 방문 완료 (A009)");
+    }
+    void logEscapesControlCharacters()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, printed);
+        Harness h;
+        const quint16 push = h.service->port(PortRole::PushCheck, 0);
+
+        static QStringList messages;
+        messages.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& message) {
+                if (qstrcmp(context.category, "hc.localservice") == 0)
+                    messages << message;
+            });
+        const HttpResult pushed = h.post(h.service->pushCheckUrl(value, kLoopback, push), QByteArray());
+        const QByteArray form =
+            "D=" + QUrl::toPercentEncoding(value) + "&S=" + QUrl::toPercentEncoding(value);
+        const HttpResult paged =
+            h.post(h.service->pageUrl(QStringLiteral("noticePagePath"), kLoopback, h.apiPort), form);
+        qInstallMessageHandler(previous);
+
+        QCOMPARE(pushed.status, 200);
+        QCOMPARE(paged.status, 200);
+        // The request log keeps the values as they came; only the printed line is escaped.
+        const QList<RequestLogEntry> log = h.service->requestLog();
+        QCOMPARE(log.size(), 2);
+        QVERIFY(log.at(0).outcome.contains(u'"' + value + u'"'));
+        QCOMPARE(log.at(1).data, value);
+        QCOMPARE(log.at(1).sessionId, value);
+
+        QCOMPARE(messages.size(), 2);
+        for (const QString& message : std::as_const(messages)) {
+            for (const QChar c : message)
+                QVERIFY2(c.category() != QChar::Other_Control,
+                         qPrintable(message.toUtf8().toPercentEncoding()));
+        }
+        QVERIFY2(messages.at(0).contains(QStringLiteral("push check for \"%1\": status 200").arg(printed)),
+                 qPrintable(messages.at(0)));
+        QVERIFY2(messages.at(1).contains(QStringLiteral(" D=\"%1\" S=%1 ").arg(printed)),
+                 qPrintable(messages.at(1)));
     }
 
     void programServesOnePortOfEachKind_data()
