@@ -717,6 +717,14 @@ private Q_SLOTS:
         program.setProgram(QStringLiteral(HC_LOCALSERVICE_PROGRAM));
         program.setArguments({QStringLiteral("--listen"), kLoopback.toString(), QStringLiteral("--api-ports"),
                               api, QStringLiteral("--push-ports"), push});
+        // Under AddressSanitizer, freed memory is filled too: a read of freed memory inside Qt's own
+        // (uninstrumented) code then fails instead of finding the old bytes still in place.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString sanitizerOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizerOptions +
+                                                               (sanitizerOptions.isEmpty() ? "" : ":") +
+                                                               QStringLiteral("max_free_fill_size=4096"));
+        program.setProcessEnvironment(environment);
         program.start();
         QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
 
