@@ -5,6 +5,7 @@
 #include "localservice/LogText.h"
 #include "localservice/PageCatalog.h"
 #include "net/HiddenConfig.h"
+#include "net/RequestFraming.h"
 #include "net/envelope/KovrinServer.h"
 #include "platform/Log.h"
 
@@ -27,11 +28,6 @@ Q_LOGGING_CATEGORY(lcLocalService, "hc.localservice")
 
 namespace hc::localservice {
 namespace {
-
-// Work codes whose data carries a PIN, a certification number or a birth date: login, master
-// login, certification check, first PIN, PIN change, PIN reset. A fixture can add to them.
-const QStringList kSecretWorkCodes = {QStringLiteral("06"), QStringLiteral("98"), QStringLiteral("01"),
-                                      QStringLiteral("03"), QStringLiteral("04"), QStringLiteral("33")};
 
 const QString kVemona = QStringLiteral("/vemona");
 const QString kPushCheckPath = QStringLiteral("/pis2/push/api/checkPushMessage");
@@ -129,6 +125,19 @@ QString hostText(const QHostAddress& address)
 {
     return address.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + address.toString() + u']'
                                                                : address.toString();
+}
+
+// A raw query for the log: the value of a "loginId" item (the notice list page's) masked like the
+// login ID of a header.
+QString queryForLog(const QString& query)
+{
+    QStringList items = query.split(u'&');
+    for (QString& item : items) {
+        const qsizetype eq = item.indexOf(u'=');
+        if (eq > 0 && item.left(eq).compare(QLatin1String("loginId"), Qt::CaseInsensitive) == 0)
+            item = item.left(eq + 1) + maskLoginID(QUrl::fromPercentEncoding(item.mid(eq + 1).toUtf8()));
+    }
+    return items.join(u'&');
 }
 
 // The HTTP front: hands every request, known path or not, to one function.
@@ -272,7 +281,11 @@ public:
     PortRole roleOf(const QHostAddress& address, quint16 port) const;
     QString newSessionId(int length);
     bool sessionValid(const QString& id, const QDateTime& now, const Settings& s) const;
-    bool isSecret(const QString& workCode) const { return m_secretWorkCodes.contains(workCode); }
+    // The app's secret-carrying work codes, and the fixture's additions.
+    bool isSecret(const QString& workCode) const
+    {
+        return isSecretDataWorkCode(workCode) || m_fixture.secretWorkCodes.contains(workCode);
+    }
     void record(const RequestLogEntry& e);
     QUrl url(const QHostAddress& address, quint16 port, const QString& path) const;
 
@@ -283,7 +296,6 @@ public:
     PageCatalog m_pages;
     QString m_sessionPath;
     QString m_apiPath;
-    QStringList m_secretWorkCodes;
     bool m_ready = false;
     QString m_error;
 
@@ -302,11 +314,6 @@ LocalService::Impl::Impl(LocalService* owner, Fixture fixture)
     const auto hidden = HiddenConfig::current();
     m_sessionPath = kVemona + u'/' + hidden->value(HiddenKey::SessionPath);
     m_apiPath = kVemona + u'/' + hidden->value(HiddenKey::ApiPath);
-    m_secretWorkCodes = kSecretWorkCodes;
-    for (const QString& code : m_fixture.secretWorkCodes) {
-        if (!m_secretWorkCodes.contains(code))
-            m_secretWorkCodes << code;
-    }
 
     Settings& s = m_settings;
     s.cipherCode = m_fixture.cipherCode;
@@ -400,7 +407,7 @@ void LocalService::Impl::record(const RequestLogEntry& e)
                        .arg(e.localPort)
                        .arg(e.method, e.path);
     if (!e.query.isEmpty())
-        line += u'?' + e.query;
+        line += u'?' + queryForLog(e.query);
     if (!e.pageKey.isEmpty())
         line += QStringLiteral(" page=%1").arg(e.pageKey);
     if (e.route == Route::Api || e.route == Route::Page) {
@@ -408,7 +415,7 @@ void LocalService::Impl::record(const RequestLogEntry& e)
             line += QStringLiteral(" H=<not decrypted: %1>").arg(e.headerResult);
         else if (!e.header.isEmpty())
             line += QStringLiteral(" WC=%1 H=\"%2\" (frame %3, code %4%5%6)")
-                        .arg(e.workCode, e.header)
+                        .arg(e.workCode, requestHeaderForLog(e.header))
                         .arg(e.frameType)
                         .arg(e.cipherCode)
                         .arg(e.hasExtra ? QStringLiteral(", extra") : QString(),

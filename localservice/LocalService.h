@@ -23,11 +23,12 @@
 //
 // Every request is appended to the request log (requestLog(), the last kRequestLogLimit
 // entries) and printed on the category "hc.localservice" (info): route, port, work code, the
-// decrypted header, the data (masked for the work codes that carry a PIN, a certification
-// number or a birth date), the session id, file lengths and the outcome. Key material is never
-// logged. Control characters in what the request brought are escaped in the printed line
-// (escapeForLog, LogText.h); the request log keeps them as they came. Benchmarks switch the
-// printing off with the rule "hc.localservice.info=false".
+// decrypted header with its login ID masked to the last four digits (so is a "loginId" query
+// value), the data (masked for the work codes that carry a PIN, a certification number or a
+// birth date), the session id, file lengths and the outcome. Key material is never logged; the
+// entries of requestLog() keep the header and query as received. Benchmarks switch the printing off with the
+// rule "hc.localservice.info=false". Control characters in what the request brought are escaped
+// in the printed line (escapeForLog, LogText.h); the request log keeps them as they came.
 
 #include "localservice/Fixture.h"
 

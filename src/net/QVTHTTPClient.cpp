@@ -268,7 +268,7 @@ void QVTHTTPClient::sendASyncRequestServerCert(ResultBlock result)
             return;
         }
         NET_LOG(QStringLiteral("\n#################### response data [START] ###################"));
-        NET_LOG(QStringLiteral("\n  response : %1").arg(QString::fromUtf8(reply.body)));
+        NET_LOG(QStringLiteral("\n  response : %1").arg(bodyHeadForLog(reply.body)));
         NET_LOG(QStringLiteral("\n#################### response data [End] #####################"));
         const QStringList fields = setupReplyFields(reply.body);
         NET_LOG(QStringLiteral("dataArray = %1").arg(fields.size()));
@@ -276,9 +276,9 @@ void QVTHTTPClient::sendASyncRequestServerCert(ResultBlock result)
         std::optional<QVTOrderedDictionary> dictionary;
         std::optional<QString> error;
         if (fields.size() == 3) {
-            NET_LOG(QStringLiteral("sSessionID = %1").arg(fields.at(0)));
-            NET_LOG(QStringLiteral("sServerCert = %1").arg(fields.at(1)));
-            NET_LOG(QStringLiteral("serverAppVersion = %1").arg(fields.at(2)));
+            NET_LOG(QStringLiteral("sSessionID = %1").arg(bodyHeadForLog(fields.at(0).toUtf8())));
+            NET_LOG(QStringLiteral("sServerCert = %1").arg(bodyHeadForLog(fields.at(1).toUtf8())));
+            NET_LOG(QStringLiteral("serverAppVersion = %1").arg(bodyHeadForLog(fields.at(2).toUtf8())));
             // The session id is kept only with a session string: an id without one would make
             // every later start skip the set-up with no way to encrypt.
             if (storeSession(fields.at(0), fields.at(1))) {
@@ -310,8 +310,8 @@ QByteArray QVTHTTPClient::getURLBodyStringWithWorkCode(const QString& workCode,
     const QString sessionID = Settings::E2ESessionID().value_or(QString());
     NET_LOG(QStringLiteral("\n#################### Request WebView : %1 [START] ###################")
                 .arg(workCode));
-    NET_LOG(QStringLiteral("\n  H : %1").arg(plainHeader));
-    NET_LOG(QStringLiteral("\n  D : %1").arg(data.value_or(QString())));
+    NET_LOG(QStringLiteral("\n  H : %1").arg(requestHeaderForLog(plainHeader)));
+    NET_LOG(QStringLiteral("\n  D : %1").arg(requestDataForLog(workCode, data.value_or(QString()))));
     NET_LOG(QStringLiteral("\n  S : %1").arg(sessionID));
     NET_LOG(QStringLiteral("\n#################### Request WebView [End] #####################"));
     return webRequestBody(header, escaped, sessionID);
@@ -351,9 +351,8 @@ void QVTHTTPClient::sendASyncWithCode(const QString& workCode, const std::option
     NET_LOG(
         QStringLiteral("\n#################### Request API : %1 [START] ###################").arg(workCode));
     NET_LOG(QStringLiteral("\n  URL : %1").arg(url));
-    NET_LOG(QStringLiteral("\n  H : %1").arg(appInfo().headerInfo(workCode)));
-    NET_LOG(
-        QStringLiteral("\n  D : %1").arg(isSecretDataWorkCode(workCode) ? maskSecret(plainData) : plainData));
+    NET_LOG(QStringLiteral("\n  H : %1").arg(requestHeaderForLog(appInfo().headerInfo(workCode))));
+    NET_LOG(QStringLiteral("\n  D : %1").arg(requestDataForLog(workCode, plainData)));
     NET_LOG(QStringLiteral("\n  S : %1").arg(Settings::E2ESessionID().value_or(QString())));
     if (files) {
         for (qsizetype i = 0; i < std::min<qsizetype>(files->size(), 3); ++i) {

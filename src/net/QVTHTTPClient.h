@@ -30,9 +30,12 @@
 // block.
 //
 // Logs (category lcNet) keep the lines of the request and reply blocks, except that no line
-// carries a secret: bodies are logged as field lengths, reply bodies as member lengths, the
-// plain data of PIN, certification-number and birth-date work codes is masked, undecryptable
-// input is logged by its length.
+// carries a secret or a whole login ID: bodies are logged as field lengths, reply bodies as member
+// lengths, the plain data of PIN, certification-number and birth-date work codes is masked in the
+// API and web-page blocks alike (requestDataForLog), the plain header shows the login ID's last
+// four digits only (requestHeaderForLog), a reply body that is not a JSON object and the set-up
+// reply and its fields are logged by length and first bytes (bodyHeadForLog), undecryptable input
+// is logged by its length.
 #include "model/QVTDictionaryDescription.h"
 #include "net/RequestActivity.h"
 #include "platform/Reachability.h"

@@ -1,6 +1,7 @@
 #include "net/ReplyHandling.h"
 
 #include "net/envelope/Kovrin.h"
+#include "platform/Log.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -131,7 +132,7 @@ QString replyBodyForLog(const QByteArray& body)
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return QString::fromUtf8(body);
+        return bodyHeadForLog(body);
     const QJsonObject object = document.object();
     QStringList members;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {

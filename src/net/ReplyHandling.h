@@ -57,7 +57,8 @@ ApiReply buildApiReply(const QByteArray& body, const FieldDecryptor& decrypt);
 QStringList setupReplyFields(const QByteArray& body);
 
 // A reply body for the log: a JSON object shows each member's name with its length instead of its
-// value (reply frames may hold key material); any other body is shown as its (lossy) UTF-8 text.
+// value (reply frames may hold key material); any other body is shown by its length and first
+// bytes only (bodyHeadForLog).
 QString replyBodyForLog(const QByteArray& body);
 
 } // namespace hc

@@ -1,5 +1,7 @@
 #include "net/RequestFraming.h"
 
+#include "platform/Log.h"
+
 #include <QUrl>
 
 namespace hc {
@@ -65,6 +67,21 @@ bool isSecretDataWorkCode(const QString& workCode)
     static const QStringList codes = {QStringLiteral("01"), QStringLiteral("03"), QStringLiteral("04"),
                                       QStringLiteral("06"), QStringLiteral("33"), QStringLiteral("98")};
     return codes.contains(workCode);
+}
+
+QString requestDataForLog(const QString& workCode, const QString& data)
+{
+    return isSecretDataWorkCode(workCode) ? maskSecret(data) : data;
+}
+
+QString requestHeaderForLog(const QString& header)
+{
+    constexpr qsizetype kLoginIDField = 4; // the fifth field
+    QStringList fields = header.split(QLatin1Char('^'));
+    if (fields.size() <= kLoginIDField)
+        return header;
+    fields[kLoginIDField] = maskLoginID(fields.at(kLoginIDField));
+    return fields.join(QLatin1Char('^'));
 }
 
 QString pushCheckURL(const QString& host, const QString& serverType, const QString& pushId)

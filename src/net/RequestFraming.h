@@ -46,6 +46,15 @@ QString bodyFieldLengths(const QByteArray& body);
 // is never logged.
 bool isSecretDataWorkCode(const QString& workCode);
 
+// The plain data of a request (API or web page) for the log: maskSecret() of it for the work
+// codes of isSecretDataWorkCode(), else the data as it is.
+QString requestDataForLog(const QString& workCode, const QString& data);
+
+// A plain request header ("^"-separated fields, see QVTAppInfo::headerInfo) for the log: field 5,
+// the login ID, through maskLoginID(); the other fields as they are. A text of fewer than five
+// fields is returned unchanged.
+QString requestHeaderForLog(const QString& header);
+
 // The push read check URL: "http://<host>:<port>/pis2/push/api/checkPushMessage?pushId=<id>"
 // with the port "9700" for the server type "IPNS" and "9800" otherwise, and the push id
 // percent-escaped except the unreserved characters. An empty host gives "" (no URL).

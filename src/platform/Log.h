@@ -1,7 +1,10 @@
 #pragma once
 // One logging category per area. Log lines that the system defines keep their exact text; secrets
 // (PIN, certification number, birth date, session key or IV, signature data) are never logged:
-// pass them through hc::maskSecret() first.
+// pass them through hc::maskSecret() first. The login ID (a mobile number) goes through
+// hc::maskLoginID(), and a body that is not logged field by field through hc::bodyHeadForLog().
+// These are the app's only masking helpers; the stand-in of the servers uses them too.
+#include <QByteArray>
 #include <QLoggingCategory>
 #include <QString>
 
@@ -16,9 +19,24 @@ Q_DECLARE_LOGGING_CATEGORY(lcPush)
 Q_DECLARE_LOGGING_CATEGORY(lcPlatform)
 
 namespace hc {
+
 // "****" for a non-empty secret, "" for an empty one: the length is not revealed either.
 inline QString maskSecret(const QString& secret)
 {
     return secret.isEmpty() ? QString() : QStringLiteral("****");
 }
+
+// The login ID for the log: every character but the last four becomes "*", so "01012345678" is
+// "*******5678". An ID of four characters or fewer is all "*" (its last four would be all of it).
+QString maskLoginID(const QString& loginID);
+
+// The most bytes of a body that bodyHeadForLog() shows.
+inline constexpr qsizetype kLogHeadBytes = 64;
+
+// A body for the log by its length and first bytes only: "(<size> bytes) <head>", where the head is
+// at most the first kLogHeadBytes bytes read as (lossy) UTF-8, followed by "..." when the body is
+// longer. Control characters and line separators in the head show as "." so that a body cannot
+// start a log line of its own. An empty body is "(0 bytes)".
+QString bodyHeadForLog(const QByteArray& body);
+
 } // namespace hc

@@ -402,26 +402,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("workCode");
         QTest::addColumn<QString>("data");
         QTest::addColumn<bool>("masked");
+        QTest::addColumn<bool>("page"); // a web page request (data form-escaped) instead of an API one
         QTest::newRow("login") << "06"
-                               << "482915^token^token^" << true;
+                               << "482915^token^token^" << true << false;
         QTest::newRow("master login") << "98"
-                                      << "MARKR^token^" << true;
+                                      << "MARKR^token^" << true << false;
         QTest::newRow("certification check") << "01"
-                                             << "739104^Y^" << true;
+                                             << "739104^Y^" << true << false;
         QTest::newRow("first PIN") << "03"
-                                   << "19450101^482915^" << true;
+                                   << "19450101^482915^" << true << false;
         QTest::newRow("PIN change") << "04"
-                                    << "482915^591837^" << true;
+                                    << "482915^591837^" << true << false;
         QTest::newRow("PIN reset") << "33"
-                                   << "19450101^482915^" << true;
+                                   << "19450101^482915^" << true << false;
         QTest::newRow("other work code") << "77"
-                                         << "482915^" << false;
+                                         << "482915^" << false << false;
+        QTest::newRow("web page of a PIN reset") << "33"
+                                                 << "19450101^482915^" << true << true;
+        QTest::newRow("web page of another work code") << "93"
+                                                       << "A009" << false << true;
     }
     void secretDataIsMaskedInTheLog()
     {
         QFETCH(QString, workCode);
         QFETCH(QString, data);
         QFETCH(bool, masked);
+        QFETCH(bool, page);
         Harness h;
         const ClientSession s = h.makeSession();
 
@@ -429,15 +435,29 @@ private Q_SLOTS:
         printed.clear();
         const QtMessageHandler previous = qInstallMessageHandler(
             [](QtMsgType, const QMessageLogContext&, const QString& message) { printed << message; });
-        const HttpResult r = h.request(s, header(workCode), data);
+        HttpResult r;
+        if (page) {
+            // The notice list page carries the login ID in its query as well.
+            QUrl url = h.service->pageUrl(QStringLiteral("noticeListPagePath"), kLoopback, h.apiPort);
+            url.setQuery(QStringLiteral("loginId=01012345678&pageNo=1"));
+            r = h.post(url, "H=" + encryptField(s.session, header(workCode).toUtf8()) +
+                                "&D=" + percentEncode(data) + "&S=" + s.id.toLatin1());
+        } else {
+            r = h.request(s, header(workCode), data);
+        }
         qInstallMessageHandler(previous);
 
         QCOMPARE(r.status, 200);
         const RequestLogEntry logged = h.service->requestLog().last();
         QCOMPARE(logged.dataMasked, masked);
         QCOMPARE(logged.data, masked ? QStringLiteral("****") : data);
+        QCOMPARE(logged.header, header(workCode)); // the entry keeps the header as received
         const QString all = printed.join(u'\n');
-        QVERIFY(all.contains(header(workCode)));
+        // The printed header shows the login ID's last four digits only, as does the query.
+        QVERIFY(all.contains(workCode + QStringLiteral("^K^R^^*******5678^iPhone 7^I^13.5^215^")));
+        QVERIFY(!all.contains(QStringLiteral("01012345678")));
+        if (page)
+            QVERIFY(all.contains(QStringLiteral("?loginId=*******5678&pageNo=1")));
         QCOMPARE(all.contains(data), !masked);
         // Nothing of the session string (key material) is printed.
         QVERIFY(!all.contains(QString::fromLatin1(s.session.mid(9, 40))));

@@ -1,7 +1,7 @@
 // The HTTP client against the real stand-in, in-process on loopback (each test on its own free
 // port): session set-up, work-code round trips, replies out of order, the session refresh, the
-// refusal off the cellular network, transport errors and timeouts, web bodies, the push read
-// check, and what the log never shows.
+// refusal off the cellular network, transport errors and timeouts, web bodies and the push read
+// check. What the log never shows is tested through a whole run (tests/app/tst_log_secrets.cpp).
 #include "support/NetTestSupport.h"
 
 #include "localservice/LocalService.h"
@@ -645,48 +645,6 @@ private Q_SLOTS:
         QCOMPARE(outcomes.at(0).workCode, QStringLiteral("100"));
         QCOMPARE(outcomes.at(0).dictionary, std::nullopt);
         QVERIFY(outcomes.at(0).error && !outcomes.at(0).error->isEmpty());
-    }
-
-    void logShowsNoSecrets_data()
-    {
-        QTest::addColumn<int>("frameType");
-        QTest::newRow("container session") << 100;
-        QTest::newRow("type-3 session (key in clear in every message)") << 3;
-    }
-    void logShowsNoSecrets()
-    {
-        QFETCH(int, frameType);
-        QVERIFY(m_service->setCertificateFrameType(frameType));
-        QLoggingCategory::setFilterRules(QStringLiteral("hc.net.debug=true"));
-        const QString pin = QStringLiteral("482916");
-        const QString data = QStringLiteral("%1^token-abc^token-abc^").arg(pin);
-        QString session;
-        QByteArray body;
-        {
-            nettest::NetLogCapture capture;
-            QVERIFY(setUpSession());
-            session = *Settings::E2ESessionKey();
-            const Outcome outcome = sendAndWait(QStringLiteral("06"), data);
-            QCOMPARE(headerFields(outcome).value(0), QStringLiteral("06"));
-            body = m_client->getAPIBodyStringWithWorkCode(QStringLiteral("06"), data, std::nullopt);
-
-            const QString log = capture.text();
-            QVERIFY(!log.contains(pin));
-            QVERIFY(log.contains(QStringLiteral("\n  D : ****")));
-            QVERIFY(log.contains(QStringLiteral("\n  allUrl : ")));
-            // No piece of the session string's key and IV (its last bytes, before the digest), nor
-            // of the encrypted fields (a type-3 request carries the session string).
-            QStringList secrets{session.right(72)};
-            for (const QByteArray& pair : body.split('&')) {
-                if (pair.startsWith("H=") || pair.startsWith("D="))
-                    secrets << QString::fromUtf8(pair.mid(2)).right(48); // cipher text and digest
-            }
-            for (const QString& secret : secrets) {
-                for (qsizetype i = 0; i + 24 <= secret.size(); i += 8)
-                    QVERIFY2(!log.contains(secret.mid(i, 24)), qPrintable(secret.mid(i, 24)));
-            }
-        }
-        QCOMPARE(m_service->requestLog().last().data, QStringLiteral("****"));
     }
 };
 

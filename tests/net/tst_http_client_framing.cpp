@@ -327,7 +327,56 @@ private Q_SLOTS:
     {
         QCOMPARE(replyBodyForLog(R"({"H":"000000008secret==","D":""})"),
                  QStringLiteral(R"({"D": (0), "H": (17)})"));
-        QCOMPARE(replyBodyForLog("not json"), QStringLiteral("not json"));
+        // Anything but a JSON object: its length and first bytes only.
+        QCOMPARE(replyBodyForLog("not json"), QStringLiteral("(8 bytes) not json"));
+        QCOMPARE(replyBodyForLog(R"(["H","D"])"), QStringLiteral(R"((9 bytes) ["H","D"])"));
+        const QByteArray page = "<html><body>" + QByteArray(100000, 'x') + "482916</body></html>";
+        QCOMPARE(replyBodyForLog(page),
+                 QStringLiteral("(%1 bytes) <html><body>").arg(page.size()) + QString(52, 'x') + "...");
+    }
+
+    void requestLogForms_data()
+    {
+        QTest::addColumn<QString>("workCode");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("headerShown");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("dataShown");
+        QTest::newRow("login") << "06"
+                               << "06^K^R^^01012345678^iPhone 7^I^13.5^215^"
+                               << "06^K^R^^*******5678^iPhone 7^I^13.5^215^"
+                               << "482916^token^token^"
+                               << "****";
+        QTest::newRow("certification check, no user yet") << "01"
+                                                          << "01^K^R^^^iPhone 7^I^13.5^215^"
+                                                          << "01^K^R^^^iPhone 7^I^13.5^215^"
+                                                          << "739104^Y^"
+                                                          << "****";
+        QTest::newRow("web page of another work code") << "93"
+                                                       << "93^S^T^500001^01099998888^iPhone 7^I^13.5^215^"
+                                                       << "93^S^T^500001^*******8888^iPhone 7^I^13.5^215^"
+                                                       << "A009"
+                                                       << "A009";
+        QTest::newRow("secret work code, empty data") << "33"
+                                                      << "33^K^R^^0101^x^"
+                                                      << "33^K^R^^****^x^"
+                                                      << ""
+                                                      << "";
+        QTest::newRow("not a header") << "77"
+                                      << "a^b^c^d"
+                                      << "a^b^c^d"
+                                      << "x"
+                                      << "x";
+    }
+    void requestLogForms()
+    {
+        QFETCH(QString, workCode);
+        QFETCH(QString, header);
+        QFETCH(QString, headerShown);
+        QFETCH(QString, data);
+        QFETCH(QString, dataShown);
+        QCOMPARE(requestHeaderForLog(header), headerShown);
+        QCOMPARE(requestDataForLog(workCode, data), dataShown);
     }
 
     void pushCheckUrl()

@@ -101,6 +101,8 @@ public:
         m_keys = {};
         return m_identity.sessionFromSessionString(sessionString.toUtf8().constData(), m_keys) == 0;
     }
+    // The key and IV of the session learnt last.
+    const kovrin::server::SessionKeys& keys() const { return m_keys; }
 
     // A reply field: plain, percent-encoded as the service does, then encrypted (type 2).
     QString encryptReplyText(const QString& plain, bool percentEncode = true, int frameType = 2) const
