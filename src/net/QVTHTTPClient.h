@@ -29,8 +29,9 @@
 // Session: the session id and the session string live in the persisted settings (E2ESessionID,
 // E2ESessionKey). A set-up or refresh stores them together only when the session string could
 // be made from the server's certificate (verified against the CA certificate). Only container
-// certificate frames (type 100) are accepted unless the setting allowLegacySessionTypes is "Y";
-// the older types make sessions that carry the key in clear. A set-up whose session cannot be
+// certificate frames (type 100) are accepted unless the setting allowLegacySessionTypes
+// (Settings::allowLegacySessionTypes(), read at each set-up) is "Y": the older types 0, 2 and 3
+// make sessions that carry the key in clear in every request. A set-up whose session cannot be
 // made, or whose reply cannot be read (not three "^"-separated UTF-8 fields), answers with
 // kAuthFailureText and stores nothing. Each request reads the session id and key once, as one
 // value (Settings::E2ESession()): its body and the decryption of its reply use that session
