@@ -181,6 +181,7 @@ constexpr std::pair<Fault, const char*> kFaultNames[] = {
     {Fault::NoFrameHeader, "noFrameHeader"},
     {Fault::NoFrameHeaderAndData, "noFrameHeaderAndData"},
     {Fault::OtherCipherCode, "otherCipherCode"},
+    {Fault::SlowDrip, "slowDrip"},
 };
 } // namespace
 

@@ -32,6 +32,7 @@ enum class Fault {
     NoFrameHeader,        // API: H is "SESSION" (no frame; the app refreshes its session)
     NoFrameHeaderAndData, // API: H and D are both "SESSION" (two refreshes)
     OtherCipherCode,      // API: H and D encrypted under a cipher code other than the session's
+    SlowDrip,             // every answer (but /bench/echo) is sent one byte per dripInterval()
 };
 // Fixture names of the faults ("slowReply", "dropConnection", ...), and back.
 QString faultName(Fault fault);

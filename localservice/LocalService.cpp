@@ -106,7 +106,7 @@ bool wantsClose(const QHttpServerRequest& request)
     return false;
 }
 
-void writeResponse(QTcpSocket* socket, const Response& response, bool close)
+QByteArray responseBytes(const Response& response, bool close)
 {
     QByteArray out =
         "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
@@ -116,9 +116,35 @@ void writeResponse(QTcpSocket* socket, const Response& response, bool close)
     out += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     out += "Cache-Control: no-store\r\n\r\n";
     out += response.body;
-    socket->write(out);
+    return out;
+}
+
+void writeResponse(QTcpSocket* socket, const Response& response, bool close)
+{
+    socket->write(responseBytes(response, close));
     if (close)
         socket->disconnectFromHost();
+}
+
+// Sends the answer one byte per interval, so that the client's transfer timeout never fires
+// while the whole answer takes as long as its length times the interval. The timer belongs to
+// the socket: a connection the client gave up on ends the drip.
+void dripResponse(QTcpSocket* socket, const Response& response, bool close,
+                  std::chrono::milliseconds interval)
+{
+    auto* timer = new QTimer(socket);
+    QObject::connect(
+        timer, &QTimer::timeout, socket,
+        [socket, timer, bytes = responseBytes(response, close), close, sent = qsizetype(0)]() mutable {
+            socket->write(bytes.mid(sent++, 1));
+            if (sent < bytes.size())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            if (close)
+                socket->disconnectFromHost();
+        });
+    timer->start(interval);
 }
 
 QString hostText(const QHostAddress& address)
@@ -181,6 +207,7 @@ struct Settings
     QString serverAppVersion;
     QSet<Fault> faults;
     std::chrono::milliseconds slowReplyDelay{0};
+    std::chrono::milliseconds dripInterval{300};
     std::function<QDateTime()> clock;
 };
 
@@ -520,13 +547,24 @@ void LocalService::Impl::handle(const QHttpServerRequest& request, QTcpSocket* s
         e.outcome += QStringLiteral(", sent after %1 ms").arg(s.slowReplyDelay.count());
         delay = std::max(delay, s.slowReplyDelay);
     }
+    const bool drip = s.faults.contains(Fault::SlowDrip);
+    if (drip) {
+        e.faults << Fault::SlowDrip;
+        e.outcome += QStringLiteral(", sent one byte per %1 ms").arg(s.dripInterval.count());
+    }
     record(e);
+    const auto send = [socket, r, close, drip, interval = s.dripInterval] {
+        if (drip)
+            dripResponse(socket, r, close, interval);
+        else
+            writeResponse(socket, r, close);
+    };
     if (delay.count() > 0) {
         // The socket is the timer's context: a connection the client gave up on cancels it.
-        QTimer::singleShot(delay, socket, [socket, r, close] { writeResponse(socket, r, close); });
+        QTimer::singleShot(delay, socket, send);
         return;
     }
-    writeResponse(socket, r, close);
+    send();
 }
 
 Response LocalService::Impl::echo(const QHttpServerRequest& request, RequestLogEntry& e)
@@ -921,6 +959,18 @@ bool LocalService::hasFault(Fault fault) const
 {
     QMutexLocker lock(&d->m_mutex);
     return d->m_settings.faults.contains(fault);
+}
+
+void LocalService::setDripInterval(std::chrono::milliseconds interval)
+{
+    QMutexLocker lock(&d->m_mutex);
+    d->m_settings.dripInterval = std::max(interval, std::chrono::milliseconds(1));
+}
+
+std::chrono::milliseconds LocalService::dripInterval() const
+{
+    QMutexLocker lock(&d->m_mutex);
+    return d->m_settings.dripInterval;
 }
 
 void LocalService::setSlowReplyDelay(std::chrono::milliseconds delay)

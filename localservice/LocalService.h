@@ -142,6 +142,9 @@ public:
     bool hasFault(Fault fault) const;
     void setSlowReplyDelay(std::chrono::milliseconds delay);
     std::chrono::milliseconds slowReplyDelay() const;
+    // The pause between two bytes of an answer under SlowDrip (default 300 ms, at least 1 ms).
+    void setDripInterval(std::chrono::milliseconds interval);
+    std::chrono::milliseconds dripInterval() const;
 
     // Session and reply settings (initially the fixture's).
     // Each setter refuses (false, nothing changed) a value the fixture would refuse.

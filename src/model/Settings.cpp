@@ -3,6 +3,9 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+
 namespace hc {
 namespace {
 
@@ -15,6 +18,20 @@ bool writeText(const QString& key, const Settings::Text& value)
 {
     const auto store = Platform::settings();
     return value ? store->setText(key, *value) : store->remove(key);
+}
+
+// Held by every read and write of the session id and key.
+QMutex& sessionMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+bool writeSessionKey(const Settings::Text& value)
+{
+    const auto store = Platform::secureStore();
+    return value ? store->setSecret(SettingsKey::E2ESessionKey, *value)
+                 : store->removeSecret(SettingsKey::E2ESessionKey);
 }
 
 } // namespace
@@ -51,22 +68,41 @@ bool Settings::setDeviceToken(const Text& value)
 
 Settings::Text Settings::E2ESessionID()
 {
+    QMutexLocker lock(&sessionMutex());
     return readText(SettingsKey::E2ESessionID);
 }
 bool Settings::setE2ESessionID(const Text& value)
 {
+    QMutexLocker lock(&sessionMutex());
     return writeText(SettingsKey::E2ESessionID, value);
 }
 
 Settings::Text Settings::E2ESessionKey()
 {
+    QMutexLocker lock(&sessionMutex());
     return Platform::secureStore()->secret(SettingsKey::E2ESessionKey);
 }
 bool Settings::setE2ESessionKey(const Text& value)
 {
-    const auto store = Platform::secureStore();
-    return value ? store->setSecret(SettingsKey::E2ESessionKey, *value)
-                 : store->removeSecret(SettingsKey::E2ESessionKey);
+    QMutexLocker lock(&sessionMutex());
+    return writeSessionKey(value);
+}
+
+Settings::E2ESessionSnapshot Settings::E2ESession()
+{
+    QMutexLocker lock(&sessionMutex());
+    return {readText(SettingsKey::E2ESessionID), Platform::secureStore()->secret(SettingsKey::E2ESessionKey)};
+}
+bool Settings::setE2ESession(const QString& sessionID, const QString& sessionKey)
+{
+    QMutexLocker lock(&sessionMutex());
+    const Text previousKey = Platform::secureStore()->secret(SettingsKey::E2ESessionKey);
+    if (!writeSessionKey(sessionKey))
+        return false;
+    if (writeText(SettingsKey::E2ESessionID, sessionID))
+        return true;
+    writeSessionKey(previousKey); // the stored id still belongs to the previous key
+    return false;
 }
 
 Settings::Text Settings::lastLoginID()
@@ -131,6 +167,24 @@ Settings::Text Settings::networkStatus()
 bool Settings::setNetworkStatus(const Text& value)
 {
     return writeText(SettingsKey::NetworkStatus, value);
+}
+
+Settings::Text Settings::allowLegacySessionTypes()
+{
+    return readText(SettingsKey::AllowLegacySessionTypes);
+}
+bool Settings::setAllowLegacySessionTypes(const Text& value)
+{
+    return writeText(SettingsKey::AllowLegacySessionTypes, value);
+}
+
+Settings::Text Settings::requestDeadline()
+{
+    return readText(SettingsKey::RequestDeadline);
+}
+bool Settings::setRequestDeadline(const Text& value)
+{
+    return writeText(SettingsKey::RequestDeadline, value);
 }
 
 } // namespace hc

@@ -29,6 +29,8 @@ inline const QString BeaconLog = QStringLiteral("NSUserDefaultsBeaconLog");
 inline const QString LoginCnt = QStringLiteral("NSUserDefaultsLoginCnt");
 inline const QString PushStatus = QStringLiteral("NSUserDefaultsPushStatus");
 inline const QString NetworkStatus = QStringLiteral("NSUserDefaultsNetworkStatus");
+inline const QString AllowLegacySessionTypes = QStringLiteral("NSUserDefaultsAllowLegacySessionTypes");
+inline const QString RequestDeadline = QStringLiteral("NSUserDefaultsRequestDeadline");
 } // namespace SettingsKey
 
 class Settings
@@ -50,6 +52,17 @@ public:
     // The end-to-end session key text: kept in the secure store, never in the settings file.
     static Text E2ESessionKey();
     static bool setE2ESessionKey(const Text& value);
+    // The session id and key as one value. The session accessors share one lock: E2ESession()
+    // never mixes the id of one session with the key of another stored by setE2ESession().
+    struct E2ESessionSnapshot
+    {
+        Text sessionID;
+        Text sessionKey;
+    };
+    static E2ESessionSnapshot E2ESession();
+    // Stores the key, then the id. False when either cannot be stored; the stored pair then stays
+    // as it was (a key already written is put back).
+    static bool setE2ESession(const QString& sessionID, const QString& sessionKey);
     static Text lastLoginID();
     static bool setLastLoginID(const Text& value);
     // "Y" spoken guidance on, "N" off.
@@ -69,6 +82,13 @@ public:
     // Server set: absent or "2" real, any other value (the screens write "1") test.
     static Text networkStatus();
     static bool setNetworkStatus(const Text& value);
+    // "Y": session set-ups also accept the older certificate frame types (0, 2, 3), whose sessions
+    // carry the key in clear; absent or any other value: containers (type 100) only.
+    static Text allowLegacySessionTypes();
+    static bool setAllowLegacySessionTypes(const Text& value);
+    // The overall deadline of every request to the service's servers, in whole seconds (decimal).
+    static Text requestDeadline();
+    static bool setRequestDeadline(const Text& value);
 };
 
 } // namespace hc

@@ -18,6 +18,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <mutex>
 
@@ -217,6 +218,15 @@ void QVTHTTPClient::startPost(const QString& url, const std::optional<QByteArray
         m_inFlight.insert(reply);
         activity()->setNetworkActivityIndicatorVisible(true);
 
+        // The transfer timeout restarts with every byte; the deadline does not.
+        const std::chrono::milliseconds deadline = requestDeadline();
+        QTimer::singleShot(deadline, reply, [reply, deadline] {
+            qCWarning(lcNet).noquote()
+                << QStringLiteral("the request passed its deadline of %1 ms").arg(deadline.count());
+            reply->setProperty("hc.deadline", true);
+            reply->abort();
+        });
+
         connect(reply, &QNetworkReply::downloadProgress, this,
                 [reply, limit = m_services.maxReplyBytes](qint64 received, qint64 total) {
                     if (received > limit || total > limit) {
@@ -231,13 +241,17 @@ void QVTHTTPClient::startPost(const QString& url, const std::optional<QByteArray
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             if (reply->property("hc.tooLarge").toBool()) {
                 outcome.error = kReplyTooLargeText;
-            } else if (reply->error() == QNetworkReply::OperationCanceledError) {
-                // Only the transfer timeout cancels a request still tracked (the client's own
-                // aborts come with the reply-size mark or after its handler is gone).
+            } else if (reply->property("hc.deadline").toBool()) {
                 outcome.error = kRequestTimedOutText;
             } else if (reply->error() != QNetworkReply::NoError &&
                        !(status.isValid() && isHttpStatusError(reply->error()))) {
-                outcome.error = reply->errorString();
+                // Only the transfer timeout cancels a request still tracked (the client's own
+                // aborts come with the reply-size or deadline mark, or after its handler is
+                // gone), so a cancelled transfer reads as a time-out.
+                qCWarning(lcNet).noquote() << QStringLiteral("transport error %1: %2")
+                                                  .arg(int(reply->error()))
+                                                  .arg(reply->errorString());
+                outcome.error = transportFailureText(reply->error());
             } else {
                 outcome.status = status.toInt();
                 outcome.body = reply->readAll();
@@ -274,7 +288,8 @@ void QVTHTTPClient::sendASyncRequestServerCert(ResultBlock result)
         NET_LOG(QStringLiteral("dataArray = %1").arg(fields.size()));
 
         std::optional<QVTOrderedDictionary> dictionary;
-        std::optional<QString> error;
+        // A reply that cannot be read is a failed set-up like one whose session cannot be made.
+        std::optional<QString> error = kAuthFailureText;
         if (fields.size() == 3) {
             NET_LOG(QStringLiteral("sSessionID = %1").arg(bodyHeadForLog(fields.at(0).toUtf8())));
             NET_LOG(QStringLiteral("sServerCert = %1").arg(bodyHeadForLog(fields.at(1).toUtf8())));
@@ -284,8 +299,7 @@ void QVTHTTPClient::sendASyncRequestServerCert(ResultBlock result)
             if (storeSession(fields.at(0), fields.at(1))) {
                 dictionary = QVTOrderedDictionary{{QStringLiteral("sSessionID"), fields.at(0)},
                                                   {QStringLiteral("sServerCert"), fields.at(1)}};
-            } else {
-                error = kAuthFailureText;
+                error.reset();
             }
         }
         deliver(result, workCode, dictionary, error);
@@ -296,18 +310,27 @@ QByteArray QVTHTTPClient::getAPIBodyStringWithWorkCode(const QString& workCode,
                                                        const std::optional<QString>& data,
                                                        const std::optional<QStringList>& files) const
 {
-    const QString header = e2eEncData(appInfo().headerInfo(workCode));
-    const QString encryptedData = (data && !data->isEmpty()) ? e2eEncData(data) : QString();
-    return apiRequestBody(header, encryptedData, Settings::E2ESessionID().value_or(QString()), files);
+    return apiBody(Settings::E2ESession(), workCode, data, files);
+}
+
+QByteArray QVTHTTPClient::apiBody(const Settings::E2ESessionSnapshot& session, const QString& workCode,
+                                  const std::optional<QString>& data,
+                                  const std::optional<QStringList>& files) const
+{
+    const QString header = encryptWithSession(session.sessionKey, appInfo().headerInfo(workCode));
+    const QString encryptedData =
+        (data && !data->isEmpty()) ? encryptWithSession(session.sessionKey, data) : QString();
+    return apiRequestBody(header, encryptedData, session.sessionID.value_or(QString()), files);
 }
 
 QByteArray QVTHTTPClient::getURLBodyStringWithWorkCode(const QString& workCode,
                                                        const std::optional<QString>& data) const
 {
+    const Settings::E2ESessionSnapshot session = Settings::E2ESession();
     const QString plainHeader = appInfo().headerInfo(workCode);
-    const QString header = e2eEncData(plainHeader);
+    const QString header = encryptWithSession(session.sessionKey, plainHeader);
     const QString escaped = (data && !data->isEmpty()) ? escapeWebData(*data) : QString();
-    const QString sessionID = Settings::E2ESessionID().value_or(QString());
+    const QString sessionID = session.sessionID.value_or(QString());
     NET_LOG(QStringLiteral("\n#################### Request WebView : %1 [START] ###################")
                 .arg(workCode));
     NET_LOG(QStringLiteral("\n  H : %1").arg(requestHeaderForLog(plainHeader)));
@@ -341,7 +364,9 @@ void QVTHTTPClient::sendASyncWithCode(const QString& workCode, const std::option
     }
 
     const QString url = serverBase() + QLatin1Char('/') + HiddenConfig::current()->value(HiddenKey::ApiPath);
-    const QByteArray body = getAPIBodyStringWithWorkCode(workCode, data, files);
+    // One read of the session for the body, the log and the reply.
+    const Settings::E2ESessionSnapshot session = Settings::E2ESession();
+    const QByteArray body = apiBody(session, workCode, data, files);
 
     NET_LOG(
         QStringLiteral("\n#################### Request API [sendASyncWithCode start] ###################"));
@@ -353,7 +378,7 @@ void QVTHTTPClient::sendASyncWithCode(const QString& workCode, const std::option
     NET_LOG(QStringLiteral("\n  URL : %1").arg(url));
     NET_LOG(QStringLiteral("\n  H : %1").arg(requestHeaderForLog(appInfo().headerInfo(workCode))));
     NET_LOG(QStringLiteral("\n  D : %1").arg(requestDataForLog(workCode, plainData)));
-    NET_LOG(QStringLiteral("\n  S : %1").arg(Settings::E2ESessionID().value_or(QString())));
+    NET_LOG(QStringLiteral("\n  S : %1").arg(session.sessionID.value_or(QString())));
     if (files) {
         for (qsizetype i = 0; i < std::min<qsizetype>(files->size(), 3); ++i) {
             NET_LOG(QStringLiteral("\n  F%1 : 파일%1 데이터 있음 (%2)").arg(i + 1).arg(files->at(i).size()));
@@ -361,7 +386,7 @@ void QVTHTTPClient::sendASyncWithCode(const QString& workCode, const std::option
     }
     NET_LOG(QStringLiteral("\n#################### Request API [End] #####################"));
 
-    startPost(url, body, [this, workCode, result](const Transport& reply) {
+    startPost(url, body, [this, workCode, result, sessionKey = session.sessionKey](const Transport& reply) {
         if (reply.error) {
             onMain([this, workCode, result, error = reply.error] {
                 activity()->setNetworkActivityIndicatorVisible(false);
@@ -374,37 +399,63 @@ void QVTHTTPClient::sendASyncWithCode(const QString& workCode, const std::option
         }
         NET_LOG(QStringLiteral("Response Code : %1").arg(reply.status));
         NET_LOG(QStringLiteral("Response Data : %1").arg(replyBodyForLog(reply.body)));
-        const ApiReply parsed =
-            buildApiReply(reply.body, [this](const QString& encrypted) { return e2eDecData(encrypted); });
+        // The reply is encrypted under the session the request was sent with.
+        const ApiReply parsed = buildApiReply(reply.body, [this, &sessionKey](const QString& encrypted) {
+            return decryptWithSession(sessionKey, encrypted);
+        });
         deliver(result, workCode, parsed.dictionary, parsed.error);
     });
 }
 
 bool QVTHTTPClient::makeSessionKey(const QString& serverCertFrame)
 {
+    const std::optional<QString> session = makeSessionString(serverCertFrame);
+    return session && Settings::setE2ESessionKey(*session);
+}
+
+std::optional<QString> QVTHTTPClient::makeSessionString(const QString& serverCertFrame) const
+{
     char version[16] = {};
     Kovrin_GetVersion(version);
     NET_LOG(QStringLiteral("MakeSessionKey Version : %1\n").arg(QString::fromLatin1(version)));
 
+    const bool legacy = Settings::allowLegacySessionTypes() == QLatin1String("Y");
     const QByteArray frame = serverCertFrame.toUtf8();
     char* rawSession = nullptr;
-    const int code = Kovrin_MakeSessionKey(
+    const int code = Kovrin_MakeSessionKeyAccepting(
         frame.constData(), &rawSession, reinterpret_cast<const unsigned char*>(m_caCertificate.constData()),
-        long(m_caCertificate.size()));
+        long(m_caCertificate.size()),
+        legacy ? kovrin::SessionFrames::AnyType : kovrin::SessionFrames::ContainerOnly);
     const KovrinTextPtr session(rawSession);
     if (code != kovrin::Ok || !session) {
         qCWarning(lcNet).noquote() << QStringLiteral("Kovrin_MakeSessionKey : %1").arg(code);
-        return false;
+        if (code == kovrin::ErrFrameType && !legacy)
+            qCWarning(lcNet) << "the server's certificate frame is not a container; older frame types "
+                                "are refused while allowLegacySessionTypes is off";
+        return std::nullopt;
     }
-    return Settings::setE2ESessionKey(QString::fromLatin1(session.get()));
+    return QString::fromLatin1(session.get());
+}
+
+std::chrono::milliseconds QVTHTTPClient::requestDeadline() const
+{
+    return m_services.requestDeadline ? *m_services.requestDeadline
+                                      : requestDeadlineFromSetting(Settings::requestDeadline());
 }
 
 QString QVTHTTPClient::e2eEncData(const std::optional<QString>& text) const
 {
     if (!text || text->isEmpty())
         return {};
+    return encryptWithSession(Settings::E2ESessionKey(), text);
+}
+
+QString QVTHTTPClient::encryptWithSession(const std::optional<QString>& session,
+                                          const std::optional<QString>& text) const
+{
+    if (!text || text->isEmpty())
+        return {};
     const QByteArray plain = text->toUtf8();
-    const std::optional<QString> session = Settings::E2ESessionKey();
     const QByteArray sessionBytes = session ? session->toUtf8() : QByteArray();
     char* rawFrame = nullptr;
     const int code = Kovrin_EncData1(session ? sessionBytes.constData() : nullptr,
@@ -420,7 +471,12 @@ QString QVTHTTPClient::e2eEncData(const std::optional<QString>& text) const
 
 std::optional<QString> QVTHTTPClient::e2eDecData(const QString& text)
 {
-    const std::optional<QString> session = Settings::E2ESessionKey();
+    return decryptWithSession(Settings::E2ESessionKey(), text);
+}
+
+std::optional<QString> QVTHTTPClient::decryptWithSession(const std::optional<QString>& session,
+                                                         const QString& text)
+{
     const DecryptedField field =
         decryptField(session ? std::optional<QByteArray>(session->toUtf8()) : std::nullopt, text);
     if (field.code != kovrin::Ok) {
@@ -455,8 +511,8 @@ void QVTHTTPClient::startSessionRefresh()
 bool QVTHTTPClient::storeSession(const QString& sessionID, const QString& serverCertFrame)
 {
     // Two refreshes may finish at the same time: each stores its key and id as one step.
-    QMutexLocker lock(&m_sessionMutex);
-    return makeSessionKey(serverCertFrame) && Settings::setE2ESessionID(sessionID);
+    const std::optional<QString> session = makeSessionString(serverCertFrame);
+    return session && Settings::setE2ESession(sessionID, *session);
 }
 
 void QVTHTTPClient::sendReadPushProcess(const QString& pushId, const QString& serverType, ResultBlock result)

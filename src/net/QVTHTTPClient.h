@@ -18,16 +18,25 @@
 // timer and the network activity indicator are touched on the main thread only.
 //
 // Requests: POST, Content-Type "application/x-www-form-urlencoded; charset=UTF8", no cookies, no
-// cache, a 30-second transfer timeout (Services::transferTimeout). Reply bodies above
-// Services::maxReplyBytes (32 MiB) are cut off and reported as a transport error. The HTTP status is logged,
-// never checked; a transport error is a failure below HTTP (no connection, timeout, dropped reply).
+// cache, a 30-second transfer timeout (Services::transferTimeout: no data moved for that long)
+// and an overall deadline (Services::requestDeadline, else the setting, else 60 s) that a peer
+// sending a byte now and then cannot stretch; both end in kRequestTimedOutText. Reply bodies
+// above Services::maxReplyBytes (32 MiB) are cut off and reported as a transport error. The HTTP
+// status is logged, never checked; a transport error is a failure below HTTP (no connection,
+// timeout, dropped reply), given to the block as a Korean text (transportFailureText()) while
+// Qt's own text goes to the log.
 //
 // Session: the session id and the session string live in the persisted settings (E2ESessionID,
-// E2ESessionKey). A set-up or refresh stores them only when the session string could be made
-// from the server's certificate (verified against the CA certificate); a set-up whose session
-// cannot be made answers with kAuthFailureText and stores nothing. A reply field that cannot be
-// decrypted for lack of a session or a frame (-201) starts a session refresh, which calls no
-// block.
+// E2ESessionKey). A set-up or refresh stores them together only when the session string could
+// be made from the server's certificate (verified against the CA certificate). Only container
+// certificate frames (type 100) are accepted unless the setting allowLegacySessionTypes
+// (Settings::allowLegacySessionTypes(), read at each set-up) is "Y": the older types 0, 2 and 3
+// make sessions that carry the key in clear in every request. A set-up whose session cannot be
+// made, or whose reply cannot be read (not three "^"-separated UTF-8 fields), answers with
+// kAuthFailureText and stores nothing. Each request reads the session id and key once, as one
+// value (Settings::E2ESession()): its body and the decryption of its reply use that session
+// even when a refresh stores another meanwhile. A reply field that cannot be decrypted for lack
+// of a session or a frame (-201) starts a session refresh, which calls no block.
 //
 // Logs (category lcNet) keep the lines of the request and reply blocks, except that no line
 // carries a secret or a whole login ID: bodies are logged as field lengths, reply bodies as member
@@ -37,7 +46,9 @@
 // reply and its fields are logged by length and first bytes (bodyHeadForLog), undecryptable input
 // is logged by its length.
 #include "model/QVTDictionaryDescription.h"
+#include "model/Settings.h"
 #include "net/RequestActivity.h"
+#include "net/TransportFailure.h"
 #include "platform/Reachability.h"
 
 #include <QByteArray>
@@ -71,9 +82,6 @@ inline const QString kMobileDataText = QStringLiteral(
     "모바일 데이터를 사용으로 설정하세요.\n\n음영지역 및 Wi-Fi, Bluetooth 테더링 상태에서는 사용불가합니다.");
 inline const QString kAuthFailureText =
     QStringLiteral("서버 인증에 실패하였습니다. 잠시 후 재시도 하시기 바랍니다.");
-inline const QString kReplyTooLargeText = QStringLiteral("The server's reply is too large.");
-// The transport error of a request that moved no data for the transfer timeout.
-inline const QString kRequestTimedOutText = QStringLiteral("The request timed out.");
 
 inline constexpr qint64 kMaxReplyBytes = 32 * 1024 * 1024;
 
@@ -94,6 +102,9 @@ public:
         // Null: QVTAppInfo::sharedQVTAppInfo(). Must outlive the client.
         QVTAppInfo* appInfo = nullptr;
         std::chrono::milliseconds transferTimeout{30000};
+        // The overall deadline of every request. Nullopt: the setting Settings::requestDeadline()
+        // (whole seconds, see requestDeadlineFromSetting()), read at each request.
+        std::optional<std::chrono::milliseconds> requestDeadline;
         // Reply bodies above this size are cut off and reported as a transport error.
         qint64 maxReplyBytes = kMaxReplyBytes;
         // The host whose route decides the network kind.
@@ -136,12 +147,15 @@ public:
                                             const std::optional<QString>& data) const;
 
     // Makes the session string from a server certificate frame and stores it as E2ESessionKey.
-    // False (nothing stored) when it cannot be made or stored.
+    // False (nothing stored) when it cannot be made (a frame of an older type while the setting
+    // allowLegacySessionTypes is off included) or stored.
     bool makeSessionKey(const QString& serverCertFrame);
-    // The encrypted field text of the whole UTF-8 text, or "" (empty input, no session, failure).
+    // The encrypted field text of the whole UTF-8 text under the stored session, or "" (empty
+    // input, no session, failure).
     QString e2eEncData(const std::optional<QString>& text) const;
-    // The plain text of an encrypted field: "" for empty input or a decryption failure (-201 also
-    // starts a session refresh); nullopt when the plain text is not UTF-8 or has a bad escape.
+    // The plain text of an encrypted field under the stored session: "" for empty input or a
+    // decryption failure (-201 also starts a session refresh); nullopt when the plain text is not
+    // UTF-8 or has a bad escape.
     std::optional<QString> e2eDecData(const QString& text);
 
     // Push read check: block ("100", {"ResponseCode": HTTP status text} or nullopt, error or nullopt).
@@ -169,8 +183,20 @@ private:
     // worker pool with the outcome.
     void startPost(const QString& url, const std::optional<QByteArray>& body, TransportHandler handler);
     void startSessionRefresh();
+    // The session string made from a certificate frame under the legacy-type setting, or nullopt
+    // (logged with the envelope's code).
+    std::optional<QString> makeSessionString(const QString& serverCertFrame) const;
     // Makes the session string from fields (id, certificate frame) and stores both, or nothing.
     bool storeSession(const QString& sessionID, const QString& serverCertFrame);
+    // The request deadline in force (Services::requestDeadline, else the setting, else 60 s).
+    std::chrono::milliseconds requestDeadline() const;
+    // The body of a work-code request under one session.
+    QByteArray apiBody(const Settings::E2ESessionSnapshot& session, const QString& workCode,
+                       const std::optional<QString>& data, const std::optional<QStringList>& files) const;
+    // e2eEncData() and e2eDecData() under a given session string (nullopt: none).
+    QString encryptWithSession(const std::optional<QString>& session,
+                               const std::optional<QString>& text) const;
+    std::optional<QString> decryptWithSession(const std::optional<QString>& session, const QString& text);
     // Runs fn on the client's thread: now when called there, else queued.
     void onMainNow(std::function<void()> fn);
     void onMain(std::function<void()> fn);
@@ -182,7 +208,6 @@ private:
     QNetworkAccessManager* m_network = nullptr;
     std::shared_ptr<const Reachability> m_reachability;
     QByteArray m_caCertificate;
-    QMutex m_sessionMutex; // keeps a stored session id and session string from the same reply
     mutable QMutex m_activityMutex;
     std::shared_ptr<RequestActivity> m_activity;
     QSet<QNetworkReply*> m_inFlight; // client's thread only

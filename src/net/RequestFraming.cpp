@@ -18,6 +18,15 @@ QNetworkRequest makeRequestWithURL(const QString& url, std::chrono::milliseconds
     return request;
 }
 
+std::chrono::milliseconds requestDeadlineFromSetting(const std::optional<QString>& seconds)
+{
+    bool ok = false;
+    const qlonglong value = seconds.value_or(QString()).trimmed().toLongLong(&ok);
+    if (!ok || value < 1 || value > 86400)
+        return kDefaultRequestDeadline;
+    return std::chrono::seconds(value);
+}
+
 QString escapeEncryptedField(const QString& frameText)
 {
     QString escaped = frameText;

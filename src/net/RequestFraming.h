@@ -18,12 +18,18 @@
 namespace hc {
 
 inline constexpr std::chrono::milliseconds kRequestTimeout{30000};
+// The overall deadline of a request when the setting names none.
+inline constexpr std::chrono::milliseconds kDefaultRequestDeadline{60000};
 inline const QString kFormContentType = QStringLiteral("application/x-www-form-urlencoded; charset=UTF8");
 
 // The request every HTTP caller sends (by POST): the given URL, the form Content-Type above, always
 // loaded from the network (no cache), no cookies loaded or stored, and the transfer timeout (the
 // request fails when no data moves for that long).
 QNetworkRequest makeRequestWithURL(const QString& url, std::chrono::milliseconds timeout = kRequestTimeout);
+
+// The overall deadline named by the setting's text (whole seconds, blanks around allowed):
+// kDefaultRequestDeadline when it is absent, not a number, below 1 or above 86400 (a day).
+std::chrono::milliseconds requestDeadlineFromSetting(const std::optional<QString>& seconds);
 
 // An envelope frame text made safe for a form value: "+" becomes "%2B", " " becomes "%20".
 QString escapeEncryptedField(const QString& frameText);

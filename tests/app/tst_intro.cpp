@@ -131,12 +131,11 @@ private Q_SLOTS:
             << "emptySetupBody" << kAuthFailureText << QStringList{"닫기", "안내"};
         QTest::newRow("server authentication fails (another CA)")
             << "otherCaCertificate" << kAuthFailureText << QStringList{"닫기", "안내"};
-        QTest::newRow("an answer of two fields") << "twoFieldSetup"
-                                                 << "" << QStringList{"확인"};
+        QTest::newRow("an answer of two fields (not readable)")
+            << "twoFieldSetup" << kAuthFailureText << QStringList{"닫기", "안내"};
         QTest::newRow("on Wi-Fi") << "wifi"
                                   << "WiFi에서는 실행할 수 없습니다." << QStringList{"확인"};
-        QTest::newRow("no server") << "down"
-                                   << "Connection refused" << QStringList{"확인"};
+        QTest::newRow("no server") << "down" << kConnectionRefusedText << QStringList{"확인"};
     }
     void setUpFailures()
     {

@@ -175,6 +175,8 @@ private Q_SLOTS:
     void logShowsNoSecrets()
     {
         QFETCH(int, frameType);
+        if (frameType != 100)
+            QVERIFY(Settings::setAllowLegacySessionTypes(QStringLiteral("Y")));
         QVERIFY(m_service->service->setCertificateFrameType(frameType));
         QStringList secrets{kPin, kCertificationNumber, kBirthDate, kLoginID};
         QStringList secretPieces; // of key material and file data: no 24-character window may show

@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <memory>
@@ -565,6 +566,31 @@ private Q_SLOTS:
         QVERIFY(timer.elapsed() >= 350);
         h.service->clearFaults();
         QCOMPARE(h.request(s, header(QStringLiteral("77")), QString()).status, 200);
+    }
+
+    // Under slowDrip the whole answer arrives, one byte per read, and the connection closes after
+    // its last byte when the request asked for that.
+    void slowDripSendsTheAnswerByteByByte()
+    {
+        Harness h;
+        h.service->setFault(Fault::SlowDrip);
+        h.service->setDripInterval(std::chrono::milliseconds(1));
+        QTcpSocket socket;
+        QByteArray received;
+        int reads = 0;
+        connect(&socket, &QTcpSocket::readyRead, &socket, [&] {
+            received += socket.readAll();
+            ++reads;
+        });
+        QSignalSpy closed(&socket, &QTcpSocket::disconnected);
+        socket.connectToHost(kLoopback, h.apiPort);
+        socket.write("POST /nowhere HTTP/1.1\r\nHost: localhost\r\nContent-Length: 0\r\n"
+                     "Connection: close\r\n\r\n");
+        QVERIFY(closed.wait(10000));
+        QVERIFY2(received.startsWith("HTTP/1.1 404 Not Found\r\n"), received.constData());
+        QVERIFY(received.endsWith("\r\n\r\nnot found\n"));
+        QVERIFY2(reads > received.size() / 2, qPrintable(QString::number(reads)));
+        QVERIFY(h.service->requestLog().last().faults.contains(Fault::SlowDrip));
     }
 
     void workCodeDelayAnswersOutOfOrder()

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 using hc::Settings;
 
 namespace {
@@ -29,6 +32,9 @@ const TextAccessor kTextAccessors[] = {
     {"NSUserDefaultsLoginCnt", &Settings::loginCnt, &Settings::setLoginCnt},
     {"NSUserDefaultsPushStatus", &Settings::pushStatus, &Settings::setPushStatus},
     {"NSUserDefaultsNetworkStatus", &Settings::networkStatus, &Settings::setNetworkStatus},
+    {"NSUserDefaultsAllowLegacySessionTypes", &Settings::allowLegacySessionTypes,
+     &Settings::setAllowLegacySessionTypes},
+    {"NSUserDefaultsRequestDeadline", &Settings::requestDeadline, &Settings::setRequestDeadline},
 };
 
 } // namespace
@@ -72,6 +78,41 @@ private Q_SLOTS:
         QCOMPARE(Settings::E2ESessionKey(), std::optional<QString>(QStringLiteral("raw-key^iv")));
         QVERIFY(Settings::setE2ESessionKey(std::nullopt));
         QCOMPARE(Settings::E2ESessionKey(), std::nullopt);
+    }
+
+    // The id and key are stored and read as one value: a reader beside a writer that keeps
+    // switching between two sessions only ever sees a whole session. A pair that cannot be
+    // stored leaves the stored pair as it was.
+    void sessionIsReadAndWrittenWhole()
+    {
+        hc::fake::ScopedFakePlatform platform;
+        QVERIFY(Settings::setE2ESession(QStringLiteral("id-A"), QStringLiteral("key-A")));
+        QCOMPARE(Settings::E2ESessionID(), std::optional<QString>(QStringLiteral("id-A")));
+        QCOMPARE(Settings::E2ESessionKey(), std::optional<QString>(QStringLiteral("key-A")));
+
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            for (int i = 1; !done; ++i) {
+                const QString name = i % 2 ? QStringLiteral("B") : QStringLiteral("A");
+                Settings::setE2ESession(QStringLiteral("id-") + name, QStringLiteral("key-") + name);
+            }
+        });
+        int mixed = 0;
+        for (int i = 0; i < 20000; ++i) {
+            const Settings::E2ESessionSnapshot session = Settings::E2ESession();
+            if (session.sessionID->mid(3) != session.sessionKey->mid(4))
+                ++mixed;
+        }
+        done = true;
+        writer.join();
+        QCOMPARE(mixed, 0);
+
+        QVERIFY(Settings::setE2ESession(QStringLiteral("id-B"), QStringLiteral("key-B")));
+
+        platform.settings->failWrites(true);
+        QVERIFY(!Settings::setE2ESession(QStringLiteral("id-C"), QStringLiteral("key-C")));
+        QCOMPARE(Settings::E2ESessionID(), std::optional<QString>(QStringLiteral("id-B")));
+        QCOMPARE(Settings::E2ESessionKey(), std::optional<QString>(QStringLiteral("key-B")));
     }
 
     void beaconLogList()

@@ -1,7 +1,9 @@
 // The HTTP client against the real stand-in, in-process on loopback (each test on its own free
 // port): session set-up, work-code round trips, replies out of order, the session refresh, the
-// refusal off the cellular network, transport errors and timeouts, web bodies and the push read
-// check. What the log never shows is tested through a whole run (tests/app/tst_log_secrets.cpp).
+// refusal off the cellular network, transport errors, timeouts and the request deadline, web
+// bodies, the push read check, and a proxy on the path that re-wraps
+// the server's certificate as an older frame type. What the log never shows is tested through a
+// whole run (tests/app/tst_log_secrets.cpp).
 #include "support/NetTestSupport.h"
 
 #include "localservice/LocalService.h"
@@ -17,6 +19,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <QtTest>
 
@@ -129,6 +133,96 @@ QStringList keysOf(const QVTOrderedDictionary& dictionary)
     return keys;
 }
 
+// The server certificate of a container certificate frame, re-wrapped as a frame of another type
+// with the certificate as its payload and a new digest: what anyone on the path can do, since
+// the digest has no key. "" when the text is not a container frame with a certificate.
+QByteArray rewrapCertificate(const QByteArray& frameText, int frameType)
+{
+    kovrin::Bytes decoded;
+    if (Kovrin_ParseFrame(frameText.constData(), decoded) != 0 || decoded.size() < 2 || decoded[0] != 100)
+        return {};
+    std::uint32_t flags = 0;
+    std::vector<kovrin::ContainerField> fields;
+    if (kovrin::readContainer(decoded.data() + 2, decoded.size() - 2,
+                              {kovrin::TagServerCert, kovrin::TagOption}, flags, fields) != 0)
+        return {};
+    for (const kovrin::ContainerField& field : fields) {
+        std::string frame;
+        if (field.tag == kovrin::TagServerCert &&
+            Kovrin_BuildFrame(static_cast<unsigned char>(frameType), decoded[1], field.value.data(),
+                              field.value.size(), frame) == 0)
+            return QByteArray::fromStdString(frame);
+    }
+    return {};
+}
+
+// A proxy between the client and the stand-in on loopback: requests pass as they are; in every
+// set-up reply ("id^frame^version") the certificate frame is re-wrapped as frameType and the
+// Content-Length set to match. Everything else passes unchanged.
+class DowngradeProxy : public QObject
+{
+public:
+    DowngradeProxy(quint16 upstreamPort, int frameType) : m_upstreamPort(upstreamPort), m_frameType(frameType)
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* client = m_server.nextPendingConnection())
+                relay(client);
+        });
+        if (!m_server.listen(QHostAddress::LocalHost))
+            qFatal("proxy: %s", qPrintable(m_server.errorString()));
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    int rewrapped() const { return m_rewrapped; }
+
+private:
+    void relay(QTcpSocket* client)
+    {
+        auto* upstream = new QTcpSocket(client);
+        auto* pending = new QByteArray;
+        connect(client, &QObject::destroyed, [pending] { delete pending; });
+        connect(client, &QTcpSocket::readyRead, upstream,
+                [client, upstream] { upstream->write(client->readAll()); });
+        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+        connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+        connect(upstream, &QTcpSocket::readyRead, client, [this, client, upstream, pending] {
+            pending->append(upstream->readAll());
+            // Whole answers only: the header, then Content-Length bytes of body.
+            for (;;) {
+                const qsizetype end = pending->indexOf("\r\n\r\n");
+                if (end < 0)
+                    return;
+                QByteArray head = pending->left(end + 4);
+                const qsizetype at = head.toLower().indexOf("content-length:");
+                const qsizetype length =
+                    at < 0 ? 0 : head.mid(at + 15, head.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+                if (pending->size() < end + 4 + length)
+                    return;
+                QByteArray body = pending->mid(end + 4, length);
+                pending->remove(0, end + 4 + length);
+                QList<QByteArray> fields = body.split('^');
+                if (fields.size() == 3) {
+                    const QByteArray frame = rewrapCertificate(fields.at(1), m_frameType);
+                    if (!frame.isEmpty()) {
+                        fields[1] = frame;
+                        const QByteArray newBody = fields.join('^');
+                        head.replace(at + 15, head.indexOf("\r\n", at) - at - 15,
+                                     ' ' + QByteArray::number(newBody.size()));
+                        body = newBody;
+                        ++m_rewrapped;
+                    }
+                }
+                client->write(head + body);
+            }
+        });
+        upstream->connectToHost(QHostAddress::LocalHost, m_upstreamPort);
+    }
+
+    QTcpServer m_server;
+    quint16 m_upstreamPort;
+    int m_frameType;
+    int m_rewrapped = 0;
+};
+
 } // namespace
 
 class TestHttpClient : public QObject
@@ -155,7 +249,8 @@ class TestHttpClient : public QObject
         return service;
     }
 
-    void makeClient(std::chrono::milliseconds timeout = std::chrono::milliseconds(30000))
+    void makeClient(std::chrono::milliseconds timeout = std::chrono::milliseconds(30000),
+                    std::optional<std::chrono::milliseconds> deadline = std::nullopt)
     {
         m_client.reset();
         QVTHTTPClient::Services services;
@@ -163,6 +258,7 @@ class TestHttpClient : public QObject
         services.reachability = m_reachability;
         services.activity = m_activity;
         services.transferTimeout = timeout;
+        services.requestDeadline = deadline;
         m_client = std::make_unique<QVTHTTPClient>(services);
     }
 
@@ -238,8 +334,8 @@ private Q_SLOTS:
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<std::optional<QString>>("error");
         QTest::newRow("empty body") << Fault::EmptySetupBody << std::optional<QString>(kAuthFailureText);
-        QTest::newRow("two fields") << Fault::TwoFieldSetup << std::optional<QString>();
-        QTest::newRow("four fields") << Fault::FourFieldSetup << std::optional<QString>();
+        QTest::newRow("two fields") << Fault::TwoFieldSetup << std::optional<QString>(kAuthFailureText);
+        QTest::newRow("four fields") << Fault::FourFieldSetup << std::optional<QString>(kAuthFailureText);
         QTest::newRow("certificate of another CA")
             << Fault::OtherCaCertificate << std::optional<QString>(kAuthFailureText);
     }
@@ -315,6 +411,9 @@ private Q_SLOTS:
         QFETCH(int, cipherCode);
         QFETCH(bool, options);
         QFETCH(int, replyFrameType);
+        // The older frame types only with the setting that allows them (see downgradeIsRefused).
+        if (certificateFrameType != 100)
+            QVERIFY(Settings::setAllowLegacySessionTypes(QStringLiteral("Y")));
         QVERIFY(m_service->setCertificateFrameType(certificateFrameType));
         QVERIFY(m_service->setCipherCode(cipherCode));
         QVERIFY(m_service->setReplyFrameType(replyFrameType));
@@ -521,8 +620,7 @@ private Q_SLOTS:
         const Outcome outcome = sendAndWait(QStringLiteral("11"), QStringLiteral("x"));
         QCOMPARE(outcome.workCode, QStringLiteral("11"));
         QCOMPARE(outcome.dictionary, std::nullopt);
-        QVERIFY(outcome.error && !outcome.error->isEmpty());
-        QVERIFY(*outcome.error != kAuthFailureText);
+        QCOMPARE(outcome.error, std::optional<QString>(kConnectionClosedText)); // Qt's text in the log only
         QCOMPARE(Settings::lastLoginID(), std::optional<QString>(QStringLiteral("01099998888")));
         QCOMPARE(m_activity->events().last(), QStringLiteral("network off"));
 
@@ -531,7 +629,53 @@ private Q_SLOTS:
         m_client->sendASyncRequestServerCert(outcomes.block());
         QTRY_COMPARE(outcomes.size(), 1);
         QCOMPARE(outcomes.at(0).workCode, QStringLiteral("00"));
-        QVERIFY(outcomes.at(0).error && *outcomes.at(0).error != kAuthFailureText);
+        QCOMPARE(outcomes.at(0).error, std::optional<QString>(kConnectionClosedText));
+    }
+
+    // A proxy re-wraps the stand-in's genuine certificate as an older frame type, whose session
+    // would carry the key and IV in clear in every request. By default the set-up fails with the
+    // auth-failure text and nothing is stored; with allowLegacySessionTypes on, the session of the
+    // older type is made and works as before.
+    void downgradeIsRefused_data()
+    {
+        QTest::addColumn<int>("frameType");
+        QTest::addColumn<std::optional<QString>>("setting");
+        for (const int type : {0, 2, 3}) {
+            QTest::addRow("type %d, setting absent", type) << type << std::optional<QString>();
+            QTest::addRow("type %d, setting N", type) << type << std::optional<QString>(QStringLiteral("N"));
+            QTest::addRow("type %d, setting Y", type) << type << std::optional<QString>(QStringLiteral("Y"));
+        }
+    }
+    void downgradeIsRefused()
+    {
+        QFETCH(int, frameType);
+        QFETCH(std::optional<QString>, setting);
+        QVERIFY(Settings::setAllowLegacySessionTypes(setting));
+        localservice::WorkCodeReply reply;
+        reply.data = QStringLiteral("응답^");
+        m_service->setWorkCodeReply(QStringLiteral("11"), reply);
+        DowngradeProxy proxy(m_port, frameType);
+        m_appInfo->setServerIP(QStringLiteral("127.0.0.1:%1").arg(proxy.port()));
+
+        Outcomes outcomes;
+        m_client->sendASyncRequestServerCert(outcomes.block());
+        QTRY_COMPARE(outcomes.size(), 1);
+        QCOMPARE(proxy.rewrapped(), 1);
+        QCOMPARE(outcomes.at(0).workCode, QStringLiteral("00"));
+        if (setting != QStringLiteral("Y")) {
+            QCOMPARE(outcomes.at(0).dictionary, std::nullopt);
+            QCOMPARE(outcomes.at(0).error, std::optional<QString>(kAuthFailureText));
+            QCOMPARE(Settings::E2ESessionID(), std::nullopt);
+            QCOMPARE(Settings::E2ESessionKey(), std::nullopt);
+            return;
+        }
+        QCOMPARE(outcomes.at(0).error, std::nullopt);
+        QVERIFY(outcomes.at(0).dictionary);
+        QCOMPARE(Settings::E2ESessionID(), std::optional<QString>(m_service->sessionIds().first()));
+        const Outcome outcome = sendAndWait(QStringLiteral("11"), QStringLiteral("요청^"));
+        QCOMPARE(headerFields(outcome).value(1), QStringLiteral("00"));
+        QCOMPARE(replyText(outcome, QStringLiteral("D")), reply.data);
+        QCOMPARE(m_service->requestLog().last().frameType, 3); // the older session kind
     }
 
     void timeoutIsATransportError()
@@ -548,6 +692,29 @@ private Q_SLOTS:
         QCOMPARE(outcome.dictionary, std::nullopt);
         QCOMPARE(outcome.error, std::optional<QString>(kRequestTimedOutText));
         QCOMPARE(Settings::lastLoginID(), std::optional<QString>(QStringLiteral("01012345678")));
+    }
+
+    // A peer that sends a byte now and then keeps the transfer timeout from ever firing; the
+    // overall deadline ends the request with the time-out text long before the answer is through
+    // (a few hundred bytes at one per 50 ms, while the wait below gives up after 10 s).
+    void slowDripEndsAtTheDeadline()
+    {
+        QVERIFY(setUpSession());
+        makeClient(std::chrono::milliseconds(30000), std::chrono::milliseconds(300));
+        m_service->setFault(Fault::SlowDrip);
+        m_service->setDripInterval(std::chrono::milliseconds(50));
+        const Outcome outcome = sendAndWait(QStringLiteral("11"), QStringLiteral("x"));
+        QCOMPARE(outcome.workCode, QStringLiteral("11"));
+        QCOMPARE(outcome.dictionary, std::nullopt);
+        QCOMPARE(outcome.error, std::optional<QString>(kRequestTimedOutText));
+        QVERIFY(m_service->requestLog().last().faults.contains(Fault::SlowDrip));
+        QCOMPARE(m_activity->events().last(), QStringLiteral("network off"));
+
+        // The set-up has the same deadline.
+        Outcomes outcomes;
+        m_client->sendASyncRequestServerCert(outcomes.block());
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 1, 10000);
+        QCOMPARE(outcomes.at(0).error, std::optional<QString>(kRequestTimedOutText));
     }
 
     void oversizedReplyIsATransportError()

@@ -1,6 +1,7 @@
 // The HTTP client's framing without the network: the network kind rule, the request bodies and
-// their escaping, the request object, field encryption and decryption under a real session, the
-// reply dictionary and the set-up reply.
+// their escaping (each under one whole session while another is being stored), the request
+// object and its deadline setting, field encryption and decryption under a real session, the
+// reply dictionary, the set-up reply and the words for transport failures.
 #include "support/NetTestSupport.h"
 
 #include "model/QVTAppInfo.h"
@@ -15,6 +16,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace hc;
 
@@ -179,6 +183,47 @@ private Q_SLOTS:
             formFields(m_client->getAPIBodyStringWithWorkCode(QStringLiteral("11"), QString(), std::nullopt));
         QCOMPARE(empty.value("D"), QString());
         QVERIFY(!empty.value("H").isEmpty());
+    }
+
+    // A body is built under one session: while another thread keeps storing one of two sessions,
+    // every body's S names the session whose key encrypted its H and D.
+    void bodiesNeverMixTwoSessions()
+    {
+        makeSession();
+        const QString keyA = *Settings::E2ESessionKey();
+        makeSession(64);
+        const QString keyB = *Settings::E2ESessionKey();
+        QVERIFY(keyA != keyB);
+        QVERIFY(Settings::setE2ESession(QStringLiteral("id-A"), keyA));
+        const QString header = m_appInfo->headerInfo(QStringLiteral("11"));
+        const auto plainUnder = [](const QString& key, const QString& field) {
+            return decryptField(key.toUtf8(),
+                                QString::fromUtf8(QByteArray::fromPercentEncoding(field.toUtf8())))
+                .text;
+        };
+
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            for (int i = 0; !done; ++i)
+                Settings::setE2ESession(i % 2 ? QStringLiteral("id-B") : QStringLiteral("id-A"),
+                                        i % 2 ? keyB : keyA);
+        });
+        int mixed = 0;
+        QSet<QString> seen;
+        for (int i = 0; i < 300; ++i) {
+            const auto fields = formFields(m_client->getAPIBodyStringWithWorkCode(
+                QStringLiteral("11"), QStringLiteral("데이터"), std::nullopt));
+            seen << fields.value("S");
+            const QString& key = fields.value("S") == QLatin1String("id-A") ? keyA : keyB;
+            if (plainUnder(key, fields.value("H")) != header ||
+                plainUnder(key, fields.value("D")) != QStringLiteral("데이터"))
+                ++mixed;
+        }
+        done = true;
+        writer.join();
+        QCOMPARE(mixed, 0);
+        // The writer did switch sessions while the bodies were built.
+        QCOMPARE(seen, (QSet<QString>{QStringLiteral("id-A"), QStringLiteral("id-B")}));
     }
 
     void webBodyShape()
@@ -396,6 +441,70 @@ private Q_SLOTS:
             QVERIFY2(isSecretDataWorkCode(QLatin1String(code)), code);
         for (const char* code : {"00", "05", "34", "81", "96"})
             QVERIFY2(!isSecretDataWorkCode(QLatin1String(code)), code);
+    }
+
+    void requestDeadlineSetting_data()
+    {
+        QTest::addColumn<std::optional<QString>>("setting");
+        QTest::addColumn<int>("milliseconds");
+        QTest::newRow("absent") << std::optional<QString>() << 60000;
+        QTest::newRow("empty") << std::optional<QString>(QString()) << 60000;
+        QTest::newRow("15") << std::optional<QString>(QStringLiteral("15")) << 15000;
+        QTest::newRow("blanks around") << std::optional<QString>(QStringLiteral(" 90 ")) << 90000;
+        QTest::newRow("one") << std::optional<QString>(QStringLiteral("1")) << 1000;
+        QTest::newRow("a day") << std::optional<QString>(QStringLiteral("86400")) << 86400000;
+        QTest::newRow("zero") << std::optional<QString>(QStringLiteral("0")) << 60000;
+        QTest::newRow("negative") << std::optional<QString>(QStringLiteral("-5")) << 60000;
+        QTest::newRow("above a day") << std::optional<QString>(QStringLiteral("86401")) << 60000;
+        QTest::newRow("not a number") << std::optional<QString>(QStringLiteral("30s")) << 60000;
+        QTest::newRow("fraction") << std::optional<QString>(QStringLiteral("1.5")) << 60000;
+    }
+    void requestDeadlineSetting()
+    {
+        QFETCH(std::optional<QString>, setting);
+        QFETCH(int, milliseconds);
+        QCOMPARE(requestDeadlineFromSetting(setting).count(), milliseconds);
+    }
+
+    void transportFailureTexts_data()
+    {
+        using E = QNetworkReply::NetworkError;
+        QTest::addColumn<E>("error");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no error") << E::NoError << QString();
+        QTest::newRow("connection closed")
+            << E::RemoteHostClosedError << QStringLiteral("서버와 연결이 끊어졌습니다.");
+        QTest::newRow("connection refused") << E::ConnectionRefusedError << kConnectionRefusedText;
+        QTest::newRow("host not found") << E::HostNotFoundError << kHostNotFoundText;
+        QTest::newRow("timeout") << E::TimeoutError << kRequestTimedOutText;
+        QTest::newRow("cancelled (transfer timeout)") << E::OperationCanceledError << kRequestTimedOutText;
+        QTest::newRow("TLS handshake") << E::SslHandshakeFailedError << kSecureConnectionFailedText;
+        QTest::newRow("temporary network failure")
+            << E::TemporaryNetworkFailureError << kNetworkUnavailableText;
+        QTest::newRow("network session") << E::NetworkSessionFailedError << kNetworkUnavailableText;
+        QTest::newRow("background not allowed")
+            << E::BackgroundRequestNotAllowedError << kNetworkUnavailableText;
+        QTest::newRow("unknown network") << E::UnknownNetworkError << kNetworkUnavailableText;
+        QTest::newRow("proxy refused") << E::ProxyConnectionRefusedError << kProxyFailedText;
+        QTest::newRow("proxy timeout") << E::ProxyTimeoutError << kProxyFailedText;
+        QTest::newRow("unknown proxy") << E::UnknownProxyError << kProxyFailedText;
+        QTest::newRow("too many redirects") << E::TooManyRedirectsError << kTransportFailedText;
+        QTest::newRow("insecure redirect") << E::InsecureRedirectError << kTransportFailedText;
+        QTest::newRow("unknown protocol (empty URL)") << E::ProtocolUnknownError << kTransportFailedText;
+        QTest::newRow("protocol failure") << E::ProtocolFailure << kTransportFailedText;
+        QTest::newRow("content not found") << E::ContentNotFoundError << kTransportFailedText;
+        QTest::newRow("server error") << E::InternalServerError << kTransportFailedText;
+        QTest::newRow("code outside the enumeration") << E(12345) << kTransportFailedText;
+    }
+    void transportFailureTexts()
+    {
+        QFETCH(QNetworkReply::NetworkError, error);
+        QFETCH(QString, text);
+        QCOMPARE(transportFailureText(error), text);
+        // Every failure the user sees is in Korean, but for the time-out text the client has
+        // always given.
+        if (!text.isEmpty() && text != kRequestTimedOutText)
+            QVERIFY(std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0xAC00; }));
     }
 
     void builtInCaIsTheDevelopmentCa()

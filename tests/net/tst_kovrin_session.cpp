@@ -278,6 +278,41 @@ private Q_SLOTS:
         }
     }
 
+    // The frame types a session is made from when only containers are accepted, and when every
+    // type is: a refused type gives -302 and no session string; in re-make mode the type of the
+    // session string counts (types 0, 2 and 3 make type-3 sessions), and a refused one is kept.
+    void acceptedFrameTypes_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("containerOnly");
+        QTest::newRow("type 0") << 0 << int(ErrFrameType);
+        QTest::newRow("type 2") << 2 << int(ErrFrameType);
+        QTest::newRow("type 3") << 3 << int(ErrFrameType);
+        QTest::newRow("type 100") << 100 << 0;
+    }
+    void acceptedFrameTypes()
+    {
+        QFETCH(int, type);
+        QFETCH(int, containerOnly);
+        const std::string frame = certificateFrame(type, Seed);
+        for (const auto& [accepted, expected] :
+             {std::pair{SessionFrames::ContainerOnly, containerOnly}, std::pair{SessionFrames::AnyType, 0}}) {
+            Output out;
+            QCOMPARE(Kovrin_MakeSessionKeyAccepting(frame.c_str(), &out.text, m_ca.data(), long(m_ca.size()),
+                                                    accepted),
+                     expected);
+            QCOMPARE(out.text != nullptr, expected == 0);
+        }
+
+        Output session;
+        QCOMPARE(makeSession(frame, session), 0);
+        const std::string before = session.text;
+        QCOMPARE(Kovrin_MakeSessionKeyAccepting("x", &session.text, m_ca.data(), long(m_ca.size()),
+                                                SessionFrames::ContainerOnly),
+                 containerOnly);
+        QCOMPARE(std::string(session.text) == before, containerOnly != 0);
+    }
+
     // Inputs refused before any key is made; no session string in any case.
     void refusedInputs_data()
     {

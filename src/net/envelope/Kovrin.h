@@ -64,6 +64,11 @@ enum FieldTag : unsigned {
 // set, a session that asks for the device field fails with -701. Safe from any thread.
 void setBundleIdentifier(const char* bundleId);
 
+// The frame types a session may be made from. ContainerOnly: type 100 alone; a frame of type 0,
+// 2 or 3 (whose session carries its key and IV in clear in every message it encrypts) gives -302.
+// AnyType: types 0, 2, 3 and 100.
+enum class SessionFrames : int { ContainerOnly, AnyType };
+
 // Loads OpenSSL's "default" and "legacy" providers once (SEED lives in "legacy"). Returns false
 // when SEED, ARIA-128-CBC or DES-EDE3-CBC cannot be fetched. Called by every entry point; call it
 // at start-up to fail loudly before any thread uses the envelope.
@@ -97,8 +102,14 @@ char* Kovrin_GetVersion(char* buf);
 
 // Makes a session string from the server's certificate frame, verifying the server certificate
 // against caCert. *sessionInOut null: a new session (the normal mode). Non-null: re-make mode.
+// Accepts every frame type (SessionFrames::AnyType).
 [[nodiscard]] int Kovrin_MakeSessionKey(const char* serverFrame, char** sessionInOut,
                                         const unsigned char* caCert, long caCertLen);
+// The same, accepting only the frame types of accepted (in re-make mode: the type of the session
+// string given). A frame of a type not accepted gives -302 before any key is made.
+[[nodiscard]] int Kovrin_MakeSessionKeyAccepting(const char* serverFrame, char** sessionInOut,
+                                                 const unsigned char* caCert, long caCertLen,
+                                                 kovrin::SessionFrames accepted);
 
 // Releases an output buffer of the functions above, wiping it first. Null is allowed.
 void Kovrin_Free(void* buffer);

@@ -218,7 +218,8 @@ int makeFromContainer(const Bytes& decoded, bool remake, const unsigned char* ca
 
 // Re-make mode: *sessionInOut must be an output buffer of this module (it is released with
 // Kovrin_Free() and replaced on success; on failure it is left as it was).
-int makeSessionKey(const char* serverFrame, char** sessionInOut, const unsigned char* caCert, long caCertLen)
+int makeSessionKey(const char* serverFrame, char** sessionInOut, const unsigned char* caCert, long caCertLen,
+                   SessionFrames accepted)
 {
     if (serverFrame == nullptr || sessionInOut == nullptr)
         return ErrNullInput;
@@ -242,7 +243,8 @@ int makeSessionKey(const char* serverFrame, char** sessionInOut, const unsigned 
     case 0:
     case 2:
     case 3:
-        rc = makeFromPlainFrame(decoded, remake, caCert, caCertLen, made);
+        if (accepted == SessionFrames::AnyType)
+            rc = makeFromPlainFrame(decoded, remake, caCert, caCertLen, made);
         break;
     case 100:
         rc = makeFromContainer(decoded, remake, caCert, caCertLen, made);
@@ -315,5 +317,12 @@ int Kovrin_EnvelopeKey(int code, const unsigned char* cert, std::size_t certLen,
 int Kovrin_MakeSessionKey(const char* serverFrame, char** sessionInOut, const unsigned char* caCert,
                           long caCertLen)
 {
-    return guarded([&] { return makeSessionKey(serverFrame, sessionInOut, caCert, caCertLen); });
+    return guarded(
+        [&] { return makeSessionKey(serverFrame, sessionInOut, caCert, caCertLen, SessionFrames::AnyType); });
+}
+
+int Kovrin_MakeSessionKeyAccepting(const char* serverFrame, char** sessionInOut, const unsigned char* caCert,
+                                   long caCertLen, SessionFrames accepted)
+{
+    return guarded([&] { return makeSessionKey(serverFrame, sessionInOut, caCert, caCertLen, accepted); });
 }
