@@ -26,6 +26,14 @@ using hc::ui::SpeechdAddress;
 using hc::ui::SpeechDispatcherStarter;
 using State = QtSpeechService::State;
 
+// Under AddressSanitizer: libspeechd reads the daemon's voice list (about 13000 lines for
+// espeak-ng) with strstr in a loop, which the sanitizer's strstr check (a strlen of the rest of
+// the list on every call) makes take minutes. Plain strstr there; this file calls none itself.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_strstr=0";
+}
+
 namespace {
 
 constexpr int kEngineTimeoutMs = 120000;
@@ -213,7 +221,11 @@ void TestQtSpeech::speaksKoreanThroughTheRealEngine()
     const QString daemonDir = runtime + QStringLiteral("/speech-dispatcher");
 
     {
-        QtSpeechService service;
+        // Limits far above what starting takes, even on a loaded machine.
+        SpeechDispatcherStarter::Options daemon;
+        daemon.answerTimeout = std::chrono::milliseconds(kEngineTimeoutMs / 2);
+        daemon.startTimeout = std::chrono::milliseconds(kEngineTimeoutMs / 2);
+        QtSpeechService service(daemon);
         QSignalSpy states(&service, &QtSpeechService::stateChanged);
         QSignalSpy unavailable(&service, &QtSpeechService::unavailable);
         const auto seen = [&states] {
@@ -255,8 +267,8 @@ void TestQtSpeech::speaksKoreanThroughTheRealEngine()
 
 void TestQtSpeech::saysOnceWhyItCannotStart_data()
 {
-    QTest::addColumn<QString>("program"); // relative: a script the test writes, with this body
-    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("program");        // with a "/": under the temporary folder
+    QTest::addColumn<QByteArray>("script");      // the program, written by the test when given
     QTest::addColumn<QString>("speechdAddress"); // relative to the temporary folder
     QTest::addColumn<bool>("silentDaemon");
     QTest::addColumn<QString>("reason"); // a pattern

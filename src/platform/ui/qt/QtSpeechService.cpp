@@ -50,13 +50,6 @@ public:
     {
     }
 
-    ~SpeechWorker() override
-    {
-        m_flags->inEngineCall.store(true);
-        m_tts.reset();
-        m_flags->inEngineCall.store(false);
-    }
-
     void stop()
     {
         m_pending.reset();
@@ -213,6 +206,8 @@ QtSpeechService::~QtSpeechService()
     // end of the process (it deletes itself should the call still return).
     qCWarning(lcPlatform) << "speech: the engine does not answer; not waiting for it";
     QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+    if (m_thread->isFinished())
+        delete m_thread;
 }
 
 void QtSpeechService::stopSpeaking()

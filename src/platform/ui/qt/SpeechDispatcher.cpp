@@ -6,7 +6,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <cctype>
 #include <functional>
 
 namespace hc::ui {
@@ -14,7 +13,8 @@ namespace hc::ui {
 namespace {
 constexpr quint16 kDefaultInetPort = 6560; // the daemon's own default
 constexpr std::chrono::milliseconds kRetryInterval{100};
-constexpr qsizetype kMaxAnswerBytes = 4096;
+constexpr qsizetype kMaxLineBytes = 64 * 1024;
+constexpr char kQuestion[] = "LIST SYNTHESIS_VOICES\r\nQUIT\r\n";
 constexpr qsizetype kMaxReasonChars = 300;
 
 QString perUserSocketPath(const QProcessEnvironment& env)
@@ -68,8 +68,11 @@ SpeechdAddress SpeechdAddress::fromEnvironment(const QProcessEnvironment& env)
     return a;
 }
 
-// One question to the daemon: connect, send "QUIT", read the numbered answer. Reports once, and
-// never from inside its own socket's signal after the report (the owner deletes it later).
+// One question to the daemon: connect, ask for the voice list and say "QUIT"; the daemon has
+// answered once the "231" of the QUIT arrives. The voice list is the question the engine asks
+// when it connects, and the one a daemon whose output module hangs never answers (it still
+// answers questions it handles itself). Reports once; the owner deletes it later, never from
+// inside its own socket's signal.
 class SpeechDispatcherStarter::Probe : public QObject
 {
 public:
@@ -83,7 +86,7 @@ public:
         m_timer.start(timeout);
         if (address.kind == SpeechdAddress::Kind::UnixSocket) {
             auto* socket = new QLocalSocket(this);
-            connect(socket, &QLocalSocket::connected, this, [socket] { socket->write("QUIT\r\n"); });
+            connect(socket, &QLocalSocket::connected, this, [socket] { socket->write(kQuestion); });
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
             connect(socket, &QLocalSocket::errorOccurred, this,
                     [this, socket](QLocalSocket::LocalSocketError error) {
@@ -95,7 +98,7 @@ public:
             socket->connectToServer(address.socketPath);
         } else {
             auto* socket = new QTcpSocket(this);
-            connect(socket, &QTcpSocket::connected, this, [socket] { socket->write("QUIT\r\n"); });
+            connect(socket, &QTcpSocket::connected, this, [socket] { socket->write(kQuestion); });
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
             connect(socket, &QTcpSocket::errorOccurred, this,
                     [this, socket](QAbstractSocket::SocketError error) {
@@ -112,11 +115,10 @@ private:
     {
         while (!m_reported && device->canReadLine()) {
             const QByteArray line = device->readLine();
-            if (line.size() >= 3 && std::isdigit(uchar(line[0])) && std::isdigit(uchar(line[1])) &&
-                std::isdigit(uchar(line[2])))
+            if (line.startsWith("231"))
                 report(Answer::Answered, QString());
         }
-        if (!m_reported && device->bytesAvailable() > kMaxAnswerBytes)
+        if (!m_reported && device->bytesAvailable() > kMaxLineBytes)
             report(Answer::Failed, QStringLiteral("an answer that is not the speech protocol"));
     }
 
@@ -180,9 +182,12 @@ void SpeechDispatcherStarter::onAnswer(Answer answer, const QString& detail, boo
         finish(true, QString());
         return;
     case Answer::NoAnswer:
-        finish(false, QStringLiteral("speech-dispatcher at %1 does not answer within %2 ms")
-                          .arg(m_address.description)
-                          .arg(m_options.answerTimeout.count()));
+        finish(false,
+               QStringLiteral("speech-dispatcher at %1 does not answer within %2 ms; it may be "
+                              "stuck on an audio output that does not open%3")
+                   .arg(m_address.description)
+                   .arg(m_options.answerTimeout.count())
+                   .arg(m_address.perUser ? QStringLiteral(" (end it, and it is started anew)") : QString()));
         return;
     case Answer::Failed:
         finish(false, QStringLiteral("speech-dispatcher at %1 cannot be reached: %2")

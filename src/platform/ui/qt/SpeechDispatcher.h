@@ -9,7 +9,7 @@
 //
 // SpeechDispatcherStarter makes sure a daemon answers there before the engine connects (the
 // engine's connection to a daemon that accepts but never answers blocks for good). It asks the
-// daemon (the protocol's "QUIT", answered "231 ..."); when nothing listens at the per-user socket
+// daemon what the engine asks first, its voice list; when nothing listens at the per-user socket
 // it runs "speech-dispatcher --spawn" for that socket, as the client library's own autospawn
 // does (the daemon then serves every client of the user, and ends itself once idle), and asks
 // again. A daemon at an address set in SPEECHD_ADDRESS is never started: whoever set it runs it.
@@ -50,7 +50,7 @@ public:
     {
         QString program = QStringLiteral("speech-dispatcher");
         // How long the daemon may take to answer one question.
-        std::chrono::milliseconds answerTimeout{3000};
+        std::chrono::milliseconds answerTimeout{5000};
         // How long starting the daemon may take, until it answers.
         std::chrono::milliseconds startTimeout{20000};
     };
