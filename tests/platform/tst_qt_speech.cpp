@@ -309,7 +309,8 @@ void TestQtSpeech::saysOnceWhyItCannotStart()
 
     SpeechDispatcherStarter::Options daemon;
     daemon.program = program.contains(QLatin1Char('/')) ? root.filePath(program) : program;
-    daemon.answerTimeout = std::chrono::milliseconds(500);
+    // Short only where the daemon never answers; elsewhere the answer (or refusal) comes at once.
+    daemon.answerTimeout = std::chrono::milliseconds(silentDaemon ? 500 : kFailureTimeoutMs);
     if (!script.isEmpty()) {
         QVERIFY(writeFile(daemon.program, script));
         QVERIFY(QFile::setPermissions(daemon.program, QFile::ReadOwner | QFile::ExeOwner));
