@@ -2,77 +2,212 @@
 
 #include "platform/Log.h"
 
+#include <QDeadlineTimer>
 #include <QTextToSpeech>
 #include <QThread>
 
-#include <memory>
+#include <atomic>
+#include <optional>
 
 namespace hc::ui {
 
+namespace {
+constexpr auto kEngineName = "speechd";
+// Closing an idle engine takes milliseconds; this only bounds a daemon that stops answering
+// during the close itself.
+constexpr std::chrono::milliseconds kCloseBound{2000};
+
+QtSpeechService::State fromEngine(QTextToSpeech::State state)
+{
+    switch (state) {
+    case QTextToSpeech::Ready:
+        return QtSpeechService::State::Ready;
+    case QTextToSpeech::Speaking:
+    case QTextToSpeech::Paused:
+        return QtSpeechService::State::Speaking;
+    case QTextToSpeech::Error:
+        break;
+    }
+    return QtSpeechService::State::Error;
+}
+} // namespace
+
+// Shared by the service and its worker, so that the service can read them while the worker is
+// being deleted on its own thread.
+struct SpeechWorkerFlags
+{
+    std::atomic<bool> closing{false};
+    std::atomic<bool> inEngineCall{false};
+};
+
 class SpeechWorker : public QObject
 {
+    Q_OBJECT
 public:
+    SpeechWorker(SpeechDispatcherStarter::Options daemon, QProcessEnvironment environment,
+                 std::shared_ptr<SpeechWorkerFlags> flags)
+        : m_daemon(std::move(daemon)), m_environment(std::move(environment)), m_flags(std::move(flags))
+    {
+    }
+
     void stop()
     {
-        if (ensureEngine())
-            m_tts->stop();
+        m_pending.reset();
+        if (m_tts)
+            engineCall([this] { m_tts->stop(); });
     }
 
     void speak(const Utterance& utterance)
     {
-        if (utterance.text.isEmpty() || !ensureEngine())
+        if (utterance.text.isEmpty())
             return;
-        const QLocale locale(QString(utterance.language).replace(QLatin1Char('-'), QLatin1Char('_')));
-        if (m_tts->locale() != locale)
-            m_tts->setLocale(locale);
-        m_tts->setRate(QtSpeechService::engineRate(utterance.rate));
-        m_tts->setPitch(QtSpeechService::enginePitch(utterance.pitchMultiplier));
-        m_tts->say(utterance.text);
+        switch (m_phase) {
+        case Phase::NotStarted:
+            m_pending = utterance;
+            start();
+            return;
+        case Phase::Starting:
+            m_pending = utterance;
+            return;
+        case Phase::Running:
+            say(utterance);
+            return;
+        case Phase::Unavailable:
+            return;
+        }
     }
+
+Q_SIGNALS:
+    void stateChanged(hc::ui::QtSpeechService::State state);
+    void unavailable(const QString& reason);
 
 private:
-    bool ensureEngine()
+    enum class Phase { NotStarted, Starting, Running, Unavailable };
+
+    // Runs a call into the engine unless the service is closing. The service reads
+    // inEngineCall after setting closing: it either sees the call running (and does not wait
+    // for it), or the call sees closing and does not start.
+    template <class Call> void engineCall(Call&& call)
     {
-        if (m_tried)
-            return m_tts != nullptr;
-        m_tried = true;
-        const QStringList engines = QTextToSpeech::availableEngines();
-        if (engines.isEmpty()) {
-            qCInfo(lcPlatform) << "speech: no engine, guidance stays silent";
-            return false;
-        }
-        const QString engine =
-            engines.contains(QStringLiteral("speechd")) ? QStringLiteral("speechd") : engines.first();
-        m_tts = std::make_unique<QTextToSpeech>(engine);
-        if (m_tts->state() == QTextToSpeech::Error) {
-            qCInfo(lcPlatform) << "speech: the engine failed to start, guidance stays silent";
-            m_tts.reset();
-        }
-        return m_tts != nullptr;
+        m_flags->inEngineCall.store(true);
+        if (!m_flags->closing.load())
+            call();
+        m_flags->inEngineCall.store(false);
     }
 
+    void start()
+    {
+        m_phase = Phase::Starting;
+        Q_EMIT stateChanged(QtSpeechService::State::Starting);
+        const QStringList engines = QTextToSpeech::availableEngines();
+        if (engines.contains(QLatin1String(kEngineName))) {
+            auto* starter = new SpeechDispatcherStarter(m_daemon, this);
+            connect(starter, &SpeechDispatcherStarter::ready, this, [this, starter](bool startedHere) {
+                starter->deleteLater();
+                if (startedHere)
+                    qCInfo(lcPlatform).noquote() << "speech: started speech-dispatcher for this user";
+                makeEngine(QString::fromLatin1(kEngineName));
+            });
+            connect(starter, &SpeechDispatcherStarter::failed, this, [this, starter](const QString& reason) {
+                starter->deleteLater();
+                giveUp(reason);
+            });
+            starter->start(m_environment);
+            return;
+        }
+        if (engines.isEmpty()) {
+            giveUp(QStringLiteral("no speech engine is installed (qt6-speech-speechd-plugin "
+                                  "provides one)"));
+            return;
+        }
+        makeEngine(engines.first());
+    }
+
+    void makeEngine(const QString& engine)
+    {
+        engineCall([this, &engine] { m_tts = std::make_unique<QTextToSpeech>(engine); });
+        if (!m_tts)
+            return; // closing
+        if (m_tts->state() == QTextToSpeech::Error) {
+            const QString why = m_tts->errorString();
+            m_tts.reset();
+            giveUp(QStringLiteral("the speech engine \"%1\" failed to start%2")
+                       .arg(engine, why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+            return;
+        }
+        m_phase = Phase::Running;
+        connect(m_tts.get(), &QTextToSpeech::stateChanged, this,
+                [this](QTextToSpeech::State state) { Q_EMIT stateChanged(fromEngine(state)); });
+        connect(m_tts.get(), &QTextToSpeech::errorOccurred, this,
+                [](QTextToSpeech::ErrorReason, const QString& message) {
+                    qCInfo(lcPlatform).noquote() << "speech: the engine failed to speak:" << message;
+                });
+        Q_EMIT stateChanged(fromEngine(m_tts->state()));
+        if (m_pending) {
+            const Utterance utterance = *m_pending;
+            m_pending.reset();
+            say(utterance);
+        }
+    }
+
+    void say(const Utterance& utterance)
+    {
+        engineCall([this, &utterance] {
+            const QLocale locale(QString(utterance.language).replace(QLatin1Char('-'), QLatin1Char('_')));
+            if (m_tts->locale() != locale)
+                m_tts->setLocale(locale);
+            m_tts->setRate(QtSpeechService::engineRate(utterance.rate));
+            m_tts->setPitch(QtSpeechService::enginePitch(utterance.pitchMultiplier));
+            m_tts->say(utterance.text);
+        });
+    }
+
+    void giveUp(const QString& reason)
+    {
+        m_phase = Phase::Unavailable;
+        m_pending.reset();
+        qCInfo(lcPlatform).noquote() << "speech:" << reason << "- spoken guidance stays silent";
+        Q_EMIT stateChanged(QtSpeechService::State::Unavailable);
+        Q_EMIT unavailable(reason);
+    }
+
+    const SpeechDispatcherStarter::Options m_daemon;
+    const QProcessEnvironment m_environment;
+    const std::shared_ptr<SpeechWorkerFlags> m_flags;
+    Phase m_phase = Phase::NotStarted;
+    std::optional<Utterance> m_pending;
     std::unique_ptr<QTextToSpeech> m_tts;
-    bool m_tried = false;
 };
 
-QtSpeechService::QtSpeechService() : m_thread(new QThread), m_worker(new SpeechWorker)
+QtSpeechService::QtSpeechService() : QtSpeechService(SpeechDispatcherStarter::Options{}) {}
+
+QtSpeechService::QtSpeechService(const SpeechDispatcherStarter::Options& daemon)
+    : m_thread(new QThread), m_flags(std::make_shared<SpeechWorkerFlags>())
 {
+    // The engine's client library reads the same environment when it connects.
+    m_worker = new SpeechWorker(daemon, QProcessEnvironment::systemEnvironment(), m_flags);
     m_thread->setObjectName(QStringLiteral("speech"));
     m_worker->moveToThread(m_thread);
     QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    QObject::connect(m_worker, &SpeechWorker::stateChanged, this, &QtSpeechService::stateChanged);
+    QObject::connect(m_worker, &SpeechWorker::unavailable, this, &QtSpeechService::unavailable);
     m_thread->start();
 }
 
 QtSpeechService::~QtSpeechService()
 {
+    m_flags->closing.store(true);
     m_thread->quit();
-    if (m_thread->wait(1000)) {
+    if (!m_flags->inEngineCall.load() && m_thread->wait(QDeadlineTimer(kCloseBound))) {
         delete m_thread;
         return;
     }
-    // The engine is still stuck connecting to its daemon: leave the thread to the process end
-    // rather than block the exit.
-    qCWarning(lcPlatform) << "speech: the engine did not stop in time";
+    // A call into the engine hangs on a daemon that stopped answering: leave the thread to the
+    // end of the process (it deletes itself should the call still return).
+    qCWarning(lcPlatform) << "speech: the engine does not answer; not waiting for it";
+    QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+    if (m_thread->isFinished())
+        delete m_thread;
 }
 
 void QtSpeechService::stopSpeaking()
@@ -90,3 +225,5 @@ void QtSpeechService::speak(const Utterance& utterance)
 }
 
 } // namespace hc::ui
+
+#include "QtSpeechService.moc"

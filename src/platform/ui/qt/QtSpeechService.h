@@ -1,27 +1,52 @@
 #pragma once
-// Spoken guidance on QTextToSpeech: the speech-dispatcher engine when present (a Korean voice
-// through espeak-ng), else the platform default; silent and harmless when no engine exists.
+// Spoken guidance on QTextToSpeech: the speech-dispatcher engine ("speechd", a Korean voice
+// through espeak-ng) when present, else the platform's first engine; silent where none can run.
 //
-// The engine is made once, on first use, and lives on a thread of its own: connecting to the
-// speech daemon can block for a long time (or for good, where none can start), and the screens
-// must never wait for it. Calls are queued to that thread in order, so a stop always reaches the
-// engine before the next utterance. Utterances map rate 0.5 to the engine's normal rate and the
-// pitch multiplier 0.9 to -0.1.
+// The engine is made on the first utterance, on a thread of its own, so that the screens never
+// wait for it. Before the speechd engine connects, SpeechDispatcherStarter makes sure a daemon
+// answers, and starts the user's speech-dispatcher when none runs; when that cannot be done, the
+// service logs once why, emits unavailable(reason) once and stays silent for the rest of the
+// process. Calls are queued to the thread in order, so a stop always reaches the engine before the
+// next utterance; an utterance asked for while the daemon starts is spoken once it answers, unless
+// a stop came after it.
+//
+// Destroying the service never waits for the daemon: a start in progress is cancelled, and an
+// engine call that hangs (a daemon that stopped answering) is left to the end of the process.
+// Utterances map rate 0.5 to the engine's normal rate and the pitch multiplier 0.9 to -0.1.
 #include "platform/ui/SpeechService.h"
+#include "platform/ui/qt/SpeechDispatcher.h"
 
+#include <QObject>
 #include <QtGlobal>
+
+#include <memory>
 
 class QThread;
 
 namespace hc::ui {
 
 class SpeechWorker;
+struct SpeechWorkerFlags;
 
-class QtSpeechService : public SpeechService
+class QtSpeechService : public QObject, public SpeechService
 {
+    Q_OBJECT
 public:
+    enum class State {
+        Idle,       // nothing spoken yet: no engine
+        Starting,   // making the engine (and starting its daemon)
+        Ready,      // the engine is idle
+        Speaking,   // the engine is speaking
+        Error,      // the engine failed on the last utterance
+        Unavailable // no engine can run here (see unavailable()); final
+    };
+    Q_ENUM(State)
+
     QtSpeechService();
+    // daemon: the program and time limits for checking and starting speech-dispatcher.
+    explicit QtSpeechService(const SpeechDispatcherStarter::Options& daemon);
     ~QtSpeechService() override;
+
     void stopSpeaking() override;
     void speak(const Utterance& utterance) override;
 
@@ -29,9 +54,15 @@ public:
     static double engineRate(double rate) { return qBound(-1.0, (rate - 0.5) * 2.0, 1.0); }
     static double enginePitch(double multiplier) { return qBound(-1.0, multiplier - 1.0, 1.0); }
 
+Q_SIGNALS:
+    // Both arrive on the thread that made the service, in the order they happened.
+    void stateChanged(hc::ui::QtSpeechService::State state);
+    void unavailable(const QString& reason);
+
 private:
     QThread* m_thread = nullptr;
-    SpeechWorker* m_worker = nullptr;
+    SpeechWorker* m_worker = nullptr; // lives on m_thread; deleted there when it finishes
+    std::shared_ptr<SpeechWorkerFlags> m_flags;
 };
 
 } // namespace hc::ui

@@ -1,0 +1,283 @@
+#include "platform/ui/qt/SpeechDispatcher.h"
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <functional>
+
+namespace hc::ui {
+
+namespace {
+constexpr quint16 kDefaultInetPort = 6560; // the daemon's own default
+constexpr std::chrono::milliseconds kRetryInterval{100};
+constexpr qsizetype kMaxLineBytes = 64 * 1024;
+constexpr char kQuestion[] = "LIST SYNTHESIS_VOICES\r\nQUIT\r\n";
+constexpr qsizetype kMaxReasonChars = 300;
+
+QString perUserSocketPath(const QProcessEnvironment& env)
+{
+    QString base = env.value(QStringLiteral("XDG_RUNTIME_DIR"));
+    if (base.isEmpty()) {
+        base = env.value(QStringLiteral("XDG_CACHE_HOME"));
+        if (base.isEmpty()) {
+            QString home = env.value(QStringLiteral("HOME"));
+            if (home.isEmpty())
+                home = QDir::homePath();
+            base = home + QStringLiteral("/.cache");
+        }
+    }
+    return QDir::cleanPath(base + QStringLiteral("/speech-dispatcher/speechd.sock"));
+}
+} // namespace
+
+SpeechdAddress SpeechdAddress::fromEnvironment(const QProcessEnvironment& env)
+{
+    SpeechdAddress a;
+    const QString perUser = perUserSocketPath(env);
+    const QString value = env.value(QStringLiteral("SPEECHD_ADDRESS"));
+    // The client library splits the value at every ':' and reads the parts it needs.
+    const QStringList parts = value.split(QLatin1Char(':'));
+    if (value.isEmpty() || parts.first() == QLatin1String("unix_socket")) {
+        a.kind = Kind::UnixSocket;
+        const QString given = parts.value(1);
+        a.socketPath = given.isEmpty() ? perUser : given;
+        a.perUser = QDir::cleanPath(a.socketPath) == perUser;
+        a.description = QStringLiteral("unix_socket:") + a.socketPath;
+        return a;
+    }
+    if (parts.first() == QLatin1String("inet_socket")) {
+        a.host = parts.value(1).isEmpty() ? QStringLiteral("127.0.0.1") : parts.value(1);
+        a.port = kDefaultInetPort;
+        if (parts.size() > 2) {
+            bool ok = false;
+            const uint port = parts.at(2).toUInt(&ok);
+            if (!ok || port == 0 || port > 65535) {
+                a.invalidReason = QStringLiteral("SPEECHD_ADDRESS has no valid port: \"%1\"").arg(value);
+                return a;
+            }
+            a.port = quint16(port);
+        }
+        a.kind = Kind::InetSocket;
+        a.description = QStringLiteral("inet_socket:%1:%2").arg(a.host).arg(a.port);
+        return a;
+    }
+    a.invalidReason = QStringLiteral("SPEECHD_ADDRESS names an unknown connection method: \"%1\"").arg(value);
+    return a;
+}
+
+// One question to the daemon: connect, ask for the voice list and say "QUIT"; the daemon has
+// answered once the "231" of the QUIT arrives. The voice list is the question the engine asks
+// when it connects, and the one a daemon whose output module hangs never answers (it still
+// answers questions it handles itself). Reports once; the owner deletes it later, never from
+// inside its own socket's signal.
+class SpeechDispatcherStarter::Probe : public QObject
+{
+public:
+    using Done = std::function<void(Answer, const QString&)>;
+
+    Probe(const SpeechdAddress& address, std::chrono::milliseconds timeout, Done done, QObject* parent)
+        : QObject(parent), m_done(std::move(done))
+    {
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] { report(Answer::NoAnswer, QString()); });
+        m_timer.start(timeout);
+        if (address.kind == SpeechdAddress::Kind::UnixSocket) {
+            auto* socket = new QLocalSocket(this);
+            connect(socket, &QLocalSocket::connected, this, [socket] { socket->write(kQuestion); });
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+            connect(socket, &QLocalSocket::errorOccurred, this,
+                    [this, socket](QLocalSocket::LocalSocketError error) {
+                        read(socket);
+                        const bool absent = error == QLocalSocket::ServerNotFoundError ||
+                                            error == QLocalSocket::ConnectionRefusedError;
+                        report(absent ? Answer::NotListening : Answer::Failed, socket->errorString());
+                    });
+            socket->connectToServer(address.socketPath);
+        } else {
+            auto* socket = new QTcpSocket(this);
+            connect(socket, &QTcpSocket::connected, this, [socket] { socket->write(kQuestion); });
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            connect(socket, &QTcpSocket::errorOccurred, this,
+                    [this, socket](QAbstractSocket::SocketError error) {
+                        read(socket);
+                        const bool absent = error == QAbstractSocket::ConnectionRefusedError;
+                        report(absent ? Answer::NotListening : Answer::Failed, socket->errorString());
+                    });
+            socket->connectToHost(address.host, address.port);
+        }
+    }
+
+private:
+    void read(QIODevice* device)
+    {
+        while (!m_reported && device->canReadLine()) {
+            const QByteArray line = device->readLine();
+            if (line.startsWith("231"))
+                report(Answer::Answered, QString());
+        }
+        if (!m_reported && device->bytesAvailable() > kMaxLineBytes)
+            report(Answer::Failed, QStringLiteral("an answer that is not the speech protocol"));
+    }
+
+    void report(Answer answer, const QString& detail)
+    {
+        if (m_reported)
+            return;
+        m_reported = true;
+        m_timer.stop();
+        m_done(answer, detail);
+    }
+
+    Done m_done;
+    QTimer m_timer;
+    bool m_reported = false;
+};
+
+SpeechDispatcherStarter::SpeechDispatcherStarter(Options options, QObject* parent)
+    : QObject(parent), m_options(std::move(options))
+{
+}
+
+SpeechDispatcherStarter::~SpeechDispatcherStarter()
+{
+    if (m_launcher && m_launcher->state() != QProcess::NotRunning) {
+        m_launcher->kill();
+        m_launcher->waitForFinished();
+    }
+}
+
+void SpeechDispatcherStarter::start(const QProcessEnvironment& environment)
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_environment = environment;
+    m_address = SpeechdAddress::fromEnvironment(environment);
+    if (m_address.kind == SpeechdAddress::Kind::Invalid) {
+        finish(false, m_address.invalidReason);
+        return;
+    }
+    ask(false);
+}
+
+void SpeechDispatcherStarter::ask(bool afterLaunch)
+{
+    if (m_done)
+        return;
+    if (m_probe)
+        m_probe->deleteLater();
+    m_probe = new Probe(
+        m_address, m_options.answerTimeout,
+        [this, afterLaunch](Answer answer, const QString& detail) { onAnswer(answer, detail, afterLaunch); },
+        this);
+}
+
+void SpeechDispatcherStarter::onAnswer(Answer answer, const QString& detail, bool afterLaunch)
+{
+    switch (answer) {
+    case Answer::Answered:
+        finish(true, QString());
+        return;
+    case Answer::NoAnswer:
+        finish(false,
+               QStringLiteral("speech-dispatcher at %1 does not answer within %2 ms; it may be "
+                              "stuck on an audio output that does not open%3")
+                   .arg(m_address.description)
+                   .arg(m_options.answerTimeout.count())
+                   .arg(m_address.perUser ? QStringLiteral(" (end it, and it is started anew)") : QString()));
+        return;
+    case Answer::Failed:
+        finish(false, QStringLiteral("speech-dispatcher at %1 cannot be reached: %2")
+                          .arg(m_address.description, detail));
+        return;
+    case Answer::NotListening:
+        break;
+    }
+    if (afterLaunch) {
+        // The daemon is up once its launcher returns; this covers a socket that appears late.
+        // The start deadline bounds the retries.
+        QTimer::singleShot(kRetryInterval, this, [this] { ask(true); });
+        return;
+    }
+    if (!m_address.perUser) {
+        finish(false, QStringLiteral("nothing answers at %1, the address set in SPEECHD_ADDRESS; "
+                                     "start speech-dispatcher there")
+                          .arg(m_address.description));
+        return;
+    }
+    launch();
+}
+
+void SpeechDispatcherStarter::launch()
+{
+    m_launched = true;
+    m_startDeadline = new QTimer(this);
+    m_startDeadline->setSingleShot(true);
+    connect(m_startDeadline, &QTimer::timeout, this, [this] {
+        finish(false, QStringLiteral("speech-dispatcher did not start within %1 ms")
+                          .arg(m_options.startTimeout.count()));
+    });
+    m_startDeadline->start(m_options.startTimeout);
+
+    m_launcher = new QProcess(this);
+    m_launcher->setProcessEnvironment(m_environment);
+    m_launcher->setProcessChannelMode(QProcess::MergedChannels);
+    m_launcher->setStandardInputFile(QProcess::nullDevice());
+    // Only the last line matters (the reason of a refusal); the start-up log can be long.
+    connect(m_launcher, &QProcess::readyReadStandardOutput, this, [this] {
+        const QList<QByteArray> lines = m_launcher->readAllStandardOutput().split('\n');
+        for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+            const QString line = QString::fromLocal8Bit(*it).trimmed();
+            if (!line.isEmpty()) {
+                m_launcherLastLine = line.left(kMaxReasonChars);
+                break;
+            }
+        }
+    });
+    connect(m_launcher, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            finish(
+                false,
+                QStringLiteral("%1 could not be run: %2").arg(m_options.program, m_launcher->errorString()));
+    });
+    connect(m_launcher, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+        onLaunched(exitCode, status == QProcess::CrashExit);
+    });
+    m_launcher->start(m_options.program,
+                      {QStringLiteral("--spawn"), QStringLiteral("--communication-method"),
+                       QStringLiteral("unix_socket"), QStringLiteral("--socket-path"), m_address.socketPath});
+}
+
+void SpeechDispatcherStarter::onLaunched(int exitCode, bool crashed)
+{
+    if (crashed || exitCode != 0) {
+        QString reason =
+            crashed ? QStringLiteral("%1 crashed while starting").arg(m_options.program)
+                    : QStringLiteral("%1 did not start (exit code %2)").arg(m_options.program).arg(exitCode);
+        if (!m_launcherLastLine.isEmpty())
+            reason += QStringLiteral(": ") + m_launcherLastLine;
+        finish(false, reason);
+        return;
+    }
+    ask(true);
+}
+
+void SpeechDispatcherStarter::finish(bool ok, const QString& reason)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    if (m_startDeadline)
+        m_startDeadline->stop();
+    if (m_launcher && m_launcher->state() != QProcess::NotRunning)
+        m_launcher->kill();
+    if (ok)
+        Q_EMIT ready(m_launched);
+    else
+        Q_EMIT failed(reason);
+}
+
+} // namespace hc::ui

@@ -1,0 +1,391 @@
+// Spoken guidance through the real engine: the speech service starts speech-dispatcher (with
+// espeak-ng) for a user whose runtime, configuration and home folders are temporary ones, and
+// speaks Korean through it; audio goes to libao's null driver, so no sound device is needed. Also:
+// the address the engine connects to, and each way starting can fail (said once, never holding
+// up the close). Waits are for signals, with generous upper bounds.
+#include "platform/ui/qt/QtSpeechService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextToSpeech>
+
+#include <csignal>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sys/types.h>
+
+using hc::ui::QtSpeechService;
+using hc::ui::SpeechdAddress;
+using hc::ui::SpeechDispatcherStarter;
+using State = QtSpeechService::State;
+
+// Under AddressSanitizer: libspeechd reads the daemon's voice list (about 13000 lines for
+// espeak-ng) with strstr in a loop, which the sanitizer's strstr check (a strlen of the rest of
+// the list on every call) makes take minutes. Plain strstr there; this file calls none itself.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_strstr=0";
+}
+
+namespace {
+
+constexpr int kEngineTimeoutMs = 120000;
+constexpr int kFailureTimeoutMs = 60000;
+constexpr int kDaemonStopTimeoutMs = 30000;
+
+// Sets environment variables (a null value unsets) and puts the old values back when it ends.
+class EnvironmentScope
+{
+public:
+    void set(const char* name, const std::optional<QByteArray>& value)
+    {
+        if (!m_saved.count(name))
+            m_saved[name] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~EnvironmentScope()
+    {
+        for (const auto& [name, value] : m_saved) {
+            if (value)
+                qputenv(name.c_str(), *value);
+            else
+                qunsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::map<std::string, std::optional<QByteArray>> m_saved;
+};
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) &&
+           file.write(content) == content.size();
+}
+
+// Running: present in /proc and not a zombie (this machine's init may reap late).
+bool isRunning(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0 || close + 2 >= line.size())
+        return false;
+    const char state = line.at(close + 2);
+    return state != 'Z' && state != 'X';
+}
+
+QByteArray processName(qint64 pid)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+}
+
+QString tail(const QString& path, int lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("(no %1)").arg(path);
+    QStringList all;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.contains("LINE here"))
+            all.append(QString::fromUtf8(line));
+    return all.mid(qMax(0, all.size() - lines)).join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestQtSpeech : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void address_data();
+    void address();
+    void speaksKoreanThroughTheRealEngine();
+    void saysOnceWhyItCannotStart_data();
+    void saysOnceWhyItCannotStart();
+    void closesWithoutWaitingForADaemonThatDoesNotAnswer();
+    void cleanup();
+
+private:
+    // The folder of the user whose daemon the service started; cleanup() stops that daemon,
+    // then removes the folder.
+    std::unique_ptr<QTemporaryDir> m_user;
+};
+
+void TestQtSpeech::initTestCase()
+{
+    QVERIFY2(QTextToSpeech::availableEngines().contains(QStringLiteral("speechd")),
+             "the speechd engine is missing: run scripts/setup-deps.sh");
+}
+
+void TestQtSpeech::address_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("target"); // socket path, or host:port
+    QTest::addColumn<bool>("perUser");
+
+    const int unix = int(SpeechdAddress::Kind::UnixSocket);
+    const int inet = int(SpeechdAddress::Kind::InetSocket);
+    const int invalid = int(SpeechdAddress::Kind::Invalid);
+    QTest::newRow("runtime dir") << QStringList{"XDG_RUNTIME_DIR=/run/user/1000", "HOME=/home/a"} << unix
+                                 << "/run/user/1000/speech-dispatcher/speechd.sock" << true;
+    QTest::newRow("no runtime dir: cache dir")
+        << QStringList{"XDG_CACHE_HOME=/var/cache/a", "HOME=/home/a"} << unix
+        << "/var/cache/a/speech-dispatcher/speechd.sock" << true;
+    QTest::newRow("no runtime or cache dir: home")
+        << QStringList{"HOME=/home/a"} << unix << "/home/a/.cache/speech-dispatcher/speechd.sock" << true;
+    QTest::newRow("empty runtime dir") << QStringList{"XDG_RUNTIME_DIR=", "HOME=/home/a"} << unix
+                                       << "/home/a/.cache/speech-dispatcher/speechd.sock" << true;
+    QTest::newRow("unix_socket without a path")
+        << QStringList{"SPEECHD_ADDRESS=unix_socket", "XDG_RUNTIME_DIR=/r"} << unix
+        << "/r/speech-dispatcher/speechd.sock" << true;
+    QTest::newRow("unix_socket at the per-user path")
+        << QStringList{"SPEECHD_ADDRESS=unix_socket:/r/speech-dispatcher/speechd.sock", "XDG_RUNTIME_DIR=/r"}
+        << unix << "/r/speech-dispatcher/speechd.sock" << true;
+    QTest::newRow("unix_socket elsewhere")
+        << QStringList{"SPEECHD_ADDRESS=unix_socket:/tmp/other.sock", "XDG_RUNTIME_DIR=/r"} << unix
+        << "/tmp/other.sock" << false;
+    QTest::newRow("inet_socket defaults")
+        << QStringList{"SPEECHD_ADDRESS=inet_socket"} << inet << "127.0.0.1:6560" << false;
+    QTest::newRow("inet_socket host and port") << QStringList{"SPEECHD_ADDRESS=inet_socket:speech.local:7000"}
+                                               << inet << "speech.local:7000" << false;
+    QTest::newRow("inet_socket bad port")
+        << QStringList{"SPEECHD_ADDRESS=inet_socket:h:99999"} << invalid << "" << false;
+    QTest::newRow("inet_socket port not a number")
+        << QStringList{"SPEECHD_ADDRESS=inet_socket:h:port"} << invalid << "" << false;
+    QTest::newRow("unknown method") << QStringList{"SPEECHD_ADDRESS=pipe:/tmp/x"} << invalid << "" << false;
+}
+
+void TestQtSpeech::address()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(int, kind);
+    QFETCH(QString, target);
+    QFETCH(bool, perUser);
+
+    QProcessEnvironment env;
+    for (const QString& entry : environment)
+        env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+    const SpeechdAddress a = SpeechdAddress::fromEnvironment(env);
+    QCOMPARE(int(a.kind), kind);
+    QCOMPARE(a.perUser, perUser);
+    if (a.kind == SpeechdAddress::Kind::UnixSocket)
+        QCOMPARE(a.socketPath, target);
+    else if (a.kind == SpeechdAddress::Kind::InetSocket)
+        QCOMPARE(QStringLiteral("%1:%2").arg(a.host).arg(a.port), target);
+    else
+        QVERIFY(!a.invalidReason.isEmpty());
+}
+
+void TestQtSpeech::speaksKoreanThroughTheRealEngine()
+{
+    m_user = std::make_unique<QTemporaryDir>();
+    const QTemporaryDir& root = *m_user;
+    QVERIFY(root.isValid());
+    const QString runtime = root.filePath(QStringLiteral("run"));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // The user's own daemon configuration: espeak-ng only, audio through libao, which the
+    // home folder's .libao sends to its null driver; the daemon ends itself when idle.
+    QVERIFY(writeFile(root.filePath(QStringLiteral("config/speech-dispatcher/speechd.conf")),
+                      "AudioOutputMethod \"libao\"\n"
+                      "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
+                      "DefaultModule espeak-ng\n"
+                      "LanguageDefaultModule \"ko\" \"espeak-ng\"\n"
+                      "Timeout 30\n"));
+    QVERIFY(writeFile(root.filePath(QStringLiteral("config/speech-dispatcher/modules/espeak-ng.conf")), ""));
+    QVERIFY(writeFile(root.filePath(QStringLiteral("home/.libao")), "default_driver=null\n"));
+
+    EnvironmentScope env;
+    env.set("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    env.set("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toLocal8Bit());
+    env.set("HOME", root.filePath(QStringLiteral("home")).toLocal8Bit());
+    env.set("SPEECHD_ADDRESS", std::nullopt);
+    const QString daemonDir = runtime + QStringLiteral("/speech-dispatcher");
+
+    {
+        // Limits far above what starting takes, even on a loaded machine.
+        SpeechDispatcherStarter::Options daemon;
+        daemon.answerTimeout = std::chrono::milliseconds(kEngineTimeoutMs / 2);
+        daemon.startTimeout = std::chrono::milliseconds(kEngineTimeoutMs / 2);
+        QtSpeechService service(daemon);
+        QSignalSpy states(&service, &QtSpeechService::stateChanged);
+        QSignalSpy unavailable(&service, &QtSpeechService::unavailable);
+        const auto seen = [&states] {
+            QList<State> list;
+            for (const QList<QVariant>& args : states)
+                list.append(args.at(0).value<State>());
+            return list;
+        };
+        const auto spokeAndReturned = [&seen] {
+            const QList<State> list = seen();
+            const qsizetype speaking = list.indexOf(State::Speaking);
+            return speaking >= 0 && list.indexOf(State::Ready, speaking) > speaking;
+        };
+
+        hc::ui::Utterance utterance; // ko-KR, rate 0.5, pitch 0.9: as the guidance speaks
+        utterance.text = QStringLiteral("방문 서비스를 시작합니다. 잠시만 기다려 주십시오.");
+        service.stopSpeaking();
+        service.speak(utterance);
+
+        const bool settled =
+            QTest::qWaitFor([&] { return spokeAndReturned() || !unavailable.isEmpty(); }, kEngineTimeoutMs);
+        QVERIFY2(unavailable.isEmpty(),
+                 qPrintable(unavailable.value(0).value(0).toString() + QStringLiteral("\ndaemon log:\n") +
+                            tail(daemonDir + QStringLiteral("/log/speech-dispatcher.log"), 15)));
+        QVERIFY2(settled && spokeAndReturned(),
+                 qPrintable(QStringLiteral("states seen: %1\ndaemon log:\n%2")
+                                .arg(QDebug::toString(seen()),
+                                     tail(daemonDir + QStringLiteral("/log/speech-dispatcher.log"), 15))));
+        QCOMPARE(seen().first(), State::Starting);
+
+        // The service started the user's daemon: it runs, and outlives the service.
+        QFile pidFile(daemonDir + QStringLiteral("/pid/speech-dispatcher.pid"));
+        QVERIFY2(pidFile.open(QIODevice::ReadOnly), qPrintable(pidFile.fileName()));
+        const qint64 pid = pidFile.readAll().trimmed().toLongLong();
+        QVERIFY(isRunning(pid));
+        QCOMPARE(processName(pid), QByteArray("speech-dispatch"));
+    }
+}
+
+void TestQtSpeech::saysOnceWhyItCannotStart_data()
+{
+    QTest::addColumn<QString>("program");        // with a "/": under the temporary folder
+    QTest::addColumn<QByteArray>("script");      // the program, written by the test when given
+    QTest::addColumn<QString>("speechdAddress"); // relative to the temporary folder
+    QTest::addColumn<bool>("silentDaemon");
+    QTest::addColumn<QString>("reason"); // a pattern
+
+    QTest::newRow("program missing") << "missing/speech-dispatcher" << QByteArray() << QString() << false
+                                     << "missing/speech-dispatcher could not be run";
+    QTest::newRow("program refuses")
+        << "refusing/speech-dispatcher"
+        << QByteArray("#!/bin/sh\necho starting\necho 'Autospawn requested but disabled in "
+                      "configuration' >&2\nexit 1\n")
+        << QString() << false
+        << "refusing/speech-dispatcher did not start \\(exit code 1\\): Autospawn requested but disabled";
+    QTest::newRow("address set elsewhere")
+        << "speech-dispatcher" << QByteArray() << "elsewhere.sock" << false
+        << "nothing answers at unix_socket:.*elsewhere.sock.*SPEECHD_ADDRESS";
+    QTest::newRow("daemon does not answer") << "speech-dispatcher" << QByteArray() << QString() << true
+                                            << "speech-dispatcher at unix_socket:.* does not answer";
+}
+
+void TestQtSpeech::saysOnceWhyItCannotStart()
+{
+    QFETCH(QString, program);
+    QFETCH(QByteArray, script);
+    QFETCH(QString, speechdAddress);
+    QFETCH(bool, silentDaemon);
+    QFETCH(QString, reason);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString runtime = root.filePath(QStringLiteral("run"));
+    QVERIFY(QDir().mkpath(runtime + QStringLiteral("/speech-dispatcher")));
+    EnvironmentScope env;
+    env.set("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    env.set("SPEECHD_ADDRESS",
+            speechdAddress.isEmpty()
+                ? std::nullopt
+                : std::optional(("unix_socket:" + root.filePath(speechdAddress)).toLocal8Bit()));
+
+    SpeechDispatcherStarter::Options daemon;
+    daemon.program = program.contains(QLatin1Char('/')) ? root.filePath(program) : program;
+    // Short only where the daemon never answers; elsewhere the answer (or refusal) comes at once.
+    daemon.answerTimeout = std::chrono::milliseconds(silentDaemon ? 500 : kFailureTimeoutMs);
+    if (!script.isEmpty()) {
+        QVERIFY(writeFile(daemon.program, script));
+        QVERIFY(QFile::setPermissions(daemon.program, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    // Accepts connections and never answers: a daemon that hangs.
+    QLocalServer silent;
+    if (silentDaemon)
+        QVERIFY(silent.listen(runtime + QStringLiteral("/speech-dispatcher/speechd.sock")));
+
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^speech: .*") + reason +
+                                                       QStringLiteral(".* - spoken guidance stays silent$")));
+    QtSpeechService service(daemon);
+    QSignalSpy states(&service, &QtSpeechService::stateChanged);
+    QSignalSpy unavailable(&service, &QtSpeechService::unavailable);
+    hc::ui::Utterance utterance;
+    utterance.text = QStringLiteral("시작중입니다.");
+    service.speak(utterance);
+    service.stopSpeaking();
+    service.speak(utterance);
+
+    QVERIFY(unavailable.wait(kFailureTimeoutMs));
+    QCOMPARE(unavailable.size(), 1);
+    QVERIFY2(QRegularExpression(reason).match(unavailable.at(0).at(0).toString()).hasMatch(),
+             qPrintable(unavailable.at(0).at(0).toString()));
+    QCOMPARE(states.size(), 2);
+    QCOMPARE(states.at(0).at(0).value<State>(), State::Starting);
+    QCOMPARE(states.at(1).at(0).value<State>(), State::Unavailable);
+}
+
+void TestQtSpeech::closesWithoutWaitingForADaemonThatDoesNotAnswer()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString runtime = root.filePath(QStringLiteral("run"));
+    QVERIFY(QDir().mkpath(runtime + QStringLiteral("/speech-dispatcher")));
+    EnvironmentScope env;
+    env.set("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    env.set("SPEECHD_ADDRESS", std::nullopt);
+    QLocalServer silent;
+    QVERIFY(silent.listen(runtime + QStringLiteral("/speech-dispatcher/speechd.sock")));
+    QSignalSpy asked(&silent, &QLocalServer::newConnection);
+
+    // Far beyond this test's time limit: had the close waited for the answer, the test would
+    // be cut off.
+    SpeechDispatcherStarter::Options daemon;
+    daemon.answerTimeout = std::chrono::hours(1);
+    auto service = std::make_unique<QtSpeechService>(daemon);
+    QSignalSpy unavailable(service.get(), &QtSpeechService::unavailable);
+    hc::ui::Utterance utterance;
+    utterance.text = QStringLiteral("시작중입니다.");
+    service->speak(utterance);
+    QVERIFY(asked.wait(kFailureTimeoutMs));
+
+    service.reset();
+    QVERIFY(unavailable.isEmpty());
+}
+
+void TestQtSpeech::cleanup()
+{
+    if (!m_user)
+        return;
+    const std::unique_ptr<QTemporaryDir> user = std::move(m_user);
+    QFile pidFile(user->filePath(QStringLiteral("run/speech-dispatcher/pid/speech-dispatcher.pid")));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return;
+    const qint64 pid = pidFile.readAll().trimmed().toLongLong();
+    if (pid <= 1 || !isRunning(pid) || processName(pid) != "speech-dispatch")
+        return;
+    ::kill(pid_t(pid), SIGTERM);
+    if (!QTest::qWaitFor([pid] { return !isRunning(pid); }, kDaemonStopTimeoutMs)) {
+        ::kill(pid_t(pid), SIGKILL);
+        QVERIFY2(QTest::qWaitFor([pid] { return !isRunning(pid); }, kDaemonStopTimeoutMs),
+                 "the test's speech-dispatcher did not stop");
+    }
+}
+
+QTEST_GUILESS_MAIN(TestQtSpeech)
+#include "tst_qt_speech.moc"
