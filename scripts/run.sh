@@ -11,6 +11,7 @@
 # Ctrl-C, or an INT, TERM, HUP or QUIT signal to this script, stops the app and then the stand-in.
 # The exit status is the app's (see homecare --help).
 # HC_BUILD_DIR chooses another build folder of the dev preset (default build/dev).
+# shellcheck disable=SC2317  # the stop functions run from traps
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -52,6 +53,7 @@ on_signal() {
 }
 trap stop_children EXIT
 for signal in INT TERM HUP QUIT; do
+  # shellcheck disable=SC2064  # the signal's name is meant to expand now
   trap "on_signal $signal" "$signal"
 done
 
