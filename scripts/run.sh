@@ -1,25 +1,67 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts the app against the local stand-in of the service's servers:
-#   1. installs what is missing (scripts/setup-deps.sh) and builds the app and the stand-in (dev);
-#   2. starts the stand-in (localservice) in the background (stopped when this script ends);
+#   1. installs what is missing (scripts/setup-deps.sh) and builds the app and the stand-in (dev
+#      preset, $JOBS parallel jobs, default: the number of cores);
+#   2. starts the stand-in (localservice) in the background;
 #   3. starts the app, which keeps its data in build/run-data (or $HC_DATA_DIR).
-# Arguments go to the app (for example --exit-at-login: end once the intro has handed over).
-# Without a display, run it under a virtual one:  xvfb-run -a bash scripts/run.sh
+# Arguments go to the app, for example --exit-at-login: the run ends by itself once the intro has
+# handed over to the login screens (what a run under a virtual display needs, as nobody can click
+# there):  xvfb-run -a bash scripts/run.sh --exit-at-login
+# Otherwise the run lasts until the app's window is closed or the app ends itself.
+# Ctrl-C, or an INT, TERM, HUP or QUIT signal to this script, stops the app and then the stand-in.
+# The exit status is the app's (see homecare --help).
 # HC_BUILD_DIR chooses another build folder of the dev preset (default build/dev).
+# shellcheck disable=SC2317  # the stop functions run from traps
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != "offscreen" ]; then
   echo "run.sh: no display. Run the app under a virtual display instead:" >&2
-  echo "    xvfb-run -a bash scripts/run.sh" >&2
+  echo "    xvfb-run -a bash scripts/run.sh --exit-at-login" >&2
   echo "(or set QT_QPA_PLATFORM=offscreen to run it without showing anything)" >&2
   exit 1
 fi
 
+app=""
+standin=""
+
+# Ends a child: TERM, then KILL when it is still there 10 seconds later.
+stop_process() {
+  local pid=$1
+  [ -n "$pid" ] || return 0
+  kill -TERM "$pid" 2>/dev/null || return 0
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+# The app first, then the stand-in it talks to.
+stop_children() {
+  stop_process "$app"
+  app=""
+  stop_process "$standin"
+  standin=""
+}
+# A signal stops the children, then this script by the same signal.
+on_signal() {
+  trap - EXIT
+  stop_children
+  trap - "$1"
+  kill -s "$1" $$
+}
+trap stop_children EXIT
+for signal in INT TERM HUP QUIT; do
+  # shellcheck disable=SC2064  # the signal's name is meant to expand now
+  trap "on_signal $signal" "$signal"
+done
+
 bash scripts/setup-deps.sh
 build_dir="${HC_BUILD_DIR:-build/dev}"
+jobs="${JOBS:-$(nproc)}"
 cmake --preset dev -B "$build_dir"
-cmake --build "$build_dir" -j "$(nproc)" --target homecare localservice
+cmake --build "$build_dir" -j "$jobs" --target homecare localservice
 
 export HC_DATA_DIR="${HC_DATA_DIR:-$PWD/build/run-data}"
 mkdir -p "$HC_DATA_DIR"
@@ -39,11 +81,6 @@ fi
 standin_log="$HC_DATA_DIR/localservice.log"
 "$build_dir/localservice/localservice" "${standin_args[@]}" >"$standin_log" 2>&1 &
 standin=$!
-stop_standin() {
-  kill "$standin" 2>/dev/null || true
-  wait "$standin" 2>/dev/null || true
-}
-trap stop_standin EXIT
 
 for _ in $(seq 1 100); do
   if grep -q '^localservice: set-up' "$standin_log" 2>/dev/null; then
@@ -58,16 +95,14 @@ for _ in $(seq 1 100); do
 done
 grep '^localservice:' "$standin_log" || true
 echo "run.sh: stand-in running (log: $standin_log); starting the app (data: $HC_DATA_DIR)"
+echo "run.sh: Ctrl-C ends the run"
 
-# The app runs as a child this script waits for, so that an interrupt or a termination of the
-# script ends the app too, and the stand-in after it.
+# The app runs as a child this script waits for, so that a signal to the script ends the app too
+# (on_signal), and the stand-in after it.
 set +e
 "$build_dir/src/homecare" "$@" &
 app=$!
-trap 'kill -TERM "$app" 2>/dev/null' INT TERM
-while :; do
-  wait "$app"
-  status=$?
-  kill -0 "$app" 2>/dev/null || break
-done
+wait "$app"
+status=$?
+app=""
 exit "$status"

@@ -1,8 +1,9 @@
-// Entry point: the app, or one of its console tools.
+// Entry point: the app, or one of its console tools; `homecare --help` lists them with the exit
+// statuses (CommandLine.h).
 //
-//   homecare                        starts the app: the phone-sized window on the intro screen,
-//                                   which sets up the end-to-end session with the server that
-//                                   the carrier rules choose and moves on to the login stack
+//   homecare                        the app: the phone-sized window on the intro screen, which sets
+//                                   up the end-to-end session with the server that the carrier rules
+//                                   choose and moves on to the login stack
 //   homecare --exit-at-login        the same, but ends (status 0) once the intro has handed over
 //                                   to the login stack, printing the screen reached; status 1
 //                                   when that does not happen within 60 seconds
@@ -13,12 +14,19 @@
 //                                   stand-in by default), sends one work-code request ("96"
 //                                   unless given) and prints the reply header
 //   homecare --encode-hidden TEXT   prints the encoded form of TEXT for hidden-values.json
+//   homecare --encode-beacon MAJOR MINOR [BATTERY]
+//                                   prints a device profile "beacons" entry for a beacon made with
+//                                   the configured beacon UUID, key and base IV
 //   homecare --scan-beacons         runs one 5-second beacon scan and prints the IDs and battery
 //                                   levels found (adapter, else the device profile's "beacons")
+//
+// The console tools make a QCoreApplication, so they run without a display; they install the
+// desktop platform services themselves, as the app does.
 //
 // The data folder is $HC_DATA_DIR, else the platform's application data folder (see
 // DesktopPlatform.h). A "server-ca.der" in it replaces the built-in CA certificate that the
 // server's certificate is verified against.
+#include "app/CommandLine.h"
 #include "app/QVTAppDelegate.h"
 #include "net/HiddenString.h"
 #include "net/OnceRequest.h"
@@ -32,17 +40,19 @@
 #include "platform/ui/qt/QtPlatformServices.h"
 #include "ui/QVTPlaceholderViewController.h"
 #include "visit/BeaconConfig.h"
+#include "visit/BeaconEncoder.h"
 #include "visit/BeaconScanner.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QMutex>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 #include <QTimer>
 
-#include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -53,20 +63,27 @@ QString deviceProfilePath()
     return QDir(hc::DesktopPlatform::dataDirectory()).filePath(QStringLiteral("device-profile.json"));
 }
 
+// The beacon configuration of the installed stores; prints why on error.
+std::optional<hc::BeaconConfig> beaconConfig()
+{
+    hc::BeaconConfig::LoadResult config =
+        hc::BeaconConfig::load(*hc::Platform::settings(), *hc::Platform::secureStore());
+    if (!config.config)
+        QTextStream(stderr) << "homecare: configuration error: " << config.error << '\n';
+    return config.config;
+}
+
 int scanBeacons(QCoreApplication& app)
 {
     const hc::AppBleCentralChoice central = hc::chooseAppBleCentral(deviceProfilePath());
     if (!central.factory) {
         QTextStream(stderr) << "homecare: configuration error: " << central.error << '\n';
-        return 2;
+        return hc::kExitWrong;
     }
-    hc::BeaconConfig::LoadResult config =
-        hc::BeaconConfig::load(*hc::Platform::settings(), *hc::Platform::secureStore());
-    if (!config.config) {
-        QTextStream(stderr) << "homecare: configuration error: " << config.error << '\n';
-        return 2;
-    }
-    hc::BeaconScanner scanner(central.factory, hc::BeaconDecoder(*config.config),
+    const std::optional<hc::BeaconConfig> config = beaconConfig();
+    if (!config)
+        return hc::kExitWrong;
+    hc::BeaconScanner scanner(central.factory, hc::BeaconDecoder(*config),
                               std::make_shared<hc::BeaconLists>());
     QTextStream(stdout) << "scanning for 5 seconds (" << central.description << ")\n" << Qt::flush;
     scanner.startPBeacon();
@@ -78,6 +95,25 @@ int scanBeacons(QCoreApplication& app)
         app.quit();
     });
     return app.exec();
+}
+
+// --encode-beacon: one "beacons" entry of the device profile, at a signal strength the scan
+// accepts; IV number 0.
+int encodeBeacon(const hc::CommandLine& line)
+{
+    const std::optional<hc::BeaconConfig> config = beaconConfig();
+    if (!config)
+        return hc::kExitWrong;
+    const std::optional<QByteArray> data =
+        hc::BeaconEncoder(*config).manufacturerData(line.major, line.minor, line.battery, 0);
+    if (!data) {
+        QTextStream(stderr) << "homecare: the beacon could not be encrypted\n";
+        return hc::kExitFailed;
+    }
+    const QJsonObject entry{{QStringLiteral("manufacturerData"), QString::fromLatin1(data->toHex())},
+                            {QStringLiteral("rssi"), -55}};
+    QTextStream(stdout) << QJsonDocument(entry).toJson(QJsonDocument::Compact) << '\n';
+    return hc::kExitDone;
 }
 
 // The delegate's dependencies on this machine: the window size of the device profile, the beacon
@@ -141,7 +177,7 @@ void exitAtLoginStack(QApplication& app, hc::QVTAppDelegate& delegate)
     poll->start();
     QTimer::singleShot(kOnceTimeoutMs, &app, [&app] {
         QTextStream(stderr) << "homecare: the login stack was not reached in time\n";
-        app.exit(1);
+        app.exit(hc::kExitFailed);
     });
 }
 
@@ -170,70 +206,78 @@ private:
 
 int main(int argc, char* argv[])
 {
-    // The console run needs no window system.
-    const bool once = argc >= 2 && std::strcmp(argv[1], "--once") == 0;
-    // The web engine, loaded with the first web screen, shares OpenGL contexts with the window;
-    // that has to be asked for before the application object exists.
-    if (!once)
+    // Only the app needs the window system. The web engine, loaded with the first web screen,
+    // shares OpenGL contexts with the window; that has to be asked for before the application
+    // object exists.
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments.append(QString::fromLocal8Bit(argv[i]));
+    const bool gui = hc::CommandLine::needsGuiApplication(rawArguments);
+    if (gui)
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     std::unique_ptr<QCoreApplication> application =
-        once ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
+        gui ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("homecare"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
 
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--encode-hidden")) {
-        QTextStream(stdout) << hc::encodeHiddenString(arguments.at(2)) << '\n';
-        return 0;
+    const hc::CommandLine line = hc::CommandLine::parse(QCoreApplication::arguments());
+    if (!line.error.isEmpty()) {
+        QTextStream(stderr) << "homecare: " << line.error << "\n(homecare --help lists the options)\n";
+        return hc::kExitWrong;
     }
-    const bool scan = arguments.size() == 2 && arguments.at(1) == QLatin1String("--scan-beacons");
-    const bool exitAtLogin = arguments.contains(QLatin1String("--exit-at-login"));
-    const bool firstPaint = arguments.contains(QLatin1String("--exit-at-first-paint"));
-    if (!once && !scan) {
-        for (int i = 1; i < arguments.size(); ++i) {
-            const QString& argument = arguments.at(i);
-            if (argument != QLatin1String("--exit-at-login") &&
-                argument != QLatin1String("--exit-at-first-paint")) {
-                QTextStream(stderr) << "homecare: unknown option " << argument
-                                    << " (options: --exit-at-login, --exit-at-first-paint, --once [WORKCODE "
-                                       "[DATA]], --scan-beacons, --encode-hidden TEXT)\n";
-                return 2;
-            }
-        }
+    switch (line.mode) {
+    case hc::CommandLine::Mode::Help:
+        QTextStream(stdout) << hc::CommandLine::helpText(hc::DesktopPlatform::dataDirectory());
+        return hc::kExitDone;
+    case hc::CommandLine::Mode::Version:
+        QTextStream(stdout) << QCoreApplication::applicationName() << ' '
+                            << QCoreApplication::applicationVersion() << '\n';
+        return hc::kExitDone;
+    case hc::CommandLine::Mode::EncodeHidden:
+        QTextStream(stdout) << hc::encodeHiddenString(line.hiddenText) << '\n';
+        return hc::kExitDone;
+    default:
+        break;
     }
 
     QString error = hc::DesktopPlatform::install();
-    if (error.isEmpty())
+    const bool usesServer =
+        line.mode == hc::CommandLine::Mode::App || line.mode == hc::CommandLine::Mode::Once;
+    if (error.isEmpty() && usesServer)
         error = configureClient();
     if (!error.isEmpty()) {
         QTextStream(stderr) << "homecare: configuration error: " << error << '\n';
-        return 2;
+        return hc::kExitWrong;
     }
-    if (scan)
+    switch (line.mode) {
+    case hc::CommandLine::Mode::ScanBeacons:
         return scanBeacons(*application);
-
-    if (once) {
-        if (arguments.size() > 4) {
-            QTextStream(stderr) << "usage: homecare --once [WORKCODE [DATA]]\n";
-            return 2;
-        }
-        const QString workCode = arguments.size() > 2 ? arguments.at(2) : QStringLiteral("96");
-        const std::optional<QString> data =
-            arguments.size() > 3 ? std::optional<QString>(arguments.at(3)) : std::nullopt;
+    case hc::CommandLine::Mode::EncodeBeacon:
+        return encodeBeacon(line);
+    case hc::CommandLine::Mode::Once: {
         QTextStream out(stdout);
         QTextStream err(stderr);
-        return hc::runOnceRequest(hc::QVTHTTPClient::sharedQVTHTTPClient(), workCode, data, out, err);
+        return hc::runOnceRequest(hc::QVTHTTPClient::sharedQVTHTTPClient(), line.workCode, line.data, out,
+                                  err);
+    }
+    default:
+        break;
     }
 
     // The app.
-    auto& app = static_cast<QApplication&>(*application);
+    auto* guiApplication = qobject_cast<QApplication*>(application.get());
+    if (!guiApplication) { // not expected: needsGuiApplication() and parse() read the same options
+        QTextStream(stderr) << "homecare: internal error: the app has no GUI application object\n";
+        return hc::kExitWrong;
+    }
+    QApplication& app = *guiApplication;
     hc::ui::installQtPlatformServices();
     FirstPaintProbe probe;
-    if (firstPaint)
+    if (line.exitAtFirstPaint)
         app.installEventFilter(&probe);
     hc::QVTAppDelegate delegate(appDependencies());
     delegate.didFinishLaunchingWithOptions();
-    if (exitAtLogin)
+    if (line.exitAtLogin)
         exitAtLoginStack(app, delegate);
     return app.exec();
 }

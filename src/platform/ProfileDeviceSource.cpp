@@ -106,10 +106,19 @@ ProfileDeviceSource::LoadResult ProfileDeviceSource::load(const QString& profile
             else
                 return failure(QStringLiteral("device profile: \"carrierName\" must be a text or null"));
         } else if (key == QLatin1String("screenWidth") || key == QLatin1String("screenHeight")) {
+            // Compared with the range before the conversion to int, which is defined only in range.
             const double number = value.toDouble(-1);
-            if (!value.isDouble() || number < 1 || number > 100000 || number != int(number))
-                return failure(
-                    QStringLiteral("device profile: \"%1\" must be a positive whole number").arg(key));
+            if (!value.isDouble() || !(number >= kMinScreenSide && number <= kMaxScreenSide) ||
+                number != int(number)) {
+                const QString found =
+                    value.isDouble() ? QString::number(number) : QStringLiteral("not a number");
+                return failure(QStringLiteral("device profile: \"%1\" must be a whole number of points from "
+                                              "%2 to %3 (found %4)")
+                                   .arg(key)
+                                   .arg(kMinScreenSide)
+                                   .arg(kMaxScreenSide)
+                                   .arg(found));
+            }
             if (key == QLatin1String("screenWidth"))
                 facts.mainScreenSize.setWidth(int(number));
             else

@@ -11,15 +11,19 @@
 //   "appShortVersion"  "2.1.5"
 //   "bundleIdentifier" "local.homecare.app"
 //   "carrierName"      none (null or absent: no SIM provider, which selects the fallback address)
-//   "screenWidth"      375, "screenHeight" 667
+//   "screenWidth"      375, "screenHeight" 667: the main screen in points, which is the app
+//                      window's size; each a whole number from kMinScreenSide to kMaxScreenSide
+//                      (every phone and tablet, upright or sideways, fits; a larger window would
+//                      only cost memory)
 //   "beacons"          the advertisements of the desktop BLE central; checked and read by
 //                      ProfileBleCentralFactory (ProfileBleCentral.h), ignored here
 //   "networkKind"      "cellular" ("wifi" or "none": the route the desktop reachability layer
 //                      reports; every request to the service needs "cellular")
 //
 // A missing profile file means all defaults. A profile that is not a JSON object, has an unknown
-// member, a member of the wrong type or value, a vendor identifier that is not a UUID, or a damaged
-// vendor-identifier file is a configuration error: load() returns no source and says why.
+// member, a member of the wrong type or value (a screen side out of its range included), a vendor identifier
+// that is not a UUID, or a damaged vendor-identifier file is a configuration error: load() returns no source
+// and says why.
 #include "platform/DeviceSource.h"
 
 #include <memory>
@@ -38,6 +42,9 @@ public:
     // profilePath: the device profile (may not exist). dataDir: where the generated vendor identifier
     // is kept; it must exist.
     static LoadResult load(const QString& profilePath, const QString& dataDir);
+
+    static constexpr int kMinScreenSide = 200;
+    static constexpr int kMaxScreenSide = 2000;
 
     explicit ProfileDeviceSource(DeviceFacts facts) : m_facts(std::move(facts)) {}
     DeviceFacts facts() const override { return m_facts; }

@@ -149,9 +149,7 @@ bool QVTBaseWebViewController::shouldStartLoad(const QUrl& url, ui::NavigationTy
         popup->open([dial](int index) {
             if (index != 1)
                 return;
-            QUrl tel;
-            tel.setScheme(QStringLiteral("telprompt"));
-            tel.setPath(dial);
+            const QUrl tel = ui::dialUrl(dial);
             ui::AppControl& app = ui::Services::appControl();
             if (app.canOpenUrl(tel))
                 app.openUrl(tel);

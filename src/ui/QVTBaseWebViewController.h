@@ -12,8 +12,10 @@
 //   phone link (the first "=" of the URL text at index 19)
 //                                       no; when the number after the "=", percent-decoded,
 //                                       holds only digits, "+", "-" and blanks (and a digit),
-//                                       "전화연결할까요?" [취소, 확인]: "확인" opens the dialer
-//                                       for it; any other such link is refused silently
+//                                       "전화연결할까요?" [취소, 확인]: "확인" opens
+//                                       "telprompt://" followed by the number (ui::dialUrl)
+//                                       when the platform can open it; any other such link is
+//                                       refused silently
 //   anything else                       the idle timer restarts; yes
 //
 // Loads: start shows the network activity mark and the activity indicator, finish hides both; a

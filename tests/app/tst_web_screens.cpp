@@ -6,6 +6,7 @@
 
 #include "model/Settings.h"
 #include "net/RequestFraming.h"
+#include "platform/ui/AppControl.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/NetworkActivity.h"
 #include "ui/QVTActivityIndicator.h"
@@ -136,19 +137,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("allowed");
         QTest::addColumn<bool>("asks");
-        QTest::addColumn<QString>("dialled"); // after pressing 확인; "" none
+        QTest::addColumn<QString>("dialled"); // the address opened after pressing 확인; "" none
+        QTest::addColumn<QString>("number");  // the number the desktop dialer reads from it
         // "http://10.0.0.1/a?b=" has its first "=" at index 19: a phone link, never loaded.
         QTest::newRow("phone link") << "http://10.0.0.1/a?b=010-1234-5678" << false << true
-                                    << "open telprompt:010-1234-5678";
+                                    << "open telprompt://010-1234-5678"
+                                    << "010-1234-5678";
+        QTest::newRow("phone link, digits only")
+            << "http://10.0.0.1/a?b=0212345678" << false << true << "open telprompt://0212345678"
+            << "0212345678";
+        // A host holds no "+" and no blank: such a number follows an empty host as the path.
         QTest::newRow("phone link, escaped blank and plus")
-            << "http://10.0.0.1/a?b=%2B82%2010%201234" << false << true << "open telprompt:+82 10 1234";
-        QTest::newRow("index 19 but not a number") << "http://10.0.0.1/a?b=c" << false << false << "";
+            << "http://10.0.0.1/a?b=%2B82%2010%201234" << false << true << "open telprompt:///+82 10 1234"
+            << "+82 10 1234";
+        QTest::newRow("phone link, plus")
+            << "http://10.0.0.1/a?b=+82-10-1234" << false << true << "open telprompt:///+82-10-1234"
+            << "+82-10-1234";
+        QTest::newRow("index 19 but not a number") << "http://10.0.0.1/a?b=c" << false << false << ""
+                                                   << "";
         QTest::newRow("index 19, escaped separator")
-            << "http://10.0.0.1/a?b=0101234%3B1" << false << false << "";
-        QTest::newRow("index 19, no digits") << "http://10.0.0.1/a?b=%2B-" << false << false << "";
-        QTest::newRow("equals earlier") << "http://a.kr/?x=1&tel=0101234" << true << false << "";
-        QTest::newRow("equals later") << "http://127.0.0.1:8002/x?a=0101234" << true << false << "";
-        QTest::newRow("no equals") << "http://example.com/page" << true << false << "";
+            << "http://10.0.0.1/a?b=0101234%3B1" << false << false << ""
+            << "";
+        QTest::newRow("index 19, no digits") << "http://10.0.0.1/a?b=%2B-" << false << false << ""
+                                             << "";
+        QTest::newRow("equals earlier") << "http://a.kr/?x=1&tel=0101234" << true << false << ""
+                                        << "";
+        QTest::newRow("equals later") << "http://127.0.0.1:8002/x?a=0101234" << true << false << ""
+                                      << "";
+        QTest::newRow("no equals") << "http://example.com/page" << true << false << ""
+                                   << "";
     }
     void navigationRule()
     {
@@ -156,6 +173,7 @@ private Q_SLOTS:
         QFETCH(bool, allowed);
         QFETCH(bool, asks);
         QFETCH(QString, dialled);
+        QFETCH(QString, number);
         showTermsPage(false);
         m_shell->delegate.calls.clear();
         const int popupsBefore = m_shell->popups().size();
@@ -171,6 +189,7 @@ private Q_SLOTS:
         QVERIFY(!webView()->simulateNavigation(QUrl(url)));
         press(m_shell->lastPopup(), 1); // 확인
         QCOMPARE(m_shell->control->calls.filter(QStringLiteral("open")), QStringList{dialled});
+        QCOMPARE(ui::dialledNumber(QUrl(dialled.mid(5))), number);
     }
 
     void loadsShowTheIndicatorAndFailuresTheConnectionAlert()

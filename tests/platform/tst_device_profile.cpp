@@ -92,6 +92,46 @@ private Q_SLOTS:
         QVERIFY2(loaded.error.contains(mentions), qPrintable(loaded.error));
     }
 
+    // The screen is the window's size: each side a whole number of points from 200 to 2000,
+    // anything else a configuration error that names the member and the range.
+    void screenSizeIsCheckedAgainstARange_data()
+    {
+        QTest::addColumn<QByteArray>("width");
+        QTest::addColumn<QByteArray>("height");
+        QTest::addColumn<QString>("refused"); // the member named by the error; "" accepted
+        QTest::newRow("default") << QByteArray("375") << QByteArray("667") << "";
+        QTest::newRow("smallest") << QByteArray("200") << QByteArray("200") << "";
+        QTest::newRow("largest") << QByteArray("2000") << QByteArray("2000") << "";
+        QTest::newRow("tablet sideways") << QByteArray("1366") << QByteArray("1024") << "";
+        QTest::newRow("whole number written as a fraction") << QByteArray("414.0") << QByteArray("896") << "";
+        QTest::newRow("width below") << QByteArray("199") << QByteArray("667") << "screenWidth";
+        QTest::newRow("height above") << QByteArray("375") << QByteArray("2001") << "screenHeight";
+        // Both out of range: the members are checked in name order, so the height is named.
+        QTest::newRow("huge") << QByteArray("100000") << QByteArray("100000") << "screenHeight";
+        QTest::newRow("beyond int") << QByteArray("375") << QByteArray("1e300") << "screenHeight";
+        QTest::newRow("negative") << QByteArray("-375") << QByteArray("667") << "screenWidth";
+        QTest::newRow("fraction") << QByteArray("375") << QByteArray("667.5") << "screenHeight";
+        QTest::newRow("text") << QByteArray("\"375\"") << QByteArray("667") << "screenWidth";
+    }
+    void screenSizeIsCheckedAgainstARange()
+    {
+        QFETCH(QByteArray, width);
+        QFETCH(QByteArray, height);
+        QFETCH(QString, refused);
+        QTemporaryDir dir;
+        const auto loaded = ProfileDeviceSource::load(
+            writeProfile(dir, "{\"screenWidth\": " + width + ", \"screenHeight\": " + height + "}"),
+            dir.path());
+        if (refused.isEmpty()) {
+            QVERIFY2(loaded.source, qPrintable(loaded.error));
+            QCOMPARE(loaded.source->facts().mainScreenSize, QSize(width.toDouble(), height.toDouble()));
+            return;
+        }
+        QVERIFY(!loaded.source);
+        QVERIFY2(loaded.error.contains(u'"' + refused + u'"'), qPrintable(loaded.error));
+        QVERIFY2(loaded.error.contains(QStringLiteral("from 200 to 2000")), qPrintable(loaded.error));
+    }
+
     void damagedVendorIdentifierIsAnError()
     {
         QTemporaryDir dir;

@@ -403,6 +403,70 @@ private Q_SLOTS:
         QVERIFY(!control.openUrl(QUrl()));
     }
 
+    // The desktop dialer reads the number from the host and the path of a "tel:" or
+    // "telprompt:" address; other addresses go to the desktop, addresses without a number nowhere.
+    void desktopDialerReadsHostAndPath_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("dialled"); // "" none
+        QTest::newRow("number as host") << "telprompt://010-1234-5678" << true << "010-1234-5678";
+        QTest::newRow("number as path") << "telprompt:///+82%2010%201234" << true << "+82 10 1234";
+        QTest::newRow("no slashes") << "telprompt:0212345678" << true << "0212345678";
+        QTest::newRow("tel, upper-case scheme") << "TEL:+82-2-123" << true << "+82-2-123";
+        QTest::newRow("no number") << "telprompt://" << false << "";
+        QTest::newRow("empty path only") << "tel:///" << false << "";
+        QTest::newRow("invalid") << "telprompt://a b" << false << "";
+    }
+    void desktopDialerReadsHostAndPath()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, opens);
+        QFETCH(QString, dialled);
+        QStringList numbers;
+        DesktopAppControl control({}, {}, [&](const QString& n) { numbers << n; });
+        const QUrl address(url);
+        QCOMPARE(control.canOpenUrl(address), opens);
+        QCOMPARE(control.openUrl(address), opens);
+        QCOMPARE(numbers, dialled.isEmpty() ? QStringList() : QStringList{dialled});
+    }
+
+    // dialUrl() writes "telprompt://" and the number; whatever the number holds, the desktop
+    // dialer reads the same number back.
+    void dialUrlRoundTrips_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("text"); // the address as text
+        QTest::newRow("hyphens") << "010-1234-5678"
+                                 << "telprompt://010-1234-5678";
+        QTest::newRow("digits") << "0212345678"
+                                << "telprompt://0212345678";
+        QTest::newRow("plus and blanks") << "+82 10 1234"
+                                         << "telprompt:///+82 10 1234";
+        QTest::newRow("plus") << "+821012345678"
+                              << "telprompt:///+821012345678";
+        QTest::newRow("blank") << "1588 1234"
+                               << "telprompt:///1588 1234";
+        QTest::newRow("colon is no port") << "02:1234"
+                                          << "telprompt:///02:1234";
+        QTest::newRow("slash and percent") << "1/2%3"
+                                           << "telprompt:///1/2%253";
+    }
+    void dialUrlRoundTrips()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, text);
+        const QUrl url = dialUrl(number);
+        QVERIFY2(url.isValid(), qPrintable(url.errorString()));
+        QCOMPARE(url.toString(), text);
+        QCOMPARE(dialledNumber(url), number);
+        QCOMPARE(dialledNumber(QUrl::fromEncoded(url.toEncoded())), number);
+        QStringList numbers;
+        DesktopAppControl control({}, {}, [&](const QString& n) { numbers << n; });
+        QVERIFY(control.openUrl(url));
+        QCOMPARE(numbers, QStringList{number});
+    }
+
     void fakeWebViewRecordsAndAsksThePolicy()
     {
         FakeWebViewFactory factory;

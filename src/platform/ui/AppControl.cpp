@@ -10,6 +10,38 @@
 #include <cmath>
 
 namespace hc::ui {
+namespace {
+
+bool isDialScheme(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("tel") || scheme == QLatin1String("telprompt");
+}
+
+} // namespace
+
+QUrl dialUrl(const QString& number)
+{
+    const QUrl asHost(QStringLiteral("telprompt://") + number, QUrl::StrictMode);
+    if (asHost.isValid() && asHost.host(QUrl::FullyDecoded) == number && asHost.path().isEmpty())
+        return asHost;
+    QUrl url;
+    url.setScheme(QStringLiteral("telprompt"));
+    url.setHost(QString(QLatin1String("")));
+    url.setPath(QLatin1Char('/') + number, QUrl::DecodedMode);
+    return url;
+}
+
+QString dialledNumber(const QUrl& url)
+{
+    if (!url.isValid() || !isDialScheme(url))
+        return {};
+    const QString host = url.host(QUrl::FullyDecoded);
+    QString path = url.path(QUrl::FullyDecoded);
+    if (host.isEmpty() && path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    return host + path;
+}
 
 DesktopAppControl::DesktopAppControl(ExitHook exitHook, Sleeper sleeper, Dialer dialer)
     : m_exit(std::move(exitHook)), m_sleep(std::move(sleeper)), m_dial(std::move(dialer))
@@ -43,16 +75,17 @@ void DesktopAppControl::exit(int status)
 
 bool DesktopAppControl::canOpenUrl(const QUrl& url) const
 {
-    return url.isValid() && !url.scheme().isEmpty();
+    if (!url.isValid() || url.scheme().isEmpty())
+        return false;
+    return !isDialScheme(url) || !dialledNumber(url).isEmpty();
 }
 
 bool DesktopAppControl::openUrl(const QUrl& url)
 {
     if (!canOpenUrl(url))
         return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("tel") || scheme == QLatin1String("telprompt")) {
-        m_dial(url.path());
+    if (isDialScheme(url)) {
+        m_dial(dialledNumber(url));
         return true;
     }
     return QDesktopServices::openUrl(url);

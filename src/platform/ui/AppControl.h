@@ -23,10 +23,21 @@ public:
     virtual void exit(int status) = 0;
     virtual void setBadgeNumber(int number) = 0;
     virtual int badgeNumber() const = 0;
-    // Opens an address; "tel:" and "telprompt:" go to the dialer.
+    // Opens an address; "tel:" and "telprompt:" go to the dialer (see dialledNumber()).
     virtual bool openUrl(const QUrl& url) = 0;
     virtual bool canOpenUrl(const QUrl& url) const = 0;
 };
+
+// The address that asks the dialer to call number: "telprompt://" followed by the number, which
+// stands as the address's host ("telprompt://010-1234-5678"). A number that a host cannot hold
+// (one with "+" or blanks, say) follows as the path after an empty host instead
+// ("telprompt:///+82 10 1234"). dialledNumber() reads either form back as the same number.
+QUrl dialUrl(const QString& number);
+
+// The number a "tel:" or "telprompt:" address asks to dial: its host followed by its path,
+// percent-decoded, without the leading "/" of a path after an empty host. "" for another scheme or
+// an address without a number.
+QString dialledNumber(const QUrl& url);
 
 class DesktopAppControl : public AppControl
 {
@@ -36,6 +47,8 @@ public:
     using Dialer = std::function<void(const QString& number)>;
 
     // Empty hooks take the defaults: QCoreApplication::exit, a real sleep, a dialer that logs.
+    // The dialer gets dialledNumber() of a "tel:" or "telprompt:" address; such an address
+    // without a number cannot be opened.
     explicit DesktopAppControl(ExitHook exitHook = {}, Sleeper sleeper = {}, Dialer dialer = {});
 
     void suspend() override;

@@ -1,0 +1,267 @@
+// The command line: how arguments parse into a mode, which application object they need, and the
+// built program's console tools run without any display, on the stores of their data folder.
+#include "app/CommandLine.h"
+#include "net/HiddenString.h"
+#include "visit/BeaconConfig.h"
+#include "visit/BeaconDecoder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using hc::CommandLine;
+using Mode = hc::CommandLine::Mode;
+
+Q_DECLARE_METATYPE(hc::CommandLine::Mode)
+
+namespace {
+
+QStringList words(const QString& line)
+{
+    QStringList list{QStringLiteral("homecare")};
+    list += line.split(u' ', Qt::SkipEmptyParts);
+    return list;
+}
+
+using Files = QMap<QString, QByteArray>; // data folder file name -> contents
+
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+    static QString appPath()
+    {
+        return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/homecare"));
+    }
+
+private Q_SLOTS:
+    void parsesModesAndArguments_data()
+    {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<QString>("error"); // a part of the error; "" none
+        QTest::newRow("the app") << "" << Mode::App << "";
+        QTest::newRow("exit at login") << "--exit-at-login" << Mode::App << "";
+        QTest::newRow("both exits") << "--exit-at-first-paint --exit-at-login" << Mode::App << "";
+        QTest::newRow("help") << "--help" << Mode::Help << "";
+        QTest::newRow("short help wins") << "--once -h" << Mode::Help << "";
+        QTest::newRow("version") << "-v" << Mode::Version << "";
+        QTest::newRow("version, one dash") << "-version" << Mode::Version << "";
+        QTest::newRow("once") << "--once" << Mode::Once << "";
+        QTest::newRow("once, work code and data") << "--once 77 a=1" << Mode::Once << "";
+        QTest::newRow("encode hidden") << "--encode-hidden 127.0.0.1" << Mode::EncodeHidden << "";
+        QTest::newRow("encode beacon") << "--encode-beacon 100 42" << Mode::EncodeBeacon << "";
+        QTest::newRow("encode beacon, battery") << "--encode-beacon 65535 0 1" << Mode::EncodeBeacon << "";
+        QTest::newRow("scan") << "--scan-beacons" << Mode::ScanBeacons << "";
+        QTest::newRow("unknown option") << "--bogus" << Mode::App << "bogus";
+        QTest::newRow("Qt option without a GUI") << "-platform offscreen" << Mode::App << "platform";
+        QTest::newRow("stray argument") << "extra" << Mode::App << "\"extra\"";
+        QTest::newRow("two tools") << "--once --scan-beacons" << Mode::App << "choose one";
+        QTest::newRow("exit with a tool") << "--scan-beacons --exit-at-login" << Mode::App << "app only";
+        QTest::newRow("once, three arguments") << "--once 77 a b" << Mode::App << "\"b\"";
+        QTest::newRow("hidden without text") << "--encode-hidden" << Mode::App << "encode-hidden";
+        QTest::newRow("hidden, extra") << "--encode-hidden a b" << Mode::App << "\"b\"";
+        QTest::newRow("beacon, one number") << "--encode-beacon 1" << Mode::App << "MAJOR MINOR";
+        QTest::newRow("beacon, four numbers") << "--encode-beacon 1 2 3 4" << Mode::App << "MAJOR MINOR";
+        QTest::newRow("beacon, major too big") << "--encode-beacon 65536 1" << Mode::App << "0 to 65535";
+        QTest::newRow("beacon, minor not a number") << "--encode-beacon 1 x" << Mode::App << "0 to 65535";
+        QTest::newRow("beacon, plus sign") << "--encode-beacon +1 2" << Mode::App << "0 to 65535";
+        QTest::newRow("beacon, battery 4") << "--encode-beacon 1 2 4" << Mode::App << "BATTERY";
+        QTest::newRow("scan, extra") << "--scan-beacons now" << Mode::App << "\"now\"";
+    }
+    void parsesModesAndArguments()
+    {
+        QFETCH(QString, arguments);
+        QFETCH(Mode, mode);
+        QFETCH(QString, error);
+        const CommandLine line = CommandLine::parse(words(arguments));
+        if (!error.isEmpty()) {
+            QVERIFY2(line.error.contains(error), qPrintable(line.error));
+            return;
+        }
+        QVERIFY2(line.error.isEmpty(), qPrintable(line.error));
+        QCOMPARE(line.mode, mode);
+    }
+
+    void keepsEachModesArguments()
+    {
+        CommandLine line = CommandLine::parse(words(QStringLiteral("--once")));
+        QCOMPARE(line.workCode, QStringLiteral("96"));
+        QCOMPARE(line.data, std::nullopt);
+        line = CommandLine::parse(words(QStringLiteral("--once 77 a=1")));
+        QCOMPARE(line.workCode, QStringLiteral("77"));
+        QCOMPARE(line.data, std::optional<QString>(QStringLiteral("a=1")));
+        line = CommandLine::parse(words(QStringLiteral("--exit-at-login")));
+        QVERIFY(line.exitAtLogin && !line.exitAtFirstPaint);
+        line = CommandLine::parse(words(QStringLiteral("--encode-hidden -x")));
+        QCOMPARE(line.hiddenText, QStringLiteral("-x"));
+        line = CommandLine::parse(words(QStringLiteral("--encode-beacon 100 42")));
+        QCOMPARE(line.major, quint16(100));
+        QCOMPARE(line.minor, quint16(42));
+        QCOMPARE(line.battery, 3);
+        line = CommandLine::parse(words(QStringLiteral("--encode-beacon 65535 0 1")));
+        QCOMPARE(line.major, quint16(65535));
+        QCOMPARE(line.minor, quint16(0));
+        QCOMPARE(line.battery, 1);
+    }
+
+    void choosesTheApplicationObject_data()
+    {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<bool>("gui");
+        QTest::newRow("the app") << "" << true;
+        QTest::newRow("the app, ended at login") << "--exit-at-login" << true;
+        QTest::newRow("the app, Qt's platform option") << "-platform offscreen --exit-at-login" << true;
+        QTest::newRow("the app, Qt's style option") << "--style=Fusion" << true;
+        QTest::newRow("help") << "--help" << false;
+        QTest::newRow("version") << "--version" << false;
+        QTest::newRow("once") << "--once 77" << false;
+        QTest::newRow("encode hidden") << "--encode-hidden a" << false;
+        QTest::newRow("encode beacon") << "--encode-beacon 1 2" << false;
+        QTest::newRow("scan") << "--scan-beacons" << false;
+        QTest::newRow("scan with a Qt option") << "--scan-beacons -platform offscreen" << false;
+        QTest::newRow("unknown option: reported without a display") << "--bogus" << false;
+        QTest::newRow("unknown beside a Qt option") << "-platform offscreen --bogus" << false;
+        QTest::newRow("stray argument") << "extra" << false;
+        QTest::newRow("wrong tool arguments") << "--encode-beacon 1" << false;
+    }
+    void choosesTheApplicationObject()
+    {
+        QFETCH(QString, arguments);
+        QFETCH(bool, gui);
+        QCOMPARE(CommandLine::needsGuiApplication(words(arguments)), gui);
+    }
+
+    // The built program, with no display and no platform plugin named: every console tool and
+    // every answer about the command line runs, and the tools read the stores of the data folder.
+    void consoleToolsRunWithoutADisplay_data()
+    {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<Files>("files");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out"); // a regular expression the whole standard output matches
+        QTest::addColumn<QString>("err"); // a part of the standard error; "" anything
+
+        QTest::newRow("help") << "--help" << Files{} << 0 << "(?s)Usage: .*--scan-beacons.*Exit status:.*"
+                              << "";
+        QTest::newRow("version") << "--version" << Files{} << 0 << "homecare \\d+\\.\\d+\\.\\d+\\n"
+                                 << "";
+        QTest::newRow("encode hidden")
+            << "--encode-hidden 127.0.0.1" << Files{} << 0
+            << QRegularExpression::escape(hc::encodeHiddenString(QStringLiteral("127.0.0.1")) + u'\n') << "";
+        QTest::newRow("unknown option") << "--bogus" << Files{} << 2 << ""
+                                        << "Unknown option 'bogus'";
+        QTest::newRow("wrong arguments") << "--once 1 2 3" << Files{} << 2 << ""
+                                         << "\"3\"";
+        // A beacon configuration from the settings store of the data folder.
+        QTest::newRow("scan, damaged beacon UUID")
+            << "--scan-beacons" << Files{{"settings.json", R"({"BeaconUUID": "not a UUID"})"}} << 2 << ""
+            << "\"BeaconUUID\"";
+        QTest::newRow("encode beacon, damaged key")
+            << "--encode-beacon 1 2" << Files{{"secure-store.json", R"({"BeaconAESKey": "short"})"}} << 2
+            << ""
+            << "\"BeaconAESKey\"";
+        // The device profile of the data folder.
+        QTest::newRow("once, screen out of range")
+            << "--once" << Files{{"device-profile.json", R"({"screenWidth": 100000})"}} << 2 << ""
+            << "\"screenWidth\" must be a whole number of points from 200 to 2000";
+    }
+    void consoleToolsRunWithoutADisplay()
+    {
+        QFETCH(QString, arguments);
+        QFETCH(Files, files);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        if (!QFileInfo(appPath()).isExecutable())
+            QSKIP("the app is not built beside the tests");
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            QFile file(data.filePath(it.key()));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            file.write(it.value());
+        }
+        const auto [code, stdOut, stdErr] = run(data.path(), words(arguments).mid(1));
+        QVERIFY2(code == status, qPrintable(QStringLiteral("status %1; %2").arg(code).arg(stdErr)));
+        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(out)).match(stdOut).hasMatch(),
+                 qPrintable(stdOut));
+        QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+    }
+
+    // --encode-beacon prints a profile entry that the configured key (here one in the secure store
+    // of the data folder) makes an authentic beacon of, and no other key does.
+    void encodedBeaconUsesTheConfiguredKey()
+    {
+        if (!QFileInfo(appPath()).isExecutable())
+            QSKIP("the app is not built beside the tests");
+        const QString key = QStringLiteral("Zq3vN8pLw2XcR5tY");
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        QFile store(data.filePath(QStringLiteral("secure-store.json")));
+        QVERIFY(store.open(QIODevice::WriteOnly));
+        QVERIFY(store.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        store.write(QJsonDocument(QJsonObject{{hc::BeaconConfigKey::AESKey, key}}).toJson());
+        store.close();
+
+        const auto [code, stdOut, stdErr] =
+            run(data.path(), {QStringLiteral("--encode-beacon"), QStringLiteral("100"), QStringLiteral("42"),
+                              QStringLiteral("1")});
+        QVERIFY2(code == 0, qPrintable(stdErr));
+        const QJsonObject entry = QJsonDocument::fromJson(stdOut.toUtf8()).object();
+        QCOMPARE(entry.keys(), (QStringList{QStringLiteral("manufacturerData"), QStringLiteral("rssi")}));
+        const hc::BleAdvertisement advertisement{
+            QByteArray::fromHex(entry.value(QLatin1String("manufacturerData")).toString().toLatin1()),
+            entry.value(QLatin1String("rssi")).toInt(),
+            {}};
+
+        const hc::BeaconConfig defaults = hc::BeaconConfig::defaults();
+        const hc::BeaconConfig configured =
+            *hc::BeaconConfig::make(defaults.uuid(), key, QString::fromLatin1(defaults.baseIv())).config;
+        const hc::BeaconDecodeResult decoded = hc::BeaconDecoder(configured).decode(advertisement);
+        QVERIFY(decoded.reading);
+        QCOMPARE(decoded.reading->beaconId, QStringLiteral("6400042"));
+        QCOMPARE(decoded.reading->battery, 1);
+        QCOMPARE(hc::BeaconDecoder(defaults).decode(advertisement).refusal, hc::BeaconRefusal::WrongUuid);
+    }
+
+private:
+    struct Run
+    {
+        int code = -1;
+        QString out;
+        QString err;
+    };
+
+    static Run run(const QString& dataDir, const QStringList& arguments)
+    {
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("HC_DATA_DIR"), dataDir);
+        app.setProcessEnvironment(env);
+        app.start(appPath(), arguments);
+        if (!app.waitForStarted(10000) || !app.waitForFinished(30000)) {
+            app.kill();
+            app.waitForFinished();
+            return {};
+        }
+        Run result;
+        result.code = app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -1;
+        result.out = QString::fromUtf8(app.readAllStandardOutput());
+        result.err = QString::fromUtf8(app.readAllStandardError());
+        return result;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_command_line.moc"
