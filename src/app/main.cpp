@@ -20,6 +20,7 @@
 // DesktopPlatform.h). A "server-ca.der" in it replaces the built-in CA certificate that the
 // server's certificate is verified against.
 #include "app/QVTAppDelegate.h"
+#include "net/CaCertificateFile.h"
 #include "net/HiddenString.h"
 #include "net/OnceRequest.h"
 #include "net/QVTHTTPClient.h"
@@ -27,6 +28,7 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/bluetooth/AppBleCentral.h"
+#include "platform/keychain/SecureStoreChoice.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/qt/QtPlatformServices.h"
@@ -36,7 +38,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QMutex>
 #include <QTextStream>
 #include <QTimer>
@@ -109,13 +110,12 @@ hc::QVTAppDelegate::Dependencies appDependencies()
 // The client's services for this run: the data folder's CA certificate, when there is one.
 QString configureClient()
 {
-    QFile ca(QDir(hc::DesktopPlatform::dataDirectory()).filePath(QStringLiteral("server-ca.der")));
-    if (!ca.exists())
-        return {};
-    if (!ca.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read %1: %2").arg(ca.fileName(), ca.errorString());
+    hc::CaCertificateFile ca = hc::loadCaCertificateFile(
+        QDir(hc::DesktopPlatform::dataDirectory()).filePath(QStringLiteral("server-ca.der")));
+    if (!ca.der)
+        return ca.error;
     hc::QVTHTTPClient::Services services;
-    services.caCertificate = ca.readAll();
+    services.caCertificate = std::move(ca.der);
     hc::QVTHTTPClient::setSharedServices(std::move(services));
     return {};
 }
@@ -202,7 +202,7 @@ int main(int argc, char* argv[])
         }
     }
 
-    QString error = hc::DesktopPlatform::install();
+    QString error = hc::DesktopPlatform::install(hc::chooseSecureStore);
     if (error.isEmpty())
         error = configureClient();
     if (!error.isEmpty()) {

@@ -29,6 +29,9 @@ inline const QString BeaconLog = QStringLiteral("NSUserDefaultsBeaconLog");
 inline const QString LoginCnt = QStringLiteral("NSUserDefaultsLoginCnt");
 inline const QString PushStatus = QStringLiteral("NSUserDefaultsPushStatus");
 inline const QString NetworkStatus = QStringLiteral("NSUserDefaultsNetworkStatus");
+// When the stored session was made, and the age past which it is made again (StoredSession.h).
+inline const QString E2ESessionCreatedAt = QStringLiteral("e2eSessionCreatedAt");
+inline const QString SessionMaxAgeHours = QStringLiteral("sessionMaxAgeHours");
 } // namespace SettingsKey
 
 class Settings
@@ -69,6 +72,13 @@ public:
     // Server set: absent or "2" real, any other value (the screens write "1") test.
     static Text networkStatus();
     static bool setNetworkStatus(const Text& value);
+    // When the stored session was made: UTC in ISO 8601 with milliseconds (StoredSession.h).
+    static Text E2ESessionCreatedAt();
+    static bool setE2ESessionCreatedAt(const Text& value);
+    // The age in whole hours past which a stored session is made again at the next start
+    // (StoredSession.h reads it; absent: 24).
+    static Text sessionMaxAgeHours();
+    static bool setSessionMaxAgeHours(const Text& value);
 };
 
 } // namespace hc

@@ -1,7 +1,9 @@
 #include "net/QVTHTTPClient.h"
 
 #include "model/QVTAppInfo.h"
+#include "model/QVTClock.h"
 #include "model/Settings.h"
+#include "model/StoredSession.h"
 #include "net/BuiltInCa.h"
 #include "net/HiddenConfig.h"
 #include "net/HiddenString.h"
@@ -281,11 +283,12 @@ void QVTHTTPClient::sendASyncRequestServerCert(ResultBlock result)
             NET_LOG(QStringLiteral("serverAppVersion = %1").arg(fields.at(2)));
             // The session id is kept only with a session string: an id without one would make
             // every later start skip the set-up with no way to encrypt.
-            if (storeSession(fields.at(0), fields.at(1))) {
+            const std::optional<QString> failure = storeSession(fields.at(0), fields.at(1));
+            if (!failure) {
                 dictionary = QVTOrderedDictionary{{QStringLiteral("sSessionID"), fields.at(0)},
                                                   {QStringLiteral("sServerCert"), fields.at(1)}};
             } else {
-                error = kAuthFailureText;
+                error = failure;
             }
         }
         deliver(result, workCode, dictionary, error);
@@ -383,6 +386,12 @@ void QVTHTTPClient::sendASyncWithCode(const QString& workCode, const std::option
 
 bool QVTHTTPClient::makeSessionKey(const QString& serverCertFrame)
 {
+    const std::optional<QString> session = sessionStringFor(serverCertFrame);
+    return session && Settings::setE2ESessionKey(*session);
+}
+
+std::optional<QString> QVTHTTPClient::sessionStringFor(const QString& serverCertFrame) const
+{
     char version[16] = {};
     Kovrin_GetVersion(version);
     NET_LOG(QStringLiteral("MakeSessionKey Version : %1\n").arg(QString::fromLatin1(version)));
@@ -395,9 +404,9 @@ bool QVTHTTPClient::makeSessionKey(const QString& serverCertFrame)
     const KovrinTextPtr session(rawSession);
     if (code != kovrin::Ok || !session) {
         qCWarning(lcNet).noquote() << QStringLiteral("Kovrin_MakeSessionKey : %1").arg(code);
-        return false;
+        return std::nullopt;
     }
-    return Settings::setE2ESessionKey(QString::fromLatin1(session.get()));
+    return QString::fromLatin1(session.get());
 }
 
 QString QVTHTTPClient::e2eEncData(const std::optional<QString>& text) const
@@ -453,11 +462,18 @@ void QVTHTTPClient::startSessionRefresh()
     });
 }
 
-bool QVTHTTPClient::storeSession(const QString& sessionID, const QString& serverCertFrame)
+std::optional<QString> QVTHTTPClient::storeSession(const QString& sessionID, const QString& serverCertFrame)
 {
     // Two refreshes may finish at the same time: each stores its key and id as one step.
     QMutexLocker lock(&m_sessionMutex);
-    return makeSessionKey(serverCertFrame) && Settings::setE2ESessionID(sessionID);
+    const std::optional<QString> session = sessionStringFor(serverCertFrame);
+    if (!session)
+        return kAuthFailureText;
+    if (!StoredSession::save(sessionID, *session, QVTClock::system().now())) {
+        qCCritical(lcNet) << "session made but not stored: the device's storage cannot be written";
+        return kStorageFailureText;
+    }
+    return std::nullopt;
 }
 
 void QVTHTTPClient::sendReadPushProcess(const QString& pushId, const QString& serverType, ResultBlock result)

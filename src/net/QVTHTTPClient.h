@@ -24,10 +24,11 @@
 //
 // Session: the session id and the session string live in the persisted settings (E2ESessionID,
 // E2ESessionKey). A set-up or refresh stores them only when the session string could be made
-// from the server's certificate (verified against the CA certificate); a set-up whose session
-// cannot be made answers with kAuthFailureText and stores nothing. A reply field that cannot be
-// decrypted for lack of a session or a frame (-201) starts a session refresh, which calls no
-// block.
+// from the server's certificate (verified against the CA certificate), with the session's creation
+// time (StoredSession.h); a set-up whose session cannot be made answers with kAuthFailureText and
+// stores nothing, one whose session cannot be stored (a local storage fault) kStorageFailureText.
+// A reply field that cannot be decrypted for lack of a session or a frame (-201) starts a session
+// refresh, which calls no block.
 //
 // Logs (category lcNet) keep the lines of the request and reply blocks, except that no line
 // carries a secret: bodies are logged as field lengths, reply bodies as member lengths, the
@@ -166,8 +167,13 @@ private:
     // worker pool with the outcome.
     void startPost(const QString& url, const std::optional<QByteArray>& body, TransportHandler handler);
     void startSessionRefresh();
-    // Makes the session string from fields (id, certificate frame) and stores both, or nothing.
-    bool storeSession(const QString& sessionID, const QString& serverCertFrame);
+    // The session string of a server certificate frame, or nullopt (logged) when it cannot be made.
+    std::optional<QString> sessionStringFor(const QString& serverCertFrame) const;
+    // Makes the session string from fields (id, certificate frame) and stores it with the id and
+    // the creation time (StoredSession::save), or nothing. nullopt when stored, else the error
+    // text: kAuthFailureText when the session cannot be made, kStorageFailureText when the
+    // device's storage cannot keep it.
+    std::optional<QString> storeSession(const QString& sessionID, const QString& serverCertFrame);
     // Runs fn on the client's thread: now when called there, else queued.
     void onMainNow(std::function<void()> fn);
     void onMain(std::function<void()> fn);

@@ -29,6 +29,8 @@ const TextAccessor kTextAccessors[] = {
     {"NSUserDefaultsLoginCnt", &Settings::loginCnt, &Settings::setLoginCnt},
     {"NSUserDefaultsPushStatus", &Settings::pushStatus, &Settings::setPushStatus},
     {"NSUserDefaultsNetworkStatus", &Settings::networkStatus, &Settings::setNetworkStatus},
+    {"e2eSessionCreatedAt", &Settings::E2ESessionCreatedAt, &Settings::setE2ESessionCreatedAt},
+    {"sessionMaxAgeHours", &Settings::sessionMaxAgeHours, &Settings::setSessionMaxAgeHours},
 };
 
 } // namespace
