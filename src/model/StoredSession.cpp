@@ -41,9 +41,9 @@ std::optional<QString> StoredSession::whyNotUsable(const QDateTime& now)
         return QStringLiteral("the session was made later than now (the clock was set back)");
     const std::chrono::hours limit = maxAge();
     if (ageSeconds > std::chrono::seconds(limit).count())
-        return QStringLiteral("the session is %1 hours old, the limit is %2")
-            .arg(ageSeconds / 3600)
-            .arg(limit.count());
+        return QStringLiteral("the session is older than %1 hours (made %2)")
+            .arg(limit.count())
+            .arg(*created);
     return std::nullopt;
 }
 
