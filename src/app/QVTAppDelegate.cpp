@@ -218,10 +218,12 @@ bool QVTAppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOpti
 QVTIntroViewController* QVTAppDelegate::makeIntro(bool isFirst)
 {
     QPointer<QVTAppDelegate> self(this);
-    return new QVTIntroViewController(isFirst, [self] {
+    auto* intro = new QVTIntroViewController(isFirst, [self] {
         if (self)
             self->moveToIntroMain();
     });
+    intro->setClock(m_deps.clock);
+    return intro;
 }
 
 // --- lifecycle ---------------------------------------------------------------------------------

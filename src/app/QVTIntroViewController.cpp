@@ -1,7 +1,9 @@
 #include "app/QVTIntroViewController.h"
 
 #include "model/QVTAppInfo.h"
+#include "model/QVTClock.h"
 #include "model/Settings.h"
+#include "model/StoredSession.h"
 #include "net/HiddenConfig.h"
 #include "net/QVTHTTPClient.h"
 #include "platform/Log.h"
@@ -141,7 +143,16 @@ void QVTIntroViewController::makeE2ESessionKey()
 {
     qCInfo(lcApp).noquote() << kLogStart;
     const Settings::Text sessionID = Settings::E2ESessionID();
-    if (!sessionID || sessionID->isEmpty()) {
+    const bool stored = sessionID && !sessionID->isEmpty();
+    const std::optional<QString> unusable =
+        StoredSession::whyNotUsable((m_clock ? *m_clock : QVTClock::system()).now());
+    if (stored && unusable) {
+        // Too old, or incomplete (a key lost with an unreadable secure store): made again.
+        qCInfo(lcApp).noquote()
+            << QStringLiteral("stored session not used: %1; a new one is made").arg(*unusable);
+        StoredSession::discard();
+    }
+    if (unusable) {
         QPointer<QVTIntroViewController> self(this);
         httpClient().sendASyncRequestServerCert([self](const QString& workCode,
                                                        const std::optional<QVTOrderedDictionary>& dictionary,

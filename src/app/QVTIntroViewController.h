@@ -3,13 +3,16 @@
 // and the session step. Without its start-up flag the same screen is the privacy guard that covers
 // the app while it is inactive: the splash picture only.
 //
-// Start-up: load -> 0.5 s -> makeE2ESessionKey(): with a stored session id, introFinally() 0.5 s
-// later without any request; without one, the session set-up of the HTTP client, whose result:
+// Start-up: load -> 0.5 s -> makeE2ESessionKey(): with a usable stored session (id, key and a
+// creation time within the maximum age, StoredSession.h), introFinally() 0.5 s later without any
+// request; otherwise (a stored session that is too old or incomplete is discarded first, logged)
+// the session set-up of the HTTP client, whose result:
 //   reply data        "...시스템 정상" logged, the status line cleared, introFinally() 0.5 s later
 //   the server-authentication failure text
 //                     alert "알림" [닫기, 안내]: "닫기" ends the app; "안내" opens the notice "A009"
 //                     whose closing ends the app
-//   anything else     alert "알림" with the error text (or "") [확인], which ends the app
+//   anything else     alert "알림" with the error text (or "") [확인], which ends the app; this
+//                     includes kStorageFailureText when the device's storage cannot keep the session
 // introFinally() removes the spinner, stores the push setting "Y" when it is absent or empty and
 // hands over to the login stack (moveToIntroMain).
 //
@@ -23,6 +26,7 @@
 #include <functional>
 
 class QLabel;
+class QVTClock;
 
 namespace hc {
 
@@ -53,6 +57,10 @@ public:
     QVTActivityIndicator* indicator() const { return m_indicator; }
     QLabel* indicatorText() const { return m_indicatorText; }
 
+    // The clock the stored session's age is measured with; null: QVTClock::system(). Must outlive
+    // the screen.
+    void setClock(const QVTClock* clock) { m_clock = clock; }
+
     void makeE2ESessionKey();
     void introFinally();
     void setTextForIndicator(const QString& text);
@@ -78,6 +86,7 @@ private:
     QPointer<ui::View> m_indicatorBackdrop;
     QPointer<QLabel> m_indicatorText;
     bool m_finished = false;
+    const QVTClock* m_clock = nullptr;
 };
 
 } // namespace hc

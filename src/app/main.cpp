@@ -28,6 +28,7 @@
 // server's certificate is verified against.
 #include "app/CommandLine.h"
 #include "app/QVTAppDelegate.h"
+#include "net/CaCertificateFile.h"
 #include "net/HiddenString.h"
 #include "net/OnceRequest.h"
 #include "net/QVTHTTPClient.h"
@@ -35,6 +36,7 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/bluetooth/AppBleCentral.h"
+#include "platform/keychain/SecureStoreChoice.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/qt/QtPlatformServices.h"
@@ -48,6 +50,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QTextStream>
 #include <QTimer>
 
@@ -145,13 +148,12 @@ hc::QVTAppDelegate::Dependencies appDependencies()
 // The client's services for this run: the data folder's CA certificate, when there is one.
 QString configureClient()
 {
-    QFile ca(QDir(hc::DesktopPlatform::dataDirectory()).filePath(QStringLiteral("server-ca.der")));
-    if (!ca.exists())
-        return {};
-    if (!ca.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read %1: %2").arg(ca.fileName(), ca.errorString());
+    hc::CaCertificateFile ca = hc::loadCaCertificateFile(
+        QDir(hc::DesktopPlatform::dataDirectory()).filePath(QStringLiteral("server-ca.der")));
+    if (!ca.der)
+        return ca.error;
     hc::QVTHTTPClient::Services services;
-    services.caCertificate = ca.readAll();
+    services.caCertificate = std::move(ca.der);
     hc::QVTHTTPClient::setSharedServices(std::move(services));
     return {};
 }
@@ -240,7 +242,7 @@ int main(int argc, char* argv[])
         break;
     }
 
-    QString error = hc::DesktopPlatform::install();
+    QString error = hc::DesktopPlatform::install(hc::chooseSecureStore);
     const bool usesServer =
         line.mode == hc::CommandLine::Mode::App || line.mode == hc::CommandLine::Mode::Once;
     if (error.isEmpty() && usesServer)

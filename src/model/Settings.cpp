@@ -187,4 +187,22 @@ bool Settings::setRequestDeadline(const Text& value)
     return writeText(SettingsKey::RequestDeadline, value);
 }
 
+Settings::Text Settings::E2ESessionCreatedAt()
+{
+    return readText(SettingsKey::E2ESessionCreatedAt);
+}
+bool Settings::setE2ESessionCreatedAt(const Text& value)
+{
+    return writeText(SettingsKey::E2ESessionCreatedAt, value);
+}
+
+Settings::Text Settings::sessionMaxAgeHours()
+{
+    return readText(SettingsKey::SessionMaxAgeHours);
+}
+bool Settings::setSessionMaxAgeHours(const Text& value)
+{
+    return writeText(SettingsKey::SessionMaxAgeHours, value);
+}
+
 } // namespace hc

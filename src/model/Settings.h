@@ -31,6 +31,9 @@ inline const QString PushStatus = QStringLiteral("NSUserDefaultsPushStatus");
 inline const QString NetworkStatus = QStringLiteral("NSUserDefaultsNetworkStatus");
 inline const QString AllowLegacySessionTypes = QStringLiteral("NSUserDefaultsAllowLegacySessionTypes");
 inline const QString RequestDeadline = QStringLiteral("NSUserDefaultsRequestDeadline");
+// When the stored session was made, and the age past which it is made again (StoredSession.h).
+inline const QString E2ESessionCreatedAt = QStringLiteral("NSUserDefaultsE2ESessionCreatedAt");
+inline const QString SessionMaxAgeHours = QStringLiteral("NSUserDefaultsSessionMaxAgeHours");
 } // namespace SettingsKey
 
 class Settings
@@ -89,6 +92,13 @@ public:
     // The overall deadline of every request to the service's servers, in whole seconds (decimal).
     static Text requestDeadline();
     static bool setRequestDeadline(const Text& value);
+    // When the stored session was made: UTC in ISO 8601 with milliseconds (StoredSession.h).
+    static Text E2ESessionCreatedAt();
+    static bool setE2ESessionCreatedAt(const Text& value);
+    // The age in whole hours past which a stored session is made again at the next start
+    // (StoredSession.h reads it; absent: 24).
+    static Text sessionMaxAgeHours();
+    static bool setSessionMaxAgeHours(const Text& value);
 };
 
 } // namespace hc

@@ -1,7 +1,9 @@
 #include "net/QVTHTTPClient.h"
 
 #include "model/QVTAppInfo.h"
+#include "model/QVTClock.h"
 #include "model/Settings.h"
+#include "model/StoredSession.h"
 #include "net/BuiltInCa.h"
 #include "net/HiddenConfig.h"
 #include "net/HiddenString.h"
@@ -296,10 +298,13 @@ void QVTHTTPClient::sendASyncRequestServerCert(ResultBlock result)
             NET_LOG(QStringLiteral("serverAppVersion = %1").arg(bodyHeadForLog(fields.at(2).toUtf8())));
             // The session id is kept only with a session string: an id without one would make
             // every later start skip the set-up with no way to encrypt.
-            if (storeSession(fields.at(0), fields.at(1))) {
+            const std::optional<QString> failure = storeSession(fields.at(0), fields.at(1));
+            if (!failure) {
                 dictionary = QVTOrderedDictionary{{QStringLiteral("sSessionID"), fields.at(0)},
                                                   {QStringLiteral("sServerCert"), fields.at(1)}};
                 error.reset();
+            } else {
+                error = failure;
             }
         }
         deliver(result, workCode, dictionary, error);
@@ -508,11 +513,18 @@ void QVTHTTPClient::startSessionRefresh()
     });
 }
 
-bool QVTHTTPClient::storeSession(const QString& sessionID, const QString& serverCertFrame)
+std::optional<QString> QVTHTTPClient::storeSession(const QString& sessionID, const QString& serverCertFrame)
 {
-    // Two refreshes may finish at the same time: each stores its key and id as one step.
+    // Two refreshes may finish at the same time: each stores its key and id as one step
+    // (Settings::setE2ESession under the settings' session lock).
     const std::optional<QString> session = makeSessionString(serverCertFrame);
-    return session && Settings::setE2ESession(sessionID, *session);
+    if (!session)
+        return kAuthFailureText;
+    if (!StoredSession::save(sessionID, *session, QVTClock::system().now())) {
+        qCCritical(lcNet) << "session made but not stored: the device's storage cannot be written";
+        return kStorageFailureText;
+    }
+    return std::nullopt;
 }
 
 void QVTHTTPClient::sendReadPushProcess(const QString& pushId, const QString& serverType, ResultBlock result)

@@ -27,8 +27,10 @@
 // Qt's own text goes to the log.
 //
 // Session: the session id and the session string live in the persisted settings (E2ESessionID,
-// E2ESessionKey). A set-up or refresh stores them together only when the session string could
-// be made from the server's certificate (verified against the CA certificate). Only container
+// E2ESessionKey). A set-up or refresh stores them together, with the session's creation time
+// (StoredSession.h), only when the session string could be made from the server's certificate
+// (verified against the CA certificate); one whose session cannot be stored (a local storage
+// fault) answers kStorageFailureText. Only container
 // certificate frames (type 100) are accepted unless the setting allowLegacySessionTypes
 // (Settings::allowLegacySessionTypes(), read at each set-up) is "Y": the older types 0, 2 and 3
 // make sessions that carry the key in clear in every request. A set-up whose session cannot be
@@ -186,8 +188,11 @@ private:
     // The session string made from a certificate frame under the legacy-type setting, or nullopt
     // (logged with the envelope's code).
     std::optional<QString> makeSessionString(const QString& serverCertFrame) const;
-    // Makes the session string from fields (id, certificate frame) and stores both, or nothing.
-    bool storeSession(const QString& sessionID, const QString& serverCertFrame);
+    // Makes the session string from fields (id, certificate frame) and stores it with the id and
+    // the creation time (StoredSession::save), or nothing. nullopt when stored, else the error
+    // text: kAuthFailureText when the session cannot be made, kStorageFailureText when the
+    // device's storage cannot keep it.
+    std::optional<QString> storeSession(const QString& sessionID, const QString& serverCertFrame);
     // The request deadline in force (Services::requestDeadline, else the setting, else 60 s).
     std::chrono::milliseconds requestDeadline() const;
     // The body of a work-code request under one session.

@@ -24,11 +24,11 @@ QString DesktopPlatform::dataDirectory()
     return QDir::home().filePath(QStringLiteral(".local/share/homecare"));
 }
 
-QString DesktopPlatform::install()
+QString DesktopPlatform::install(const SecureStoreFactory& makeSecureStore)
 {
     const QString dir = dataDirectory();
     QString error;
-    if (!ensurePrivateDirectory(dir, &error))
+    if (!ensurePrivateDirectory(dir, &error) || !restrictTreeToOwner(dir, &error))
         return error;
     const QDir data(dir);
 
@@ -47,7 +47,9 @@ QString DesktopPlatform::install()
 
     Platform::install({
         std::make_shared<JsonSettingsStore>(data.filePath(QStringLiteral("settings.json"))),
-        std::make_shared<FileSecureStore>(data.filePath(QStringLiteral("secure-store.json"))),
+        makeSecureStore
+            ? makeSecureStore(dir)
+            : std::make_shared<FileSecureStore>(data.filePath(QStringLiteral("secure-store.json"))),
         device.source,
     });
     return {};

@@ -2,14 +2,21 @@
 // Installs the desktop platform services in hc::Platform, all kept in one data folder:
 //
 //   settings.json        the settings store (JsonSettingsStore)
-//   secure-store.json    the secure store (FileSecureStore, mode 0600)
+//   secure-store.json    the secure store (FileSecureStore, mode 0600) when the file store is used
 //   device-profile.json  the device profile (ProfileDeviceSource; optional, defaults otherwise)
 //   vendor-identifier    the generated vendor identifier (made on first run)
 //   hidden-values.json   overrides of the hidden values (HiddenConfig; optional)
 //
 // The data folder is $HC_DATA_DIR when set (tests and the stand-in run use it so they never touch
-// the user's home), else the platform's application data folder. It is created with mode 0700.
+// the user's home), else the platform's application data folder. It is created with mode 0700,
+// and at every install it and everything in it are made private to their owner again (folders
+// 0700, files 0600; see restrictTreeToOwner()), whatever modes they had.
+#include "platform/SecureStore.h"
+
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 namespace hc {
 
@@ -18,10 +25,14 @@ class DesktopPlatform
 public:
     static QString dataDirectory();
 
-    // Installs every service. Returns "" on success, else the configuration error (a damaged
-    // device profile or hidden-values file, or a data folder that cannot be made); nothing is
-    // installed then.
-    static QString install();
+    // Makes the secure store of a run from the data folder's path.
+    using SecureStoreFactory = std::function<std::shared_ptr<SecureStore>(const QString& dataDirectory)>;
+
+    // Installs every service. makeSecureStore: the secure store's choice (the app passes
+    // chooseSecureStore, see keychain/SecureStoreChoice.h); empty: the file store. Returns "" on
+    // success, else the configuration error (a damaged device profile or hidden-values file, or a
+    // data folder that cannot be made or made private); nothing is installed then.
+    static QString install(const SecureStoreFactory& makeSecureStore = {});
 };
 
 } // namespace hc

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/PrivateFile.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QMutexLocker>
@@ -25,21 +26,31 @@ void FileSecureStore::load()
     if (file.permissions() & others)
         qCWarning(lcPlatform) << "secure store file is accessible to others; the next write makes it private:"
                               << m_filePath;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCCritical(lcPlatform) << "secure store file cannot be read; it is kept and not overwritten:"
-                               << m_filePath << file.errorString();
-        m_writable = false;
-        return;
+    QString reason;
+    if (file.open(QIODevice::ReadOnly)) {
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+        file.close();
+        if (parseError.error == QJsonParseError::NoError && doc.isObject()) {
+            m_values = doc.object();
+            return;
+        }
+        reason = QStringLiteral("it is not a JSON object");
+    } else {
+        reason = file.errorString();
     }
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
-        qCCritical(lcPlatform) << "secure store file is damaged; it is kept and not overwritten:"
-                               << m_filePath;
+    const QString aside = m_filePath + QStringLiteral(".corrupt-") +
+                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz"));
+    if (QFile::rename(m_filePath, aside)) {
+        qCCritical(lcPlatform).noquote()
+            << "secure store file cannot be read (" + reason + "); moved aside to" << aside
+            << "and starting empty";
+    } else {
+        qCCritical(lcPlatform).noquote() << "secure store file cannot be read (" + reason +
+                                                ") nor moved aside; it is kept and not overwritten:"
+                                         << m_filePath;
         m_writable = false;
-        return;
     }
-    m_values = doc.object();
 }
 
 bool FileSecureStore::writeLocked(const QJsonObject& values)
@@ -56,6 +67,18 @@ bool FileSecureStore::writeLocked(const QJsonObject& values)
     }
     m_values = values;
     return true;
+}
+
+QStringList FileSecureStore::keys() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_values.keys();
+}
+
+bool FileSecureStore::isWritable() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_writable;
 }
 
 std::optional<QString> FileSecureStore::secret(const QString& key) const

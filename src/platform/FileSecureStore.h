@@ -2,14 +2,17 @@
 // Desktop secure store: a JSON object of texts in a file readable only by its owner (mode 0600,
 // created with that mode, written atomically; see PrivateFile.h), in the app's data folder.
 //
-// The file is read once when the store is made. A file that cannot be read or parsed is kept as
-// found and the store refuses writes (it never overwrites secrets it could not read); a file whose
-// mode allows access to others is reported with a warning and rewritten with mode 0600 by the next
-// write. Secret values are never logged. Thread-safe (one mutex).
+// The file is read once when the store is made. A file that cannot be read or is not a JSON object
+// is moved aside to "<file>.corrupt-<UTC time>" (logged as an error) and the store starts empty, so
+// that the secrets it held (the session key) are made again instead of blocking every start; when
+// it cannot be moved aside either, it is kept as found and the store refuses every write. A file
+// whose mode allows access to others is reported with a warning and rewritten with mode 0600 by
+// the next write. Secret values are never logged. Thread-safe (one mutex).
 #include "platform/SecureStore.h"
 
 #include <QJsonObject>
 #include <QMutex>
+#include <QStringList>
 
 namespace hc {
 
@@ -23,6 +26,10 @@ public:
     bool removeSecret(const QString& key) override;
 
     QString filePath() const { return m_filePath; }
+    // The keys of the stored secrets (their values are read through secret()).
+    QStringList keys() const;
+    // False when the file could neither be read nor moved aside (every write is refused).
+    bool isWritable() const;
 
 private:
     void load();

@@ -1,13 +1,13 @@
 #include "platform/JsonSettingsStore.h"
 
 #include "platform/Log.h"
+#include "platform/PrivateFile.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 namespace hc {
 
@@ -52,15 +52,10 @@ bool JsonSettingsStore::writeLocked(const QJsonObject& values)
         qCWarning(lcPlatform) << "settings not written: the settings file is kept as found" << m_filePath;
         return false;
     }
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcPlatform) << "settings not written:" << m_filePath << file.errorString();
-        return false;
-    }
-    const QByteArray data = QJsonDocument(values).toJson(QJsonDocument::Indented);
-    if (file.write(data) != data.size() || !file.commit()) {
-        qCWarning(lcPlatform) << "settings not written:" << m_filePath << file.errorString();
-        file.cancelWriting();
+    QString error;
+    if (!writePrivateFileAtomically(m_filePath, QJsonDocument(values).toJson(QJsonDocument::Indented),
+                                    &error)) {
+        qCWarning(lcPlatform).noquote() << "settings not written:" << error;
         return false;
     }
     m_values = values;

@@ -4,9 +4,10 @@
 // absent key). Values of other JSON types found in the file are kept as they are and read as
 // neither a text nor a list.
 //
-// The file is read once when the store is made; every change rewrites it at once and atomically
-// (QSaveFile: a temporary file flushed to disk and renamed over the old one). A change whose write
-// fails is not applied in memory either.
+// The file is read once when the store is made; every change rewrites it at once and atomically,
+// readable by its owner only (writePrivateFileAtomically: a temporary file made with mode 0600,
+// flushed to disk and renamed over the old one). A change whose write fails is not applied in
+// memory either.
 //
 // A file that cannot be parsed is moved aside to "<file>.corrupt-<UTC time>" (logged as an error)
 // and the store starts empty, so nothing is lost by the next write. When the file cannot be read

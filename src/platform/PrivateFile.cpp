@@ -1,6 +1,7 @@
 #include "platform/PrivateFile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -8,17 +9,43 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace hc {
 namespace {
 
 constexpr QFileDevice::Permissions kOwnerReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr mode_t kPrivateFolderMode = 0700;
+constexpr mode_t kPrivateFileMode = 0600;
 
 void setError(QString* error, const QString& text)
 {
     if (error)
         *error = text;
+}
+
+// Sets the mode of one entry (never through a symbolic link: links are skipped).
+bool restrictEntry(const QString& path, QString* error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st = {};
+    if (::lstat(name.constData(), &st) != 0) {
+        setError(error, QStringLiteral("cannot read the mode of %1: %2")
+                            .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    if (S_ISLNK(st.st_mode))
+        return true;
+    const mode_t wanted = S_ISDIR(st.st_mode) ? kPrivateFolderMode : kPrivateFileMode;
+    if ((st.st_mode & 07777) == wanted)
+        return true;
+    if (::chmod(name.constData(), wanted) != 0) {
+        setError(error, QStringLiteral("cannot make %1 private to its owner: %2")
+                            .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -72,6 +99,24 @@ bool ensurePrivateDirectory(const QString& dir, QString* error)
             return true;
         setError(error, QStringLiteral("cannot create the folder %1").arg(absolute));
         return false;
+    }
+    return true;
+}
+
+bool restrictTreeToOwner(const QString& dir, QString* error)
+{
+    if (!QFileInfo(dir).isDir()) {
+        setError(error, QStringLiteral("%1 is not a folder").arg(dir));
+        return false;
+    }
+    if (!restrictEntry(dir, error))
+        return false;
+    // The folder is private first, so nothing below it is reachable by others while it is fixed.
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        if (!restrictEntry(it.next(), error))
+            return false;
     }
     return true;
 }

@@ -14,4 +14,10 @@ bool writePrivateFileAtomically(const QString& path, const QByteArray& data, QSt
 // Creates dir (and missing parents) when absent; the last component is created with mode 0700.
 bool ensurePrivateDirectory(const QString& dir, QString* error = nullptr);
 
+// Makes dir and everything in it private to its owner, whatever their modes were: dir and every
+// folder below it 0700, every other entry 0600. Symbolic links are neither followed nor changed.
+// Stops at the first entry whose mode cannot be set and returns false; error (when given) names
+// it. dir must exist.
+bool restrictTreeToOwner(const QString& dir, QString* error = nullptr);
+
 } // namespace hc

@@ -9,6 +9,7 @@
 #include "app/QVTIntroViewController.h"
 #include "model/QVTClock.h"
 #include "model/Settings.h"
+#include "model/StoredSession.h"
 #include "platform/fake/FakePlatform.h"
 #include "platform/ui/AppControl.h"
 #include "platform/ui/MainLoop.h"
@@ -85,10 +86,16 @@ class TestAppDelegate : public QObject
         m_delegate->didFinishLaunchingWithOptions(options);
         return *m_delegate;
     }
+    // A complete session made just now (by the test's clock).
+    void storeUsableSession() const
+    {
+        if (!StoredSession::save(QStringLiteral("stored-session"), QStringLiteral("KEY^IV"), m_clock->now()))
+            qFatal("the session was not stored");
+    }
     // Launches with a stored session and waits until the intro has handed over.
     QVTAppDelegate& launchToLoginStack()
     {
-        Settings::setE2ESessionID(QStringLiteral("stored-session"));
+        storeUsableSession();
         launch();
         settle(30);
         if (m_delegate->window()->rootViewController() != m_delegate->loginNavigationController())
@@ -150,7 +157,7 @@ private Q_SLOTS:
     {
         m_platform->settings->setText(SettingsKey::NetworkStatus, QStringLiteral("1")); // test server set
         m_platform->settings->setText(SettingsKey::TTSEnableYN, QStringLiteral("Y"));
-        Settings::setE2ESessionID(QStringLiteral("stored-session"));
+        storeUsableSession();
         auto facts = m_platform->device->facts();
         facts.carrierName = QStringLiteral("KT");
         m_platform->device->setFacts(facts);
@@ -404,7 +411,7 @@ private Q_SLOTS:
 
     void logoutFromTheIntroOnlySuspends()
     {
-        Settings::setE2ESessionID(QStringLiteral("stored-session"));
+        storeUsableSession();
         launch();
         ui::ViewController* intro = root();
         m_delegate->logout();

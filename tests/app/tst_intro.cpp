@@ -6,11 +6,17 @@
 
 #include "app/QVTIntroViewController.h"
 #include "localservice/Fixture.h"
+#include "model/QVTClock.h"
 #include "model/Settings.h"
+#include "model/StoredSession.h"
+#include "platform/FileSecureStore.h"
+#include "platform/JsonSettingsStore.h"
 #include "platform/ui/Images.h"
 #include "ui/QVTActivityIndicator.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace hc;
@@ -25,13 +31,20 @@ class TestIntro : public QObject
     std::unique_ptr<test::ServiceFixture> m_service;
     QPointer<QVTIntroViewController> m_intro;
     int m_handedOver = 0;
+    QVTFixedClock m_clock{QDateTime(QDate(2024, 5, 1), QTime(9, 0), QTimeZone::utc())};
 
     QVTIntroViewController* showIntro(bool isFirst = true)
     {
         m_intro = new QVTIntroViewController(isFirst, [this] { ++m_handedOver; });
+        m_intro->setClock(&m_clock);
         m_shell->window->setRootViewController(m_intro);
         m_shell->window->makeKeyAndVisible();
         return m_intro;
+    }
+    // A complete session made just now.
+    void storeUsableSession()
+    {
+        QVERIFY(StoredSession::save(QStringLiteral("stored"), QStringLiteral("KEY^IV"), m_clock.now()));
     }
     void expectTermination(QVTPopupView* popup, int button)
     {
@@ -91,7 +104,7 @@ private Q_SLOTS:
 
     void storedSessionHandsOverWithoutARequest()
     {
-        Settings::setE2ESessionID(QStringLiteral("stored"));
+        storeUsableSession();
         QVTIntroViewController* intro = showIntro();
         QVERIFY(intro->indicator() && intro->indicator()->isAnimating());
         QVERIFY(m_shell->delegate.calls.contains(QStringLiteral("textToSpeech 시작중입니다.")));
@@ -106,7 +119,7 @@ private Q_SLOTS:
     void pushStatusKeptWhenSet()
     {
         Settings::setPushStatus(QStringLiteral("N"));
-        Settings::setE2ESessionID(QStringLiteral("stored"));
+        storeUsableSession();
         showIntro();
         settle();
         QCOMPARE(Settings::pushStatus(), std::optional<QString>(QStringLiteral("N")));
@@ -174,9 +187,91 @@ private Q_SLOTS:
         QCOMPARE(m_shell->control->calls, QStringList()); // the notice's close ends the app
     }
 
+    // A stored session that is too old or incomplete is dropped and made again at start.
+    void staleOrIncompleteSessionIsMadeAgain_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("older than the maximum age") << "old"
+                                                    << "older than 24 hours";
+        QTest::newRow("key lost with the secure store") << "noKey"
+                                                        << "key is missing";
+    }
+    void staleOrIncompleteSessionIsMadeAgain()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, why);
+        storeUsableSession();
+        if (fault == QLatin1String("old"))
+            m_clock.setNow(m_clock.now().addSecs(24 * 3600 + 1));
+        else
+            m_shell->platform.secureStore->removeSecret(SettingsKey::E2ESessionKey);
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression(QStringLiteral("^stored session not used: .*%1.*; a new one "
+                                                               "is made$")
+                                                    .arg(QRegularExpression::escape(why))));
+        showIntro();
+        QTRY_COMPARE(m_handedOver, 1);
+        QCOMPARE(m_service->service->requestLog().size(), 1);
+        QCOMPARE(Settings::E2ESessionID(),
+                 std::optional<QString>(m_service->service->requestLog().first().sessionId));
+        // The new session is complete (the client dates it by the real clock).
+        QCOMPARE(StoredSession::whyNotUsable(QDateTime::currentDateTimeUtc()), std::nullopt);
+        QVERIFY(m_shell->popups().isEmpty());
+    }
+
+    // A settings file that cannot be written (a folder in its place) is reported as the device's
+    // storage, not as the server's authentication.
+    void storageThatCannotBeWrittenSaysSo()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.json"));
+        QVERIFY(QDir().mkdir(path));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral(
+                                                "^settings file cannot be read, refusing to overwrite")));
+        Platform::install({std::make_shared<JsonSettingsStore>(path), nullptr, nullptr});
+        QTest::ignoreMessage(QtCriticalMsg,
+                             "session made but not stored: the device's storage cannot be written");
+        showIntro();
+        QTRY_VERIFY(m_shell->lastPopup());
+        settle();
+        QCOMPARE(m_shell->popups().size(), 1);
+        QVTPopupView* popup = m_shell->lastPopup();
+        QCOMPARE(popup->title(), QStringLiteral("알림"));
+        QCOMPARE(test::popupMessage(popup), kStorageFailureText);
+        QCOMPARE(popup->buttonTitles(), QStringList{QStringLiteral("확인")});
+        QCOMPARE(m_handedOver, 0);
+        expectTermination(popup, 0);
+    }
+
+    // A secure store file that cannot be read is moved aside and the start makes a new session
+    // instead of failing at every start.
+    void unreadableSecureStoreIsMovedAsideAndASessionMade()
+    {
+        storeUsableSession(); // its key is in the fake store, replaced below
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("secure-store.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\x00\x01 not json");
+        file.close();
+        QTest::ignoreMessage(QtCriticalMsg,
+                             QRegularExpression(QStringLiteral("^secure store file cannot be read .*; "
+                                                               "moved aside to ")));
+        Platform::install({nullptr, std::make_shared<FileSecureStore>(path), nullptr});
+        showIntro();
+        QTRY_COMPARE(m_handedOver, 1);
+        QCOMPARE(m_service->service->requestLog().size(), 1);
+        QVERIFY(m_shell->popups().isEmpty());
+        // The new session is complete (the client dates it by the real clock).
+        QCOMPARE(StoredSession::whyNotUsable(QDateTime::currentDateTimeUtc()), std::nullopt);
+        QVERIFY(FileSecureStore(path).secret(SettingsKey::E2ESessionKey)); // the new key, in a new file
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("secure-store.json.corrupt-*")}).size(), 1);
+    }
+
     void statusLineUnderTheSpinner()
     {
-        Settings::setE2ESessionID(QStringLiteral("stored"));
+        storeUsableSession();
         QVTIntroViewController* intro = showIntro();
         const QPoint centre = m_shell->window->rect().center();
         intro->setTextForIndicator(QStringLiteral("세션 준비 중"));

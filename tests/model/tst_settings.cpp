@@ -35,6 +35,8 @@ const TextAccessor kTextAccessors[] = {
     {"NSUserDefaultsAllowLegacySessionTypes", &Settings::allowLegacySessionTypes,
      &Settings::setAllowLegacySessionTypes},
     {"NSUserDefaultsRequestDeadline", &Settings::requestDeadline, &Settings::setRequestDeadline},
+    {"NSUserDefaultsE2ESessionCreatedAt", &Settings::E2ESessionCreatedAt, &Settings::setE2ESessionCreatedAt},
+    {"NSUserDefaultsSessionMaxAgeHours", &Settings::sessionMaxAgeHours, &Settings::setSessionMaxAgeHours},
 };
 
 } // namespace

@@ -72,22 +72,46 @@ private Q_SLOTS:
         QCOMPARE(again.secret(QStringLiteral("b")), std::nullopt);
     }
 
-    void damagedFileIsNeverOverwritten()
+    // A file that cannot be read is moved aside (its content kept for a look) and the store starts
+    // empty, so that the session it held is made again instead of blocking every start.
+    void unreadableFileIsMovedAside_data()
     {
+        QTest::addColumn<QByteArray>("content"); // empty: a folder in the file's place
+        QTest::newRow("not JSON") << QByteArray("not json");
+        QTest::newRow("a JSON array") << QByteArray("[\"key\"]");
+        QTest::newRow("a folder in its place") << QByteArray();
+    }
+    void unreadableFileIsMovedAside()
+    {
+        QFETCH(QByteArray, content);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("secure-store.json"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("not json");
-        file.close();
-        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        if (content.isEmpty()) {
+            QVERIFY(QDir().mkdir(path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
 
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("damaged")));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral(
+                                                "^secure store file cannot be read \\(.+\\); moved "
+                                                "aside to .*secure-store\\.json\\.corrupt-")));
         FileSecureStore store(path);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("secret not stored")));
-        QVERIFY(!store.setSecret(QStringLiteral("k"), QStringLiteral("v")));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("not json"));
+        QVERIFY(store.isWritable());
+        QCOMPARE(store.keys(), QStringList());
+        const QStringList aside =
+            QDir(dir.path()).entryList({QStringLiteral("secure-store.json.corrupt-*")}, QDir::AllEntries);
+        QCOMPARE(aside.size(), 1);
+        if (!content.isEmpty()) {
+            QFile kept(dir.filePath(aside.first()));
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), content);
+        }
+        QVERIFY(store.setSecret(QStringLiteral("k"), QStringLiteral("v")));
+        QCOMPARE(FileSecureStore(path).secret(QStringLiteral("k")),
+                 std::optional<QString>(QStringLiteral("v")));
+        QCOMPARE(modeOf(path), mode_t(0600));
     }
 };
 

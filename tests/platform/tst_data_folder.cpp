@@ -1,0 +1,106 @@
+// The data folder at start: whatever modes an earlier run or another program left, the folder and
+// everything in it are private to their owner after DesktopPlatform::install(), and what the
+// stores write later is created private.
+#include "model/Settings.h"
+#include "platform/DesktopPlatform.h"
+#include "platform/Platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace hc;
+
+namespace {
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+bool makeWithMode(const QString& path, const QByteArray& content, mode_t mode)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() &&
+           ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+// Clears the umask, so a file made wide and narrowed later would show it.
+class OpenUmask
+{
+public:
+    OpenUmask() : m_old(::umask(0)) {}
+    ~OpenUmask() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
+
+} // namespace
+
+class TestDataFolder : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup()
+    {
+        Platform::reset();
+        qunsetenv("HC_DATA_DIR");
+    }
+
+    void everyStartMakesTheFolderPrivate()
+    {
+        OpenUmask open;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDir data(dir.filePath(QStringLiteral("data")));
+        QVERIFY(QDir().mkpath(data.path()));
+        QVERIFY(::chmod(QFile::encodeName(data.path()).constData(), 0755) == 0);
+        QVERIFY(makeWithMode(data.filePath(QStringLiteral("settings.json")),
+                             R"({"NSUserDefaultsE2ESessionID": "SESSION-1"})", 0644));
+        QVERIFY(makeWithMode(data.filePath(QStringLiteral("secure-store.json")),
+                             R"({"NSUserDefaultsE2ESessionKey": "KEY"})", 0644));
+        QVERIFY(makeWithMode(data.filePath(QStringLiteral("vendor-identifier")),
+                             "6f1c2a3e-0b4d-4e5f-8a9b-0c1d2e3f4a5b\n", 0664));
+        QVERIFY(data.mkdir(QStringLiteral("cache")));
+        QVERIFY(::chmod(QFile::encodeName(data.filePath(QStringLiteral("cache"))).constData(), 0755) == 0);
+        QVERIFY(makeWithMode(data.filePath(QStringLiteral("cache/page")), "x", 0666));
+        // A link out of the folder is neither followed nor changed.
+        const QString outside = dir.filePath(QStringLiteral("outside"));
+        QVERIFY(makeWithMode(outside, "x", 0644));
+        QVERIFY(QFile::link(outside, data.filePath(QStringLiteral("link"))));
+
+        qputenv("HC_DATA_DIR", QFile::encodeName(data.path()));
+        QCOMPARE(DesktopPlatform::install(), QString());
+        QCOMPARE(modeOf(data.path()), mode_t(0700));
+        for (const char* name : {"settings.json", "secure-store.json", "vendor-identifier", "cache/page"})
+            QVERIFY2(modeOf(data.filePath(QString::fromLatin1(name))) == 0600, name);
+        QCOMPARE(modeOf(data.filePath(QStringLiteral("cache"))), mode_t(0700));
+        QCOMPARE(modeOf(outside), mode_t(0644));
+        // Nothing is lost, and a file the stores write anew is private from the start.
+        QCOMPARE(Settings::E2ESessionID(), std::optional<QString>(QStringLiteral("SESSION-1")));
+        QCOMPARE(Settings::E2ESessionKey(), std::optional<QString>(QStringLiteral("KEY")));
+        QVERIFY(QFile::remove(data.filePath(QStringLiteral("settings.json"))));
+        QVERIFY(Settings::setPushStatus(QStringLiteral("Y")));
+        QCOMPARE(modeOf(data.filePath(QStringLiteral("settings.json"))), mode_t(0600));
+        QCOMPARE(data.entryList({QStringLiteral("*.tmp-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+
+        // The next start puts back what was widened meanwhile.
+        Platform::reset();
+        QVERIFY(::chmod(QFile::encodeName(data.path()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(data.filePath(QStringLiteral("settings.json"))).constData(),
+                        0644) == 0);
+        QCOMPARE(DesktopPlatform::install(), QString());
+        QCOMPARE(modeOf(data.path()), mode_t(0700));
+        QCOMPARE(modeOf(data.filePath(QStringLiteral("settings.json"))), mode_t(0600));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataFolder)
+#include "tst_data_folder.moc"
