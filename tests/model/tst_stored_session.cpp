@@ -97,7 +97,7 @@ private Q_SLOTS:
             Settings::setSessionMaxAgeHours(maxAge);
         if (warned)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
-                                                   "^setting sessionMaxAgeHours is not a whole "
+                                                   "^setting NSUserDefaultsSessionMaxAgeHours is not a whole "
                                                    "number of hours from 1: .*; 24 hours apply$")));
 
         const std::optional<QString> reason = StoredSession::whyNotUsable(kNow);
