@@ -27,6 +27,7 @@
 // number or a birth date), the session id, file lengths and the outcome. Key material is never
 // logged. Benchmarks switch the printing off with the rule "hc.localservice.info=false".
 
+#include "localservice/Accounts.h"
 #include "localservice/Fixture.h"
 
 #include <QByteArray>
@@ -155,6 +156,11 @@ public:
     bool setServerAppVersion(const QString& version); // without "^"
     // The clock of reply headers, the log and session lifetimes (default: current local time).
     void setClock(std::function<QDateTime()> clock);
+
+    // The users of the fixture's "accounts" and their state (thread-safe): test switches such as
+    // the master login, and what tests look at (codes sent, failure counts, logins).
+    Accounts& accounts();
+    const Accounts& accounts() const;
 
     // Session ids handed out by set-ups (and refreshes), oldest first.
     QStringList sessionIds() const;
