@@ -13,6 +13,9 @@
 //     POST /pis2/push/api/checkPushMessage?pushId=<id>   status only, empty body
 //   every port:
 //     POST /bench/echo             the request body back (application/octet-stream)
+// With the fixture's "accounts", the account work codes ("06", "98", "81", "86", "34", "01", "03",
+// "33", "04", "05") are answered from its users and the agency and recipient pages are served
+// only to a session whose login is linked to them (403 otherwise); see Accounts.h.
 // Paths come from the installed hidden values (hc::HiddenConfig::current() at construction),
 // so the stand-in answers exactly where the app's hidden configuration points. Any other path
 // or port gives 404, a wrong method 405.
