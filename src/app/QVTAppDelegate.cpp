@@ -733,4 +733,10 @@ void QVTAppDelegate::stopPBeacon()
         m_beaconScanner->stopPBeacon();
 }
 
+void QVTAppDelegate::stopProcessBeacon()
+{
+    if (m_beaconRegion)
+        m_beaconRegion->stopProcessBeacon();
+}
+
 } // namespace hc

@@ -17,6 +17,17 @@ bool writeText(const QString& key, const Settings::Text& value)
     return value ? store->setText(key, *value) : store->remove(key);
 }
 
+Settings::Text readSecret(const QString& key)
+{
+    return Platform::secureStore()->secret(key);
+}
+
+bool writeSecret(const QString& key, const Settings::Text& value)
+{
+    const auto store = Platform::secureStore();
+    return value ? store->setSecret(key, *value) : store->removeSecret(key);
+}
+
 } // namespace
 
 Settings::Text Settings::isMasterLogin()
@@ -131,6 +142,33 @@ Settings::Text Settings::networkStatus()
 bool Settings::setNetworkStatus(const Text& value)
 {
     return writeText(SettingsKey::NetworkStatus, value);
+}
+
+Settings::Text Settings::masterPasscode()
+{
+    return readSecret(SettingsKey::MasterPasscode);
+}
+bool Settings::setMasterPasscode(const Text& value)
+{
+    return writeSecret(SettingsKey::MasterPasscode, value);
+}
+
+Settings::Text Settings::masterMarker()
+{
+    return readSecret(SettingsKey::MasterMarker);
+}
+bool Settings::setMasterMarker(const Text& value)
+{
+    return writeSecret(SettingsKey::MasterMarker, value);
+}
+
+Settings::Text Settings::operationTestPasscode()
+{
+    return readSecret(SettingsKey::OperationTestPasscode);
+}
+bool Settings::setOperationTestPasscode(const Text& value)
+{
+    return writeSecret(SettingsKey::OperationTestPasscode, value);
 }
 
 } // namespace hc
