@@ -48,7 +48,9 @@
 // flag is "Y") the spoken guidance; the exit flag becomes "N".
 //
 // Widgets carry their property names as object names (tfID, tfPW, btnLogin, ...). Main thread only.
+#include "platform/ui/LongPressRecognizer.h"
 #include "ui/QVTBaseViewController.h"
+#include "ui/QVTTextField.h"
 #include "ui/ScreenRoles.h"
 
 #include <QPointer>
@@ -60,11 +62,9 @@ class QVTResponse_Login;
 namespace hc {
 
 class QVTPushInfo;
-class QVTTextField;
 class QVTUserTypeChooser;
 
 namespace ui {
-class LongPressRecognizer;
 class View;
 } // namespace ui
 

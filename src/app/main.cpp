@@ -19,6 +19,7 @@
 // The data folder is $HC_DATA_DIR, else the platform's application data folder (see
 // DesktopPlatform.h). A "server-ca.der" in it replaces the built-in CA certificate that the
 // server's certificate is verified against.
+#include "app/AppScreens.h"
 #include "app/QVTAppDelegate.h"
 #include "net/HiddenString.h"
 #include "net/OnceRequest.h"
@@ -228,6 +229,7 @@ int main(int argc, char* argv[])
     // The app.
     auto& app = static_cast<QApplication&>(*application);
     hc::ui::installQtPlatformServices();
+    hc::installBuiltScreens(hc::QVTScreenFactory::shared());
     FirstPaintProbe probe;
     if (firstPaint)
         app.installEventFilter(&probe);
