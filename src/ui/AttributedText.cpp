@@ -36,7 +36,8 @@ QString attributedHtml(const QVTHighlightedText& text)
         at = run.start + run.length;
     }
     html += escaped(text.text.mid(at));
-    return html;
+    // Blanks stay as they are (a line may start with one).
+    return QStringLiteral("<span style=\"white-space:pre-wrap\">%1</span>").arg(html);
 }
 
 } // namespace hc
