@@ -33,7 +33,8 @@ namespace hc {
 
 const QStringList QVTLoginViewController::kSpeechTestSentences = {
     QStringLiteral("시작중입니다."),
-    QStringLiteral("인증번호요청 버튼을 클릭 후, SMS로 전송된 인증번호 입력, 그리고 인증번호 확인 버튼을 클릭하세요."),
+    QStringLiteral(
+        "인증번호요청 버튼을 클릭 후, SMS로 전송된 인증번호 입력, 그리고 인증번호 확인 버튼을 클릭하세요."),
     QStringLiteral("비밀번호는 숫자로만 여섯자리로 입력하세요."),
     QStringLiteral("필수약관은 동의해야 이용 가능합니다."),
     QStringLiteral("비밀번호를 입력 후, 로그인 버튼을 클릭하세요."),
@@ -196,7 +197,8 @@ void QVTLoginViewController::viewDidLoad()
     m_btnPWLink = makeButton(QStringLiteral("btnPWLink"), QStringLiteral("비밀번호 재설정"), m_contentsView);
     m_btnPWLink->setGeometry(left, 264, width / 2 - 5, 36);
     connect(m_btnPWLink, &QPushButton::clicked, this, [this] { resetPWRButtonAction(); });
-    m_btnTTSTest = makeButton(QStringLiteral("btnTTSTest"), QStringLiteral("음성안내 테스트"), m_contentsView);
+    m_btnTTSTest =
+        makeButton(QStringLiteral("btnTTSTest"), QStringLiteral("음성안내 테스트"), m_contentsView);
     m_btnTTSTest->setGeometry(left + width / 2 + 5, 264, width / 2 - 5, 36);
     connect(m_btnTTSTest, &QPushButton::clicked, this, [this] { ttsTestButtonAction(); });
 
@@ -271,8 +273,8 @@ void QVTLoginViewController::inputPWButtonAction()
     showNumKeyForViewMode(m_tfPW, m_scrollView);
 }
 
-void QVTLoginViewController::onPressKeyveil(const QByteArray& encData, const QString&, const QString& dummyText,
-                                            const QString&)
+void QVTLoginViewController::onPressKeyveil(const QByteArray& encData, const QString&,
+                                            const QString& dummyText, const QString&)
 {
     writeKeypadDigits(m_tfPW, encData, dummyText);
 }
@@ -377,7 +379,8 @@ void QVTLoginViewController::loginResult(const QString& workCode,
             const QString text = kWrongPinText.arg(count);
             showAlertWithTitleAttMessage(
                 kAlertTitle,
-                attributedHtml(QVTExtensions::makeAttStringWithRed(text, QStringLiteral("%1회").arg(count))), kOk)
+                attributedHtml(QVTExtensions::makeAttStringWithRed(text, QStringLiteral("%1회").arg(count))),
+                kOk)
                 ->open();
         } else {
             pushPhoneCertification();
@@ -387,13 +390,15 @@ void QVTLoginViewController::loginResult(const QString& workCode,
     showFiveFailuresAlert(count, {QStringLiteral("취소"), QStringLiteral("재설정")}, 1);
 }
 
-void QVTLoginViewController::showFiveFailuresAlert(const QString& count, const QStringList& buttons, int resetIndex)
+void QVTLoginViewController::showFiveFailuresAlert(const QString& count, const QStringList& buttons,
+                                                   int resetIndex)
 {
     QPointer<QVTLoginViewController> self(this);
-    showAlertWithTitleAttMessage(kAlertTitle, fiveFailuresHtml(count), buttons)->open([self, resetIndex](int index) {
-        if (self && index == resetIndex)
-            self->pushPhoneCertification();
-    });
+    showAlertWithTitleAttMessage(kAlertTitle, fiveFailuresHtml(count), buttons)
+        ->open([self, resetIndex](int index) {
+            if (self && index == resetIndex)
+                self->pushPhoneCertification();
+        });
 }
 
 void QVTLoginViewController::loginDataParser(const std::optional<QString>& text)
@@ -446,14 +451,14 @@ void QVTLoginViewController::openTermsAgreement()
 {
     const QString url = QStringLiteral("http://%1/vemona").arg(appInfo().serverIP()) +
                         HiddenConfig::current()->value(HiddenKey::TermsPagePath);
-    const ui::WebRequest request =
-        makeWebRequestWithURL(url, httpClient().getURLBodyStringWithWorkCode(QStringLiteral("Z1"), QString()));
+    const ui::WebRequest request = makeWebRequestWithURL(
+        url, httpClient().getURLBodyStringWithWorkCode(QStringLiteral("Z1"), QString()));
     auto* terms = new QVTTermsAgreeWebViewController(request, kTermsTitle);
     auto* stack = new ui::NavigationController(terms);
     if (AppDelegateInterface* delegate = appDelegate())
         delegate->setAgreeNavigationController(stack);
-    ui::ViewController* presenter = navigationController() ? static_cast<ui::ViewController*>(navigationController())
-                                                           : this;
+    ui::ViewController* presenter =
+        navigationController() ? static_cast<ui::ViewController*>(navigationController()) : this;
     presenter->present(stack, true);
 }
 
@@ -486,7 +491,8 @@ void QVTLoginViewController::selectUserType()
         QVTPushInfo push;
         push.initWithString(delegate->sPushData());
         const QString program = push.program_id;
-        if ((program == QLatin1String("002") || program == QLatin1String("004")) && user().isPermissionAllowed(1)) {
+        if ((program == QLatin1String("002") || program == QLatin1String("004")) &&
+            user().isPermissionAllowed(1)) {
             routePushToRecipient(push);
             return;
         }
@@ -514,7 +520,8 @@ void QVTLoginViewController::routePushToRecipient(const QVTPushInfo& push)
                     found = recipient;
             }
             if (!found) {
-                qCInfo(lcAccount).noquote() << QStringLiteral("push: the recipient is not the user's; dropped");
+                qCInfo(lcAccount).noquote()
+                    << QStringLiteral("push: the recipient is not the user's; dropped");
                 self->clearPendingPush();
                 self->chooseRole();
                 return;
@@ -640,9 +647,9 @@ void QVTLoginViewController::btnCallMenuAction()
 
 void QVTLoginViewController::setMasterModeLook()
 {
-    m_btnMasterMode->setStyleSheet(m_isMasterMode
-                                       ? QStringLiteral("QPushButton { background: red; border: none; }")
-                                       : QStringLiteral("QPushButton { background: transparent; border: none; }"));
+    m_btnMasterMode->setStyleSheet(
+        m_isMasterMode ? QStringLiteral("QPushButton { background: red; border: none; }")
+                       : QStringLiteral("QPushButton { background: transparent; border: none; }"));
     m_btnMasterMode->setProperty("hcMasterModeOn", m_isMasterMode);
 }
 

@@ -77,14 +77,17 @@ public:
     static inline const QString kSuspendedText = QStringLiteral("자격정지 상태입니다. \n기관에 문의하세요.");
     static inline const QString kNoRoleText = QStringLiteral("등록된 자격이 없습니다.\n기관에 문의하세요.");
     static inline const QString kTermsNeededText = QStringLiteral("필수약관 동의가 필요합니다.");
-    static inline const QString kWrongPinText =
-        QStringLiteral("비밀번호가 일치하지 않습니다.\n 5회 실패시 비밀번호를 재설정 하셔야 합니다.\n(실패횟수 %1회)");
+    static inline const QString kWrongPinText = QStringLiteral(
+        "비밀번호가 일치하지 않습니다.\n 5회 실패시 비밀번호를 재설정 하셔야 합니다.\n(실패횟수 %1회)");
     static inline const QString kFiveFailuresText =
         QStringLiteral("비밀번호를 5회 틀렸습니다.\n비밀번호를 재설정해주세요.");
-    static inline const QString kLoginGuideText = QStringLiteral("비밀번호를 입력 후, 로그인 버튼을 클릭하세요.");
+    static inline const QString kLoginGuideText =
+        QStringLiteral("비밀번호를 입력 후, 로그인 버튼을 클릭하세요.");
     static inline const QString kResetQuestionText = QStringLiteral("비밀번호를 재설정할까요?");
-    static inline const QString kOperationTestMobileText = QStringLiteral("운영테스트는 모바일로 접속합니다.");
-    static inline const QString kOperationTestQuestionText = QStringLiteral("운영테스트모드를 사용하시겠습니까?");
+    static inline const QString kOperationTestMobileText =
+        QStringLiteral("운영테스트는 모바일로 접속합니다.");
+    static inline const QString kOperationTestQuestionText =
+        QStringLiteral("운영테스트모드를 사용하시겠습니까?");
     static inline const QString kOperationTestStartText = QStringLiteral("운영테스트를 시작합니다.");
     static inline const QString kOperationTestOnText =
         QStringLiteral("운영테스트모드가 설정되어 앱을 종료합니다. 다시 시작해주세요.");

@@ -44,9 +44,9 @@ void QVTPushInfo::initWithString(const QString& text)
         // The parse stops at the first missing field: the user type is read before field 12.
         if (fields.size() > 11)
             notice_usertype = userTypeFromCode(fields.at(11));
-        for (QString* property : {&program_id, &push_title, &move_url, &reciver_allownumEnc, &reciver_allownum,
-                                  &reciver_num, &reciver_birthday, &agency_codeEnc, &agency_code, &agency_name,
-                                  &helper_service_start_time, &beaconNumber})
+        for (QString* property : {&program_id, &push_title, &move_url, &reciver_allownumEnc,
+                                  &reciver_allownum, &reciver_num, &reciver_birthday, &agency_codeEnc,
+                                  &agency_code, &agency_name, &helper_service_start_time, &beaconNumber})
             *property = QString(QLatin1String(""));
         qCInfo(lcPush).noquote() << QStringLiteral("Parsing Failed!!! : (%1 fields)").arg(fields.size());
         return;

@@ -166,7 +166,8 @@ QLabel* QVTUserTypeChooser::rowTitleLabel(int slot) const
 
 QPushButton* QVTUserTypeChooser::rowButton(int slot) const
 {
-    return m_view ? m_view->findChild<QPushButton*>(m_prefix + QStringLiteral("userTypeButton_") + roleName(slot))
+    return m_view ? m_view->findChild<QPushButton*>(m_prefix + QStringLiteral("userTypeButton_") +
+                                                    roleName(slot))
                   : nullptr;
 }
 
@@ -212,7 +213,8 @@ void QVTUserTypeChooser::fetch(const QString& workCode, std::function<void(const
                     return;
                 }
             } else if (error) {
-                screen->showAlertWithTitle(QVTBaseViewController::kAlertTitle, *error, {QStringLiteral("확인")})
+                screen
+                    ->showAlertWithTitle(QVTBaseViewController::kAlertTitle, *error, {QStringLiteral("확인")})
                     ->open();
             }
             if (failed)
@@ -251,7 +253,8 @@ void QVTUserTypeChooser::pickAgency(int previousUserType, Done chosen)
             speak(kChooseAgencyText);
             QList<QVariantMap> rows;
             for (const QVTAgency& agency : agencies)
-                rows.append({{QStringLiteral("code"), agency.code()}, {QStringLiteral("title"), agency.name()}});
+                rows.append(
+                    {{QStringLiteral("code"), agency.code()}, {QStringLiteral("title"), agency.name()}});
             QVTBaseViewController* screen = self->m_screen;
             QWidget* list = screen->makeSelectContentView(rows);
             QPointer<QVTBaseViewController> guard(screen);
@@ -266,7 +269,8 @@ void QVTUserTypeChooser::pickAgency(int previousUserType, Done chosen)
                         info.setSelectUserType(previousUserType);
                         return;
                     }
-                    const QString code = guard->popupContentSelectDic().value(QStringLiteral("code")).toString();
+                    const QString code =
+                        guard->popupContentSelectDic().value(QStringLiteral("code")).toString();
                     for (const QVTAgency& agency : agencies) {
                         if (agency.code() == code)
                             info.setSelectAgencyInfo(agency);
@@ -296,15 +300,16 @@ void QVTUserTypeChooser::pickRecipient(int previousUserType, Done chosen)
             speak(kChooseRecipientText);
             QList<QVariantMap> rows;
             for (const QVTReciver& recipient : recipients)
-                rows.append({{QStringLiteral("code"), recipient.allowNum()},
-                             {QStringLiteral("title"), QStringLiteral("%1 (%2년)")
-                                                           .arg(recipient.name(), recipient.birthday().left(4))}});
+                rows.append(
+                    {{QStringLiteral("code"), recipient.allowNum()},
+                     {QStringLiteral("title"),
+                      QStringLiteral("%1 (%2년)").arg(recipient.name(), recipient.birthday().left(4))}});
             QVTBaseViewController* screen = self->m_screen;
             QWidget* list = screen->makeSelectContentView(rows);
             QPointer<QVTBaseViewController> guard(screen);
             screen
-                ->showAlertWithTitle(kRecipientPopupTitle, QString(), {QStringLiteral("취소"), QStringLiteral("확인")},
-                                     list)
+                ->showAlertWithTitle(kRecipientPopupTitle, QString(),
+                                     {QStringLiteral("취소"), QStringLiteral("확인")}, list)
                 ->open([guard, recipients, previousUserType, chosen](int index) {
                     if (!guard)
                         return;
@@ -313,7 +318,8 @@ void QVTUserTypeChooser::pickRecipient(int previousUserType, Done chosen)
                         info.setSelectUserType(previousUserType);
                         return;
                     }
-                    const QString code = guard->popupContentSelectDic().value(QStringLiteral("code")).toString();
+                    const QString code =
+                        guard->popupContentSelectDic().value(QStringLiteral("code")).toString();
                     for (const QVTReciver& recipient : recipients) {
                         if (recipient.allowNum() == code)
                             info.setSelectReciverInfo(recipient);

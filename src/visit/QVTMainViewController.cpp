@@ -60,7 +60,8 @@ void moveBelow(QWidget* widget, const QWidget* anchor, int offset)
 }
 } // namespace
 
-QVTMainViewController::QVTMainViewController(QObject* parent) : QVTBaseWebViewController(std::nullopt, QString(), parent)
+QVTMainViewController::QVTMainViewController(QObject* parent)
+    : QVTBaseWebViewController(std::nullopt, QString(), parent)
 {
 }
 
@@ -165,8 +166,8 @@ void QVTMainViewController::viewDidLoad()
     m_studentGuideView = new ui::View;
     m_studentGuideView->setObjectName(QStringLiteral("studentGuideView"));
     m_studentGuideView->resize(screen.width() - 40, kStudentGuideHeight);
-    auto* studentGuide = new QLabel(QStringLiteral("QR 출석 버튼을 눌러 교육장의 QR 코드를 읽으세요."),
-                                    m_studentGuideView);
+    auto* studentGuide =
+        new QLabel(QStringLiteral("QR 출석 버튼을 눌러 교육장의 QR 코드를 읽으세요."), m_studentGuideView);
     studentGuide->setObjectName(QStringLiteral("studentGuideText"));
     studentGuide->setWordWrap(true);
     studentGuide->setAlignment(Qt::AlignCenter);
@@ -192,8 +193,8 @@ void QVTMainViewController::viewDidLoad()
     m_btnExit = makeButton(QStringLiteral("btnExit"), QStringLiteral("종료"), m_bottomView);
     m_btnExit->setGeometry(15, 87, screen.width() - 30, 45);
     connect(m_btnExit, &QPushButton::clicked, this, [this] { exitButtonAction(); });
-    m_btnSelectUserType = makeButton(QStringLiteral("btnSelectUserType"), userTypeButtonTitle(QVTUserType_Helper),
-                                     m_bottomView);
+    m_btnSelectUserType = makeButton(QStringLiteral("btnSelectUserType"),
+                                     userTypeButtonTitle(QVTUserType_Helper), m_bottomView);
     m_btnSelectUserType->setGeometry(15, 147, screen.width() - 30, 45);
     connect(m_btnSelectUserType, &QPushButton::clicked, this, [this] { selectUserTypeButtonAction(); });
 
@@ -376,7 +377,8 @@ void QVTMainViewController::loadRolePage(int type)
     QString data;
     if (type == QVTUserType_AgencyManager) {
         const std::optional<QVTAgency> agency = user().selectAgencyInfo();
-        const QString page = m_sAgencyManager_LoadPage.isEmpty() ? QStringLiteral("0") : m_sAgencyManager_LoadPage;
+        const QString page =
+            m_sAgencyManager_LoadPage.isEmpty() ? QStringLiteral("0") : m_sAgencyManager_LoadPage;
         m_sAgencyManager_LoadPage = QStringLiteral("0");
         if (!agency) {
             qCInfo(lcVisit).noquote() << QStringLiteral("agency manager page: no agency chosen");
@@ -393,7 +395,8 @@ void QVTMainViewController::loadRolePage(int type)
         }
         pathKey = HiddenKey::RecipientPagePath;
         workCode = QStringLiteral("87");
-        data = QStringLiteral("%1^%2^%3^").arg(recipient->allowNumEnc(), recipient->allowNum(), recipient->num());
+        data = QStringLiteral("%1^%2^%3^")
+                   .arg(recipient->allowNumEnc(), recipient->allowNum(), recipient->num());
     } else {
         return;
     }
@@ -401,12 +404,13 @@ void QVTMainViewController::loadRolePage(int type)
         return;
     const int kind = httpClient().reachability();
     if (kind != 2) {
-        showAlertWithTitle(kAlertTitle, kind == 1 ? kWiFiInUseText : kMobileDataText, {QStringLiteral("확인")})
+        showAlertWithTitle(kAlertTitle, kind == 1 ? kWiFiInUseText : kMobileDataText,
+                           {QStringLiteral("확인")})
             ->open();
         return;
     }
-    const QString url =
-        QStringLiteral("http://%1/vemona").arg(appInfo().serverIP()) + HiddenConfig::current()->value(pathKey);
+    const QString url = QStringLiteral("http://%1/vemona").arg(appInfo().serverIP()) +
+                        HiddenConfig::current()->value(pathKey);
     webView()->load(makeWebRequestWithURL(url, httpClient().getURLBodyStringWithWorkCode(workCode, data)));
 }
 
@@ -481,7 +485,8 @@ void QVTMainViewController::qrButtonAction()
 
 void QVTMainViewController::checkStudentSendDayInfo()
 {
-    qCInfo(lcVisit).noquote() << QStringLiteral("checkStudentSendDayInfo: the trainee's day check is not built yet");
+    qCInfo(lcVisit).noquote() << QStringLiteral(
+        "checkStudentSendDayInfo: the trainee's day check is not built yet");
 }
 
 // --- web bridge ----------------------------------------------------------------------------------
@@ -535,7 +540,8 @@ bool QVTMainViewController::shouldStartLoad(const QUrl& url, ui::NavigationType 
         const QString linkText = hidden->value(link.key);
         if (linkText.isEmpty() || !text.contains(linkText))
             continue;
-        const QString data = link.contract ? agencyCodes() + QStringLiteral("1^1^^") : agencyCodes() + QStringLiteral("^");
+        const QString data =
+            link.contract ? agencyCodes() + QStringLiteral("1^1^^") : agencyCodes() + QStringLiteral("^");
         openLinkNatively(url, QString::fromLatin1(link.workCode), data, link.title);
         return false;
     }

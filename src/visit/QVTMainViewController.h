@@ -130,7 +130,8 @@ private:
     void layoutBottom(int roles, int type);
     void loadRolePage(int type);
     // Pushes the sub web screen for a link: with the app's body when the URL is the server's.
-    void openLinkNatively(const QUrl& url, const QString& workCode, const QString& data, const QString& title);
+    void openLinkNatively(const QUrl& url, const QString& workCode, const QString& data,
+                          const QString& title);
     QString agencyCodes() const;
 
     QPointer<ScrollView> m_scrollView;

@@ -99,7 +99,8 @@ private Q_SLOTS:
         m_service->reachability->setKind(NetworkKind::Cellular);
         QVERIFY(m_service->setUpSession());
         QVTScreenFactory::reset();
-        m_main = new QVTPlaceholderViewController(QStringLiteral("QVTMainViewController"), QStringLiteral("메인"));
+        m_main =
+            new QVTPlaceholderViewController(QStringLiteral("QVTMainViewController"), QStringLiteral("메인"));
         m_shell->delegate.mainScreen = m_main;
         m_login = new QVTLoginViewController;
         m_stack = new ui::NavigationController(m_login);
@@ -129,16 +130,26 @@ private Q_SLOTS:
         const QString pinText = QVTLoginViewController::kPinFormatText;
         const QString idText = QVTLoginViewController::kIdFormatText;
         const int cellular = int(NetworkKind::Cellular);
-        QTest::newRow("both empty: only the PIN") << "" << "" << cellular << pinText;
-        QTest::newRow("five digits") << "12345" << "01012345678" << cellular << pinText;
-        QTest::newRow("seven digits") << "1234567" << "01012345678" << cellular << pinText;
-        QTest::newRow("letters in the PIN") << "12a456" << "01012345678" << cellular << pinText;
-        QTest::newRow("empty ID") << "123456" << "" << cellular << idText;
-        QTest::newRow("prefix outside the list") << "123456" << "02012345678" << cellular << idText;
-        QTest::newRow("Wi-Fi") << "123456" << "01012345678" << int(NetworkKind::WiFi) << kWiFiInUseText;
-        QTest::newRow("no network") << "123456" << "01012345678" << int(NetworkKind::None) << kMobileDataText;
-        QTest::newRow("010 and seven digits") << "123456" << "0101234567" << cellular << "";
-        QTest::newRow("hyphens kept as typed") << "123456" << "010-1234-5678" << cellular << "";
+        QTest::newRow("both empty: only the PIN") << ""
+                                                  << "" << cellular << pinText;
+        QTest::newRow("five digits") << "12345"
+                                     << "01012345678" << cellular << pinText;
+        QTest::newRow("seven digits") << "1234567"
+                                      << "01012345678" << cellular << pinText;
+        QTest::newRow("letters in the PIN") << "12a456"
+                                            << "01012345678" << cellular << pinText;
+        QTest::newRow("empty ID") << "123456"
+                                  << "" << cellular << idText;
+        QTest::newRow("prefix outside the list") << "123456"
+                                                 << "02012345678" << cellular << idText;
+        QTest::newRow("Wi-Fi") << "123456"
+                               << "01012345678" << int(NetworkKind::WiFi) << kWiFiInUseText;
+        QTest::newRow("no network") << "123456"
+                                    << "01012345678" << int(NetworkKind::None) << kMobileDataText;
+        QTest::newRow("010 and seven digits") << "123456"
+                                              << "0101234567" << cellular << "";
+        QTest::newRow("hyphens kept as typed") << "123456"
+                                               << "010-1234-5678" << cellular << "";
     }
     void inputChecksComeBeforeAnyRequest()
     {
@@ -174,29 +185,59 @@ private Q_SLOTS:
         QTest::addColumn<QString>("loginCnt");
         const QStringList ok{"확인"};
         const QString wrong = QVTLoginViewController::kWrongPinText;
-        QTest::newRow("00 care worker only") << "00" << "N^0^N^1000000000^Y" << "" << QStringList() << -1 << "main" << "-";
-        QTest::newRow("00 agreement field absent reads Y")
-            << "00" << "N^0^N^1000000000" << "" << QStringList() << -1 << "main" << "-";
-        QTest::newRow("00 recipient and agency manager")
-            << "00" << "N^0^N^0010100000^Y" << "" << QStringList() << -1 << "chooser" << "-";
-        QTest::newRow("00 suspended") << "00" << "N^0^Y^1000000000^Y" << QVTLoginViewController::kSuspendedText << ok
-                                      << 0 << "login" << "-";
-        QTest::newRow("00 no role") << "00" << "N^0^N^0000000000^Y" << QVTLoginViewController::kNoRoleText
-                                    << QStringList{"닫기", "안내"} << 1 << "notice A010" << "-";
-        QTest::newRow("00 terms not agreed") << "00" << "N^0^N^1000000000^N"
-                                             << QVTLoginViewController::kTermsNeededText << ok << 0 << "terms" << "-";
-        QTest::newRow("00 empty data") << "00" << "" << "" << QStringList() << -1 << "login" << "-";
-        QTest::newRow("P3 count 4") << "P3" << "N^4^N^^Y" << wrong.arg("4") << ok << 0 << "login" << "4";
-        QTest::newRow("P3 count not a number") << "P3" << "N^x^N^^Y" << wrong.arg("x") << ok << 0 << "login" << "x";
+        QTest::newRow("00 care worker only") << "00"
+                                             << "N^0^N^1000000000^Y"
+                                             << "" << QStringList() << -1 << "main"
+                                             << "-";
+        QTest::newRow("00 agreement field absent reads Y") << "00"
+                                                           << "N^0^N^1000000000"
+                                                           << "" << QStringList() << -1 << "main"
+                                                           << "-";
+        QTest::newRow("00 recipient and agency manager") << "00"
+                                                         << "N^0^N^0010100000^Y"
+                                                         << "" << QStringList() << -1 << "chooser"
+                                                         << "-";
+        QTest::newRow("00 suspended")
+            << "00"
+            << "N^0^Y^1000000000^Y" << QVTLoginViewController::kSuspendedText << ok << 0 << "login"
+            << "-";
+        QTest::newRow("00 no role") << "00"
+                                    << "N^0^N^0000000000^Y" << QVTLoginViewController::kNoRoleText
+                                    << QStringList{"닫기", "안내"} << 1 << "notice A010"
+                                    << "-";
+        QTest::newRow("00 terms not agreed")
+            << "00"
+            << "N^0^N^1000000000^N" << QVTLoginViewController::kTermsNeededText << ok << 0 << "terms"
+            << "-";
+        QTest::newRow("00 empty data") << "00"
+                                       << ""
+                                       << "" << QStringList() << -1 << "login"
+                                       << "-";
+        QTest::newRow("P3 count 4") << "P3"
+                                    << "N^4^N^^Y" << wrong.arg("4") << ok << 0 << "login"
+                                    << "4";
+        QTest::newRow("P3 count not a number") << "P3"
+                                               << "N^x^N^^Y" << wrong.arg("x") << ok << 0 << "login"
+                                               << "x";
         QTest::newRow("P4 count 5: certification without an alert")
-            << "P4" << "N^5^N^^Y" << "" << QStringList() << -1 << "certification" << "5";
-        QTest::newRow("P5") << "P5" << "N^5^N^^Y" << QVTLoginViewController::kFiveFailuresText
-                            << QStringList{"취소", "재설정"} << 1 << "certification" << "5";
-        QTest::newRow("P5 cancelled") << "P5" << "N^5^N^^Y" << QVTLoginViewController::kFiveFailuresText
-                                      << QStringList{"취소", "재설정"} << 0 << "login" << "5";
-        QTest::newRow("P3 without a count") << "P3" << "" << QVTBaseViewController::kConnectionFailureText << ok << 0
-                                            << "login" << "-";
-        QTest::newRow("refused") << "E7" << "" << kMessage + "\n[E7]" << QStringList{"닫기", "확인"} << 0 << "login"
+            << "P4"
+            << "N^5^N^^Y"
+            << "" << QStringList() << -1 << "certification"
+            << "5";
+        QTest::newRow("P5") << "P5"
+                            << "N^5^N^^Y" << QVTLoginViewController::kFiveFailuresText
+                            << QStringList{"취소", "재설정"} << 1 << "certification"
+                            << "5";
+        QTest::newRow("P5 cancelled") << "P5"
+                                      << "N^5^N^^Y" << QVTLoginViewController::kFiveFailuresText
+                                      << QStringList{"취소", "재설정"} << 0 << "login"
+                                      << "5";
+        QTest::newRow("P3 without a count")
+            << "P3"
+            << "" << QVTBaseViewController::kConnectionFailureText << ok << 0 << "login"
+            << "-";
+        QTest::newRow("refused") << "E7"
+                                 << "" << kMessage + "\n[E7]" << QStringList{"닫기", "확인"} << 0 << "login"
                                  << "-";
     }
     void loginOutcomes()
@@ -259,8 +300,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("workCode");
         QTest::addColumn<QString>("alert");
         QTest::addColumn<bool>("ends");
-        QTest::newRow("06: encryption error, ends the app") << "06" << QVTBaseViewController::kEncryptionErrorText << true;
-        QTest::newRow("98: connection alert") << "98" << QVTBaseViewController::kConnectionFailureText << false;
+        QTest::newRow("06: encryption error, ends the app")
+            << "06" << QVTBaseViewController::kEncryptionErrorText << true;
+        QTest::newRow("98: connection alert")
+            << "98" << QVTBaseViewController::kConnectionFailureText << false;
     }
     void replyWithoutHeader()
     {
@@ -320,17 +363,21 @@ private Q_SLOTS:
         QTest::addColumn<bool>("pushKept");
         QTest::addColumn<QStringList>("requests");
         const QString recipientPush = "002^제목^/x^ENC2^A2^7^19450101^^^^^02^";
-        QTest::newRow("002, own recipient") << "1010000000" << recipientPush << int(QVTUserType_Receiver) << "이순자"
-                                            << true << QStringList{"86"};
+        QTest::newRow("002, own recipient") << "1010000000" << recipientPush << int(QVTUserType_Receiver)
+                                            << "이순자" << true << QStringList{"86"};
         QTest::newRow("004, not the user's recipient: dropped")
-            << "1010000000" << "004^제목^/x^ENC9^Z9^7^19450101^^^^^02^" << int(QVTUserType_Helper) << "" << false
+            << "1010000000"
+            << "004^제목^/x^ENC9^Z9^7^19450101^^^^^02^" << int(QVTUserType_Helper) << "" << false
             << QStringList{"86"};
         QTest::newRow("002 without the recipient slot: dropped")
             << "1000000000" << recipientPush << int(QVTUserType_Helper) << "" << false << QStringList();
-        QTest::newRow("005, own agency") << "1000100000" << "005^제목^/x^^^^^AE2^G2^둘째기관^^03^"
-                                         << int(QVTUserType_AgencyManager) << "둘째기관" << true << QStringList{"81"};
-        QTest::newRow("006 stays pending") << "1000000000" << "006^공지^/x^^^^^^^^^01^" << int(QVTUserType_Helper)
-                                           << "" << true << QStringList();
+        QTest::newRow("005, own agency")
+            << "1000100000"
+            << "005^제목^/x^^^^^AE2^G2^둘째기관^^03^" << int(QVTUserType_AgencyManager) << "둘째기관" << true
+            << QStringList{"81"};
+        QTest::newRow("006 stays pending")
+            << "1000000000"
+            << "006^공지^/x^^^^^^^^^01^" << int(QVTUserType_Helper) << "" << true << QStringList();
     }
     void pendingPushPicksOnlyTheUsersOwn()
     {
@@ -387,15 +434,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("serverSet");
         QTest::addColumn<bool>("toast");
         const QString question = QVTLoginViewController::kOperationTestQuestionText;
-        QTest::newRow("no operation-test passcode: reset") << "" << int(NetworkKind::Cellular) << 1
-                                                           << QStringList{QVTLoginViewController::kResetQuestionText}
-                                                           << "certification" << false;
+        QTest::newRow("no operation-test passcode: reset")
+            << "" << int(NetworkKind::Cellular) << 1
+            << QStringList{QVTLoginViewController::kResetQuestionText} << "certification" << false;
         QTest::newRow("operation test on, over Wi-Fi")
             << "777777" << int(NetworkKind::WiFi) << 1
             << QStringList{question, QVTLoginViewController::kOperationTestOnText} << "1" << true;
-        QTest::newRow("operation test off") << "777777" << int(NetworkKind::Cellular) << 0
-                                            << QStringList{question, QVTLoginViewController::kOperationTestOffText}
-                                            << "2" << false;
+        QTest::newRow("operation test off")
+            << "777777" << int(NetworkKind::Cellular) << 0
+            << QStringList{question, QVTLoginViewController::kOperationTestOffText} << "2" << false;
     }
     void resetLink()
     {
@@ -411,7 +458,8 @@ private Q_SLOTS:
         m_service->reachability->setKind(NetworkKind(network));
         m_login->tfPW()->setText(QStringLiteral("777777"));
         m_login->btnPWLink()->click();
-        QCOMPARE(m_shell->delegate.calls.contains("showToastView " + QVTLoginViewController::kOperationTestMobileText),
+        QCOMPARE(m_shell->delegate.calls.contains("showToastView " +
+                                                  QVTLoginViewController::kOperationTestMobileText),
                  toast);
         QStringList shown;
         for (int i = 0; i < alerts.size(); ++i) {

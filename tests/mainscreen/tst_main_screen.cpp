@@ -120,7 +120,8 @@ private Q_SLOTS:
         QVTScreenFactory::reset();
         m_main = new QVTMainViewController;
         m_stack = new ui::NavigationController(m_main);
-        m_menu = new QVTPlaceholderViewController(QStringLiteral("QVTLeftMenuViewController"), QStringLiteral("메뉴"));
+        m_menu = new QVTPlaceholderViewController(QStringLiteral("QVTLeftMenuViewController"),
+                                                  QStringLiteral("메뉴"));
         m_shell->delegate.mainNavigation = m_stack;
         m_shell->delegate.mainScreen = m_main;
         m_shell->delegate.leftMenu = m_menu;
@@ -154,30 +155,45 @@ private Q_SLOTS:
         QTest::addColumn<QString>("buttonAt");
         QTest::addColumn<QString>("page"); // "workCode data", "" none
         const QString main = QVTMainViewController::kDefaultTitle;
-        QTest::newRow("recipient only") << "0010000000" << int(QVTUserType_Receiver) << 138 << "" << false << false
-                                        << QVTMainViewController::kRecipientTitle << "tag+0" << ""
+        QTest::newRow("recipient only") << "0010000000" << int(QVTUserType_Receiver) << 138 << "" << false
+                                        << false << QVTMainViewController::kRecipientTitle << "tag+0"
+                                        << ""
                                         << "87 ENC1^A1^3^";
-        QTest::newRow("agency manager only") << "0000100000" << int(QVTUserType_AgencyManager) << 138 << "" << false
-                                             << false << main << "tag+0" << "" << "81 AE1^G1^첫기관^0^";
-        QTest::newRow("care worker only") << "1000000000" << int(QVTUserType_Helper) << 186 << "" << true << false
-                                          << main << "tag+75" << "" << "";
-        QTest::newRow("trainee only") << "0000000010" << int(QVTUserType_Student) << 192 << "" << false << true
-                                      << main << "tag+54" << "" << "";
+        QTest::newRow("agency manager only") << "0000100000" << int(QVTUserType_AgencyManager) << 138 << ""
+                                             << false << false << main << "tag+0"
+                                             << ""
+                                             << "81 AE1^G1^첫기관^0^";
+        QTest::newRow("care worker only")
+            << "1000000000" << int(QVTUserType_Helper) << 186 << "" << true << false << main << "tag+75"
+            << ""
+            << "";
+        QTest::newRow("trainee only")
+            << "0000000010" << int(QVTUserType_Student) << 192 << "" << false << true << main << "tag+54"
+            << ""
+            << "";
         QTest::newRow("several, care worker") << "1000000010" << int(QVTUserType_Helper) << 246
                                               << "사용자선택(요양요원)" << true << false << main << "tag+75"
-                                              << "tag+135" << "";
+                                              << "tag+135"
+                                              << "";
         QTest::newRow("several, test-only service manager")
-            << "0000100100" << int(QVTUserType_ServiceManager) << 246 << "사용자선택(서비스관리자)" << true << false
-            << main << "tag+75" << "tag+135" << "";
-        QTest::newRow("several, trainee") << "1000000010" << int(QVTUserType_Student) << 291 << "사용자선택(교육생)"
-                                          << false << true << main << "qr+99" << "qr+153" << "";
-        QTest::newRow("several, recipient") << "1010000000" << int(QVTUserType_Receiver) << 192
-                                            << "사용자선택(수급자(보호자))" << false << false
-                                            << QVTMainViewController::kRecipientTitle << "tag+0" << "tag+54"
-                                            << "87 ENC1^A1^3^";
-        QTest::newRow("several, no role chosen") << "1010000000" << int(QVTUserType_None) << 192
-                                                 << "사용자선택(요양요원)" << false << false << main << "tag+0"
-                                                 << "tag+54" << "";
+            << "0000100100" << int(QVTUserType_ServiceManager) << 246 << "사용자선택(서비스관리자)" << true
+            << false << main << "tag+75"
+            << "tag+135"
+            << "";
+        QTest::newRow("several, trainee") << "1000000010" << int(QVTUserType_Student) << 291
+                                          << "사용자선택(교육생)" << false << true << main << "qr+99"
+                                          << "qr+153"
+                                          << "";
+        QTest::newRow("several, recipient")
+            << "1010000000" << int(QVTUserType_Receiver) << 192 << "사용자선택(수급자(보호자))" << false
+            << false << QVTMainViewController::kRecipientTitle << "tag+0"
+            << "tag+54"
+            << "87 ENC1^A1^3^";
+        QTest::newRow("several, no role chosen")
+            << "1010000000" << int(QVTUserType_None) << 192 << "사용자선택(요양요원)" << false << false
+            << main << "tag+0"
+            << "tag+54"
+            << "";
     }
     void layoutByRole()
     {
@@ -209,7 +225,8 @@ private Q_SLOTS:
         QCOMPARE(!m_main->containerView()->isHidden(), native);
         QCOMPARE(m_main->isWebViewShown(), !native);
         if (!native)
-            QCOMPARE(m_main->webView()->widget()->parentWidget()->geometry(), m_main->scrollView()->geometry());
+            QCOMPARE(m_main->webView()->widget()->parentWidget()->geometry(),
+                     m_main->scrollView()->geometry());
         auto anchorY = [this](const QString& spec) {
             const QWidget* anchor = spec.startsWith("qr") ? m_main->btnQR() : m_main->btnAutoTag();
             return anchor->y() + spec.section('+', 1).toInt();
@@ -229,8 +246,8 @@ private Q_SLOTS:
         }
         QCOMPARE(web()->loads.size(), 1);
         const ui::WebRequest request = web()->loads.last();
-        const HiddenKey path = type == QVTUserType_Receiver ? HiddenKey::RecipientPagePath
-                                                            : HiddenKey::AgencyManagerPagePath;
+        const HiddenKey path =
+            type == QVTUserType_Receiver ? HiddenKey::RecipientPagePath : HiddenKey::AgencyManagerPagePath;
         QCOMPARE(request.url.toString(), m_service->pageURL(path));
         const Served got = served(request);
         QCOMPARE(got.workCode + " " + got.data, page);
@@ -251,9 +268,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("permission");
         QTest::addColumn<QStringList>("titles");
         QTest::addColumn<qreal>("height");
-        QTest::newRow("care worker and trainee") << "1000000010" << QStringList{"요양보호사", "교육생"} << 195.5;
+        QTest::newRow("care worker and trainee")
+            << "1000000010" << QStringList{"요양보호사", "교육생"} << 195.5;
         QTest::newRow("all five, two with a test permission")
-            << "1011101011" << QStringList{"요양보호사", "수급자 (보호자) T", "기관관리자", "서비스관리자", "교육생 T"}
+            << "1011101011"
+            << QStringList{"요양보호사", "수급자 (보호자) T", "기관관리자", "서비스관리자", "교육생 T"}
             << 65 + 5 * 50 + 4 * 0.5 + 30;
         QTest::newRow("no role") << "0000000000" << QStringList() << 95.0;
         QTest::newRow("permission of another length") << "10000" << QStringList() << -1.0;
@@ -294,7 +313,8 @@ private Q_SLOTS:
             ++row;
         }
         QCOMPARE(shown, titles);
-        const QList<ui::View*> separators = chooser->findChildren<ui::View*>(QRegularExpression("^userTypeSeparator_"));
+        const QList<ui::View*> separators =
+            chooser->findChildren<ui::View*>(QRegularExpression("^userTypeSeparator_"));
         QCOMPARE(separators.size(), std::max<qsizetype>(0, titles.size() - 1));
         for (ui::View* line : separators) {
             QCOMPARE(line->property("hcFrame").toRectF().height(), 0.5);
@@ -322,28 +342,41 @@ private Q_SLOTS:
         const int recipientType = int(QVTUserType_Receiver);
         const QString agencies = QVTUserTypeChooser::kAgencyPopupTitle;
         const QString recipients = QVTUserTypeChooser::kRecipientPopupTitle;
-        QTest::newRow("one agency: no popup") << 2 << "00" << "AE2^G2^둘째기관" << "" << QStringList() << -1 << -1
-                                              << agencyManager << "둘째기관" << "81 AE2^G2^둘째기관^0^";
+        QTest::newRow("one agency: no popup")
+            << 2 << "00"
+            << "AE2^G2^둘째기관"
+            << "" << QStringList() << -1 << -1 << agencyManager << "둘째기관"
+            << "81 AE2^G2^둘째기관^0^";
         QTest::newRow("three agencies, 확인 untouched: the first")
             << 2 << "00" << kAgencies3 << agencies << QStringList{"첫기관", "둘째기관", "셋째기관"} << -1 << 1
-            << agencyManager << "첫기관" << "81 AE1^G1^첫기관^0^";
-        QTest::newRow("equal codes: the last match") << 2 << "00" << "AE2^G2^둘째기관|AE9^G2^같은코드" << agencies
-                                                     << QStringList{"둘째기관", "같은코드"} << 0 << 1 << agencyManager
-                                                     << "같은코드" << "81 AE9^G2^같은코드^0^";
-        QTest::newRow("agencies, 취소 sets the role back") << 2 << "00" << kAgencies3 << agencies
-                                                           << QStringList{"첫기관", "둘째기관", "셋째기관"} << 1 << 0
-                                                           << int(QVTUserType_Helper) << "첫기관" << "";
-        QTest::newRow("recipients: name and year") << 1 << "00" << kRecipients2 << recipients
-                                                   << QStringList{"김영희 (1940년)", "이순자 (1945년)"} << 1 << 1
-                                                   << recipientType << "이순자" << "87 ENC2^A2^7^";
-        QTest::newRow("recipients, 취소 sets the role back") << 1 << "00" << kRecipients2 << recipients
-                                                             << QStringList{"김영희 (1940년)", "이순자 (1945년)"} << -1
-                                                             << 0 << int(QVTUserType_Helper) << "김영희" << "";
-        QTest::newRow("trailing bar: no recipient, no page") << 1 << "00" << "ENC2^A2^7^1945^이순자|" << ""
-                                                             << QStringList() << -1 << -1 << recipientType << ""
-                                                             << "";
-        QTest::newRow("refused: nothing more") << 2 << "E5" << "" << "" << QStringList() << -1 << -1 << agencyManager
-                                               << "첫기관" << "";
+            << agencyManager << "첫기관"
+            << "81 AE1^G1^첫기관^0^";
+        QTest::newRow("equal codes: the last match")
+            << 2 << "00"
+            << "AE2^G2^둘째기관|AE9^G2^같은코드" << agencies << QStringList{"둘째기관", "같은코드"} << 0 << 1
+            << agencyManager << "같은코드"
+            << "81 AE9^G2^같은코드^0^";
+        QTest::newRow("agencies, 취소 sets the role back")
+            << 2 << "00" << kAgencies3 << agencies << QStringList{"첫기관", "둘째기관", "셋째기관"} << 1 << 0
+            << int(QVTUserType_Helper) << "첫기관"
+            << "";
+        QTest::newRow("recipients: name and year")
+            << 1 << "00" << kRecipients2 << recipients << QStringList{"김영희 (1940년)", "이순자 (1945년)"}
+            << 1 << 1 << recipientType << "이순자"
+            << "87 ENC2^A2^7^";
+        QTest::newRow("recipients, 취소 sets the role back")
+            << 1 << "00" << kRecipients2 << recipients << QStringList{"김영희 (1940년)", "이순자 (1945년)"}
+            << -1 << 0 << int(QVTUserType_Helper) << "김영희"
+            << "";
+        QTest::newRow("trailing bar: no recipient, no page")
+            << 1 << "00"
+            << "ENC2^A2^7^1945^이순자|"
+            << "" << QStringList() << -1 << -1 << recipientType << ""
+            << "";
+        QTest::newRow("refused: nothing more") << 2 << "E5"
+                                               << ""
+                                               << "" << QStringList() << -1 << -1 << agencyManager << "첫기관"
+                                               << "";
     }
     void picks()
     {
@@ -407,24 +440,37 @@ private Q_SLOTS:
         QTest::addColumn<bool>("loads");
         QTest::addColumn<QString>("title"); // of the pushed screen; "-" nothing pushed
         QTest::addColumn<QString>("page");  // what the stand-in reads; "-" no body
-        QTest::newRow("contract status") << "http://{server}/vemona{contract}" << false << "계약 및 서비스현황"
-                                         << "82 AE1^G1^1^1^^";
-        QTest::newRow("tag application") << "http://{server}/vemona{tag}" << false << "태그 신청현황" << "83 AE1^G1^^";
-        QTest::newRow("evaluation date") << "http://{server}/vemona{evaluation}" << false << "평가 예정일 조회" << "83 AE1^G1^^";
-        QTest::newRow("title link") << "http://{server}/vemona/page/notice?title=%EA%B3%B5%EC%A7%80%20%EC%95%88%EB%82%B4&x=1"
-                                    << false << "공지 안내" << " AE1^G1^^";
-        QTest::newRow("title link without a query opens nothing") << "http://{server}/vemona/page/title" << false << "-"
-                                                                  << "-";
-        QTest::newRow("hidden path on another host: no body") << "http://198.51.100.7/vemona{contract}" << false
-                                                              << "계약 및 서비스현황" << "-";
-        QTest::newRow("hidden path on another port: no body") << "http://127.0.0.1:9/vemona{contract}" << false
-                                                              << "계약 및 서비스현황" << "-";
-        QTest::newRow("hidden path outside /vemona: no body") << "http://{server}/other{contract}" << false
-                                                              << "계약 및 서비스현황" << "-";
-        QTest::newRow("title link to another host: no body") << "https://example.org/a?title=Ext" << false << "Ext"
-                                                             << "-";
-        QTest::newRow("about:blank") << "about:blank" << true << "-" << "-";
-        QTest::newRow("an ordinary page") << "http://{server}/vemona/page/plan" << true << "-" << "-";
+        QTest::newRow("contract status")
+            << "http://{server}/vemona{contract}" << false << "계약 및 서비스현황"
+            << "82 AE1^G1^1^1^^";
+        QTest::newRow("tag application") << "http://{server}/vemona{tag}" << false << "태그 신청현황"
+                                         << "83 AE1^G1^^";
+        QTest::newRow("evaluation date")
+            << "http://{server}/vemona{evaluation}" << false << "평가 예정일 조회"
+            << "83 AE1^G1^^";
+        QTest::newRow("title link")
+            << "http://{server}/vemona/page/notice?title=%EA%B3%B5%EC%A7%80%20%EC%95%88%EB%82%B4&x=1" << false
+            << "공지 안내"
+            << " AE1^G1^^";
+        QTest::newRow("title link without a query opens nothing")
+            << "http://{server}/vemona/page/title" << false << "-"
+            << "-";
+        QTest::newRow("hidden path on another host: no body")
+            << "http://198.51.100.7/vemona{contract}" << false << "계약 및 서비스현황"
+            << "-";
+        QTest::newRow("hidden path on another port: no body")
+            << "http://127.0.0.1:9/vemona{contract}" << false << "계약 및 서비스현황"
+            << "-";
+        QTest::newRow("hidden path outside /vemona: no body")
+            << "http://{server}/other{contract}" << false << "계약 및 서비스현황"
+            << "-";
+        QTest::newRow("title link to another host: no body")
+            << "https://example.org/a?title=Ext" << false << "Ext"
+            << "-";
+        QTest::newRow("about:blank") << "about:blank" << true << "-"
+                                     << "-";
+        QTest::newRow("an ordinary page") << "http://{server}/vemona/page/plan" << true << "-"
+                                          << "-";
     }
     void webBridge()
     {
@@ -490,9 +536,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("noticeList");
         QTest::addColumn<bool>("cleared");
-        QTest::newRow("006: the notice list") << "006^공지^/x^^^^^^^^^01^" << "알림" << 1 << true;
-        QTest::newRow("002: cleared only") << "002^제목^/x^E^A^1^19400101^^^^^02^" << "알림" << 0 << true;
-        QTest::newRow("no alert text: left in place") << "006^공지^/x^^^^^^^^^01^" << "" << 0 << false;
+        QTest::newRow("006: the notice list") << "006^공지^/x^^^^^^^^^01^"
+                                              << "알림" << 1 << true;
+        QTest::newRow("002: cleared only") << "002^제목^/x^E^A^1^19400101^^^^^02^"
+                                           << "알림" << 0 << true;
+        QTest::newRow("no alert text: left in place") << "006^공지^/x^^^^^^^^^01^"
+                                                      << "" << 0 << false;
     }
     void pendingPushHandOff()
     {
