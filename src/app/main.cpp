@@ -27,6 +27,7 @@
 // DesktopPlatform.h). A "server-ca.der" in it replaces the built-in CA certificate that the
 // server's certificate is verified against.
 #include "app/CommandLine.h"
+#include "app/AppScreens.h"
 #include "app/QVTAppDelegate.h"
 #include "net/CaCertificateFile.h"
 #include "net/HiddenString.h"
@@ -274,6 +275,7 @@ int main(int argc, char* argv[])
     }
     QApplication& app = *guiApplication;
     hc::ui::installQtPlatformServices();
+    hc::installBuiltScreens(hc::QVTScreenFactory::shared());
     FirstPaintProbe probe;
     if (line.exitAtFirstPaint)
         app.installEventFilter(&probe);
