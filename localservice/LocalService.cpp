@@ -3,8 +3,8 @@
 #include "localservice/EnvelopeCodec.h"
 #include "localservice/FormBody.h"
 #include "localservice/PageCatalog.h"
-#include "net/HiddenConfig.h"
 #include "net/envelope/KovrinServer.h"
+#include "platform/HiddenConfig.h"
 #include "platform/Log.h"
 
 #include <QAbstractHttpServer>

@@ -9,7 +9,7 @@
 // {{path:NAME}} the route of the hidden value NAME (for links between pages).
 
 #include "localservice/Fixture.h"
-#include "net/HiddenConfig.h"
+#include "platform/HiddenConfig.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -6,7 +6,7 @@
 // Prints every address and port it listens on and the routes it serves, then serves until it is
 // stopped (Ctrl-C). Every request is printed with its decrypted header (see README.md).
 #include "localservice/LocalService.h"
-#include "net/HiddenConfig.h"
+#include "platform/HiddenConfig.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 
 #include "model/QVTAppInfo.h"
 #include "model/Settings.h"
-#include "net/HiddenConfig.h"
 #include "net/QVTHTTPClient.h"
+#include "platform/HiddenConfig.h"
 #include "platform/Log.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Images.h"

@@ -20,10 +20,10 @@
 // DesktopPlatform.h). A "server-ca.der" in it replaces the built-in CA certificate that the
 // server's certificate is verified against.
 #include "app/QVTAppDelegate.h"
-#include "net/HiddenString.h"
 #include "net/OnceRequest.h"
 #include "net/QVTHTTPClient.h"
 #include "platform/DesktopPlatform.h"
+#include "platform/HiddenString.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/bluetooth/AppBleCentral.h"

@@ -1,7 +1,7 @@
 #include "platform/DesktopPlatform.h"
 
-#include "net/HiddenConfig.h"
 #include "platform/FileSecureStore.h"
+#include "platform/HiddenConfig.h"
 #include "platform/JsonSettingsStore.h"
 #include "platform/Platform.h"
 #include "platform/PrivateFile.h"
