@@ -50,6 +50,8 @@ QString DesktopPlatform::install()
         std::make_shared<FileSecureStore>(data.filePath(QStringLiteral("secure-store.json"))),
         device.source,
     });
+    if (const QStringList missing = Platform::missing(); !missing.isEmpty())
+        return QStringLiteral("platform services not available: %1").arg(missing.join(QStringLiteral(", ")));
     return {};
 }
 

@@ -19,8 +19,8 @@ public:
     static QString dataDirectory();
 
     // Installs every service. Returns "" on success, else the configuration error (a damaged
-    // device profile or hidden-values file, or a data folder that cannot be made); nothing is
-    // installed then.
+    // device profile or hidden-values file, or a data folder that cannot be made; nothing is
+    // installed then), or the names of services still missing afterwards.
     static QString install();
 };
 
