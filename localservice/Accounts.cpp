@@ -2,7 +2,7 @@
 
 #include "localservice/PageCatalog.h"
 #include "localservice/PinHash.h"
-#include "net/HiddenConfig.h"
+#include "platform/HiddenConfig.h"
 
 #include <QLoggingCategory>
 #include <QMutexLocker>

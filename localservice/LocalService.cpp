@@ -5,9 +5,9 @@
 #include "localservice/FormBody.h"
 #include "localservice/LogText.h"
 #include "localservice/PageCatalog.h"
-#include "net/HiddenConfig.h"
 #include "net/RequestFraming.h"
 #include "net/envelope/KovrinServer.h"
+#include "platform/HiddenConfig.h"
 #include "platform/Log.h"
 
 #include <QAbstractHttpServer>

@@ -14,7 +14,7 @@
 // (/vemona/page/info), the target of the "title" links on the main pages.
 
 #include "localservice/Fixture.h"
-#include "net/HiddenConfig.h"
+#include "platform/HiddenConfig.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -9,7 +9,7 @@
 // option, fixture or hidden values, an address that is not loopback, a port that cannot be bound).
 #include "localservice/LocalService.h"
 #include "localservice/LogText.h"
-#include "net/HiddenConfig.h"
+#include "platform/HiddenConfig.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools libgl-dev
   qt6-webengine-dev qt6-webengine-dev-tools
   qt6-connectivity-dev

@@ -5,7 +5,7 @@
 #include "model/QVTResponse_Header.h"
 #include "model/QVTResponse_Login.h"
 #include "model/Settings.h"
-#include "net/HiddenConfig.h"
+#include "platform/HiddenConfig.h"
 #include "net/QVTHTTPClient.h"
 #include "platform/Log.h"
 #include "platform/ui/Fonts.h"

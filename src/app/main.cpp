@@ -26,14 +26,14 @@
 // The data folder is $HC_DATA_DIR, else the platform's application data folder (see
 // DesktopPlatform.h). A "server-ca.der" in it replaces the built-in CA certificate that the
 // server's certificate is verified against.
-#include "app/CommandLine.h"
 #include "app/AppScreens.h"
+#include "app/CommandLine.h"
 #include "app/QVTAppDelegate.h"
 #include "net/CaCertificateFile.h"
-#include "net/HiddenString.h"
 #include "net/OnceRequest.h"
 #include "net/QVTHTTPClient.h"
 #include "platform/DesktopPlatform.h"
+#include "platform/HiddenString.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/bluetooth/AppBleCentral.h"

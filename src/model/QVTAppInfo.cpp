@@ -3,7 +3,7 @@
 #include "model/AppHooks.h"
 #include "model/Settings.h"
 #include "model/UIDeviceHardware.h"
-#include "net/HiddenConfig.h"
+#include "platform/HiddenConfig.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 

@@ -1,7 +1,7 @@
 #include "platform/DesktopPlatform.h"
 
-#include "net/HiddenConfig.h"
 #include "platform/FileSecureStore.h"
+#include "platform/HiddenConfig.h"
 #include "platform/JsonSettingsStore.h"
 #include "platform/Platform.h"
 #include "platform/PrivateFile.h"
@@ -52,6 +52,8 @@ QString DesktopPlatform::install(const SecureStoreFactory& makeSecureStore)
             : std::make_shared<FileSecureStore>(data.filePath(QStringLiteral("secure-store.json"))),
         device.source,
     });
+    if (const QStringList missing = Platform::missing(); !missing.isEmpty())
+        return QStringLiteral("platform services not available: %1").arg(missing.join(QStringLiteral(", ")));
     return {};
 }
 

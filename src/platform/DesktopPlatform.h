@@ -31,7 +31,8 @@ public:
     // Installs every service. makeSecureStore: the secure store's choice (the app passes
     // chooseSecureStore, see keychain/SecureStoreChoice.h); empty: the file store. Returns "" on
     // success, else the configuration error (a damaged device profile or hidden-values file, or a
-    // data folder that cannot be made or made private); nothing is installed then.
+    // data folder that cannot be made or made private; nothing is installed then), or the names
+    // of services still missing afterwards.
     static QString install(const SecureStoreFactory& makeSecureStore = {});
 };
 

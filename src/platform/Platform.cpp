@@ -1,10 +1,5 @@
 #include "platform/Platform.h"
 
-#include "platform/Log.h"
-#include "platform/fake/FakeDeviceSource.h"
-#include "platform/fake/FakeSecureStore.h"
-#include "platform/fake/FakeSettingsStore.h"
-
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -15,7 +10,6 @@ struct Registry
 {
     QMutex mutex;
     Platform::Services services;
-    bool warned = false;
 };
 
 Registry& registry()
@@ -24,21 +18,22 @@ Registry& registry()
     return *r;
 }
 
-// Fills a missing service with an in-memory stand-in; the caller holds the mutex.
-void fillMissing(Registry& r)
+const char* const kSettingsName = "settings store";
+const char* const kSecureStoreName = "secure store";
+const char* const kDeviceName = "device source";
+
+template <class Service>
+std::shared_ptr<Service> installed(std::shared_ptr<Service> Platform::Services::*slot, const char* name)
 {
-    if (r.services.settings && r.services.secureStore && r.services.device)
-        return;
-    if (!r.warned) {
-        qCWarning(lcPlatform) << "platform services not installed; using in-memory stand-ins";
-        r.warned = true;
+    Registry& r = registry();
+    std::shared_ptr<Service> service;
+    {
+        QMutexLocker lock(&r.mutex);
+        service = r.services.*slot;
     }
-    if (!r.services.settings)
-        r.services.settings = std::make_shared<fake::FakeSettingsStore>();
-    if (!r.services.secureStore)
-        r.services.secureStore = std::make_shared<fake::FakeSecureStore>();
-    if (!r.services.device)
-        r.services.device = std::make_shared<fake::FakeDeviceSource>();
+    if (!service)
+        qFatal("platform service not installed: %s", name);
+    return service;
 }
 
 } // namespace
@@ -62,28 +57,33 @@ void Platform::reset()
     r.services = {};
 }
 
-std::shared_ptr<SettingsStore> Platform::settings()
+QStringList Platform::missing()
 {
     Registry& r = registry();
     QMutexLocker lock(&r.mutex);
-    fillMissing(r);
-    return r.services.settings;
+    QStringList names;
+    if (!r.services.settings)
+        names.append(QString::fromLatin1(kSettingsName));
+    if (!r.services.secureStore)
+        names.append(QString::fromLatin1(kSecureStoreName));
+    if (!r.services.device)
+        names.append(QString::fromLatin1(kDeviceName));
+    return names;
+}
+
+std::shared_ptr<SettingsStore> Platform::settings()
+{
+    return installed(&Services::settings, kSettingsName);
 }
 
 std::shared_ptr<SecureStore> Platform::secureStore()
 {
-    Registry& r = registry();
-    QMutexLocker lock(&r.mutex);
-    fillMissing(r);
-    return r.services.secureStore;
+    return installed(&Services::secureStore, kSecureStoreName);
 }
 
 std::shared_ptr<DeviceSource> Platform::device()
 {
-    Registry& r = registry();
-    QMutexLocker lock(&r.mutex);
-    fillMissing(r);
-    return r.services.device;
+    return installed(&Services::device, kDeviceName);
 }
 
 } // namespace hc

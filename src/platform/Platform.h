@@ -2,15 +2,18 @@
 // Process-wide registry through which the app's singletons reach the current platform services:
 // the settings store, the secure store and the device source.
 //
-// The desktop app installs the desktop implementations at start-up (DesktopPlatform.h); tests
-// install fakes (fake/FakePlatform.h). Until something is installed, each accessor hands out an
-// in-memory stand-in (nothing persists) and logs one warning.
+// The desktop app installs the desktop implementations at start-up (DesktopPlatform.h), which
+// fails with an error naming any service left missing; tests install fakes (the test-support
+// library's fake/FakePlatform.h). There is no stand-in: using a service that was never installed
+// is a programming error and ends the process with a message naming it.
 //
 // Thread-safe: accessors return shared pointers, so a service stays alive for a caller even when
 // another one is installed meanwhile.
 #include "platform/DeviceSource.h"
 #include "platform/SecureStore.h"
 #include "platform/SettingsStore.h"
+
+#include <QStringList>
 
 #include <memory>
 
@@ -28,9 +31,13 @@ public:
 
     // Replaces the installed services. A null member keeps the one installed before.
     static void install(Services services);
-    // Drops every installed service (the in-memory stand-ins take over again).
+    // Drops every installed service.
     static void reset();
+    // The names of the services not installed ("settings store", "secure store", "device
+    // source"), in that order; empty when all are.
+    static QStringList missing();
 
+    // The installed service; never null (a missing one ends the process, see above).
     static std::shared_ptr<SettingsStore> settings();
     static std::shared_ptr<SecureStore> secureStore();
     static std::shared_ptr<DeviceSource> device();

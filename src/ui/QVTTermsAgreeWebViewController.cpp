@@ -1,7 +1,7 @@
 #include "ui/QVTTermsAgreeWebViewController.h"
 
-#include "net/HiddenConfig.h"
 #include "net/QVTHTTPClient.h"
+#include "platform/HiddenConfig.h"
 #include "platform/Log.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/NavigationController.h"

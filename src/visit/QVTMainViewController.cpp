@@ -2,7 +2,7 @@
 
 #include "model/QVTAppInfo.h"
 #include "model/QVTExtensions.h"
-#include "net/HiddenConfig.h"
+#include "platform/HiddenConfig.h"
 #include "net/QVTHTTPClient.h"
 #include "platform/Log.h"
 #include "platform/ui/Fonts.h"

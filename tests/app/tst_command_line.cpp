@@ -1,7 +1,7 @@
 // The command line: how arguments parse into a mode, which application object they need, and the
 // built program's console tools run without any display, on the stores of their data folder.
 #include "app/CommandLine.h"
-#include "net/HiddenString.h"
+#include "platform/HiddenString.h"
 #include "visit/BeaconConfig.h"
 #include "visit/BeaconDecoder.h"
 

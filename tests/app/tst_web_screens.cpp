@@ -7,6 +7,7 @@
 #include "model/Settings.h"
 #include "net/RequestFraming.h"
 #include "platform/ui/AppControl.h"
+#include "platform/ui/LazyWebViewFactory.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/NetworkActivity.h"
 #include "ui/QVTActivityIndicator.h"
@@ -17,6 +18,8 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace hc;
@@ -228,6 +231,23 @@ private Q_SLOTS:
         m_shell->delegate.calls.clear();
         web->simulateScrollEnded();
         QCOMPARE(m_shell->delegate.calls, QStringList{QStringLiteral("reStartCheckAppEnableTimer")});
+    }
+
+    // A web engine that cannot be loaded takes the same path as a failed page: the connection
+    // alert, never a blank page.
+    void unavailableWebEngineShowsTheConnectionAlert()
+    {
+        QTemporaryDir emptyFolder; // no web engine module in it
+        QVERIFY(emptyFolder.isValid());
+        ui::Services::setWebViews(std::make_unique<ui::LazyWebViewFactory>(emptyFolder.path()));
+        QTest::ignoreMessage(QtCriticalMsg,
+                             QRegularExpression(QStringLiteral("web engine: module .* not found")));
+        showTermsPage(false);
+        settle();
+        QCOMPARE(test::popupMessage(m_shell->lastPopup()), QVTBaseViewController::kConnectionFailureText);
+        QCOMPARE(m_shell->lastPopup()->buttonTitles(), (QStringList{"닫기", "안내"}));
+        QVERIFY(!NetworkActivity::isIndicatorVisible());
+        QVERIFY(!m_shell->window->viewWithTag(QVTActivityIndicator::kTag));
     }
 
     void termsAnswer_data()

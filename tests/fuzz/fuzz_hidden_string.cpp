@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the hidden-string decoder, on the byte level and through a text, and
 // checks that whatever decodes encodes back to a text that decodes to the same value.
-#include "net/HiddenString.h"
+#include "platform/HiddenString.h"
 
 #include <QByteArray>
 #include <QString>

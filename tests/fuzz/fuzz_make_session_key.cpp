@@ -23,9 +23,8 @@ namespace {
 const std::vector<unsigned char>& testCa()
 {
     static const std::vector<unsigned char> ca = [] {
-        std::string path = __FILE__;
-        path = path.substr(0, path.find_last_of('/')) + "/../data/pki/ca.der";
-        std::ifstream in(path, std::ios::binary);
+        // An absolute path from the build (__FILE__ may be relative, e.g. when ccache rewrites paths).
+        std::ifstream in(HC_TEST_DATA_DIR "/pki/ca.der", std::ios::binary);
         std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                          std::istreambuf_iterator<char>());
         if (bytes.empty())

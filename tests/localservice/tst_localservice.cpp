@@ -6,11 +6,11 @@
 #include "localservice/EnvelopeCodec.h"
 #include "localservice/FormBody.h"
 #include "localservice/LocalService.h"
-#include "net/HiddenConfig.h"
-#include "net/HiddenString.h"
 #include "net/envelope/Kovrin.h"
 #include "net/envelope/KovrinInternal.h"
 #include "net/envelope/KovrinServer.h"
+#include "platform/HiddenConfig.h"
+#include "platform/HiddenString.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

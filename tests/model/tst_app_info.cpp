@@ -2,8 +2,8 @@
 #include "model/QVTAppInfo.h"
 #include "model/Settings.h"
 #include "model/UIDeviceHardware.h"
-#include "net/HiddenConfig.h"
-#include "net/HiddenString.h"
+#include "platform/HiddenConfig.h"
+#include "platform/HiddenString.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <QLoggingCategory>

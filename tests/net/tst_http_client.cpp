@@ -9,10 +9,10 @@
 #include "localservice/LocalService.h"
 #include "model/QVTAppInfo.h"
 #include "model/Settings.h"
-#include "net/HiddenConfig.h"
-#include "net/HiddenString.h"
 #include "net/QVTHTTPClient.h"
 #include "net/RequestFraming.h"
+#include "platform/HiddenConfig.h"
+#include "platform/HiddenString.h"
 #include "platform/fake/FakePlatform.h"
 #include "platform/fake/FakeReachability.h"
 

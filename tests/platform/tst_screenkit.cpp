@@ -1,18 +1,18 @@
 #include "ui/support/Settle.h"
 
-#include "platform/ui/AccessibilityService.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/AppControl.h"
-#include "platform/ui/KeyboardService.h"
 #include "platform/ui/MainLoop.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NotificationCenter.h"
 #include "platform/ui/Services.h"
-#include "platform/ui/TimerService.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
-#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/fake/FakeAccessibilityService.h"
+#include "platform/ui/fake/FakeKeyboardService.h"
+#include "platform/ui/fake/FakeTimerService.h"
+#include "platform/ui/fake/FakeWebView.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>

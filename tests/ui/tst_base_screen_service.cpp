@@ -4,8 +4,8 @@
 
 #include "localservice/LocalService.h"
 #include "model/Settings.h"
-#include "net/HiddenConfig.h"
 #include "net/QVTHTTPClient.h"
+#include "platform/HiddenConfig.h"
 #include "platform/fake/FakeReachability.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/AppRequestActivity.h"

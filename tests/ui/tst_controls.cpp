@@ -1,9 +1,9 @@
 #include "ui/support/Settle.h"
 
-#include "platform/ui/AccessibilityService.h"
 #include "platform/ui/MainLoop.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/fake/FakeAccessibilityService.h"
 #include "ui/QVTActivityIndicator.h"
 #include "ui/QVTInputAccView.h"
 #include "ui/QVTMultiPickerView.h"

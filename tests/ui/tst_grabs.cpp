@@ -2,13 +2,13 @@
 // (<test binary folder>/grabs), so that a person can look at them. Not committed.
 #include "ui/support/Settle.h"
 
-#include "platform/ui/AccessibilityService.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/MainLoop.h"
 #include "platform/ui/SecureKeypad.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/fake/FakeAccessibilityService.h"
 #include "ui/QVTActivityIndicator.h"
 #include "ui/QVTMultiPickerView.h"
 #include "ui/QVTPopupView.h"

@@ -1,10 +1,10 @@
 #include "ui/support/Settle.h"
 
-#include "platform/ui/AccessibilityService.h"
 #include "platform/ui/MainLoop.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/TextLabel.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/fake/FakeAccessibilityService.h"
 #include "ui/QVTPopupView.h"
 
 #include <QLabel>

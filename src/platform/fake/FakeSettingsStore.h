@@ -1,6 +1,6 @@
 #pragma once
-// In-memory settings store for tests (and the stand-in used before a platform is installed).
-// Follows the SettingsStore contract; failWrites(true) makes every write fail and keep the state.
+// In-memory settings store for tests. Follows the SettingsStore contract; failWrites(true) makes
+// every write fail and keep the state.
 #include "platform/SettingsStore.h"
 
 #include <QHash>

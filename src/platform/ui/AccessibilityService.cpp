@@ -18,10 +18,4 @@ void QtAccessibilityService::announceScreenChanged(QWidget* focus)
     QAccessible::updateAccessibility(&event);
 }
 
-void FakeAccessibilityService::setLabel(QWidget* view, const QString& label)
-{
-    if (view)
-        view->setAccessibleName(label);
-}
-
 } // namespace hc::ui

@@ -24,12 +24,4 @@ public:
     void announceScreenChanged(QWidget* focus) override;
 };
 
-class FakeAccessibilityService : public AccessibilityService
-{
-public:
-    void setLabel(QWidget* view, const QString& label) override;
-    void announceScreenChanged(QWidget* focus) override { announcements.append(focus); }
-    QList<QPointer<QWidget>> announcements;
-};
-
 } // namespace hc::ui

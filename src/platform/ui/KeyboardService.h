@@ -47,13 +47,4 @@ private:
     int m_keyboardHeight;
 };
 
-class FakeKeyboardService : public KeyboardService
-{
-    Q_OBJECT
-public:
-    using KeyboardService::KeyboardService;
-    void show(int height = kDefaultHeight) { announceShown(height); }
-    void hide() { announceHidden(); }
-};
-
 } // namespace hc::ui

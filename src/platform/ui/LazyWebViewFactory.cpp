@@ -1,13 +1,55 @@
 #include "platform/ui/LazyWebViewFactory.h"
 
 #include "platform/Log.h"
+#include "platform/ui/MainLoop.h"
+#include "platform/ui/View.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QPointer>
 
 namespace hc::ui {
+
+namespace {
+
+// The web view of an app whose web engine could not be loaded: every load fails on the next turn
+// of the event loop with the reason; scripts answer nothing.
+class UnavailableWebView : public WebView
+{
+public:
+    UnavailableWebView(QWidget* parent, QString reason) : m_reason(std::move(reason))
+    {
+        auto* view = new View(parent);
+        view->setBackgroundColor(Qt::white);
+        view->setObjectName(QStringLiteral("webView"));
+        m_widget = view;
+        setParent(view);
+    }
+
+    QWidget* widget() const override { return m_widget; }
+    void load(const WebRequest& request) override
+    {
+        m_url = request.url;
+        const QString reason = m_reason;
+        MainLoop::next([this, reason] { Q_EMIT loadFailed(kEngineUnavailable, reason); }, this);
+    }
+    void stop() override {}
+    void runScript(const QString&, ScriptResult done) override
+    {
+        if (done)
+            MainLoop::next([done] { done(QVariant()); }, this);
+    }
+    QUrl url() const override { return m_url; }
+
+private:
+    QPointer<QWidget> m_widget;
+    QUrl m_url;
+    QString m_reason;
+};
+
+} // namespace
 
 LazyWebViewFactory::LazyWebViewFactory(QString moduleFolder) : m_moduleFolder(std::move(moduleFolder)) {}
 
@@ -20,7 +62,7 @@ WebView* LazyWebViewFactory::create(QWidget* parent)
 {
     if (CreateWebViewFunction make = load())
         return make(parent);
-    return m_fallback.create(parent);
+    return new UnavailableWebView(parent, m_failure);
 }
 
 CreateWebViewFunction LazyWebViewFactory::load()
@@ -31,23 +73,22 @@ CreateWebViewFunction LazyWebViewFactory::load()
     // Only ever the app's own folder: never the current folder or a search path.
     const QString folder = m_moduleFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_moduleFolder;
     const QString path = QDir(folder).absoluteFilePath(QString::fromLatin1(kWebEngineModuleFile));
-    if (!QFileInfo(path).isFile()) {
-        qCCritical(lcPlatform).noquote() << "web engine: module" << path << "not found; web pages stay empty";
+    const auto fail = [this](const QString& reason) {
+        m_failure = QStringLiteral("web engine unavailable: ") + reason;
+        qCCritical(lcPlatform).noquote()
+            << QStringLiteral("web engine: %1; web pages fail to load").arg(reason);
         return nullptr;
-    }
+    };
+    if (!QFileInfo(path).isFile())
+        return fail(QStringLiteral("module %1 not found").arg(path));
     auto library = std::make_unique<QLibrary>(path);
     library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    if (!library->load()) {
-        qCCritical(lcPlatform).noquote()
-            << "web engine: cannot load" << path << "-" << library->errorString() << "; web pages stay empty";
-        return nullptr;
-    }
+    if (!library->load())
+        return fail(QStringLiteral("cannot load %1 - %2").arg(path, library->errorString()));
     auto make = reinterpret_cast<CreateWebViewFunction>(library->resolve(kWebEngineEntry));
     if (!make) {
-        qCCritical(lcPlatform).noquote()
-            << "web engine: no" << kWebEngineEntry << "in" << path << "; web pages stay empty";
         library->unload();
-        return nullptr;
+        return fail(QStringLiteral("no %1 in %2").arg(QString::fromLatin1(kWebEngineEntry), path));
     }
     qCInfo(lcPlatform).noquote() << "web engine: loaded" << path;
     m_library = std::move(library);

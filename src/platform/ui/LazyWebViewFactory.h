@@ -1,8 +1,10 @@
 #pragma once
 // The app's web-view factory: loads the web engine module (WebEngineModule.h) from the app's own
 // folder the first time a web view is asked for, and makes every web view with it. When the module
-// cannot be loaded, the error is logged once and web views are inert ones (FakeWebView) instead,
-// so that web screens show an empty page rather than end the app. Main thread only.
+// cannot be loaded, the reason is logged once and every web view is an unavailable one: a blank
+// widget whose every load fails (WebView::kEngineUnavailable, with the reason as its message), so
+// that web screens take their load-failure path instead of showing an empty page. It keeps nothing
+// of what it is asked to load. Main thread only.
 #include "platform/ui/WebEngineModule.h"
 #include "platform/ui/WebView.h"
 
@@ -29,7 +31,7 @@ private:
     bool m_tried = false;
     CreateWebViewFunction m_create = nullptr;
     std::unique_ptr<QLibrary> m_library;
-    FakeWebViewFactory m_fallback;
+    QString m_failure; // why the module could not be loaded
 };
 
 } // namespace hc::ui

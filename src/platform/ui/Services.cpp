@@ -3,6 +3,7 @@
 #include "platform/ui/AccessibilityService.h"
 #include "platform/ui/AppControl.h"
 #include "platform/ui/KeyboardService.h"
+#include "platform/ui/LazyWebViewFactory.h"
 #include "platform/ui/NotificationCenter.h"
 #include "platform/ui/SpeechService.h"
 #include "platform/ui/TimerService.h"
@@ -69,7 +70,7 @@ SpeechService& Services::speech()
 }
 WebViewFactory& Services::webViews()
 {
-    return obtain<WebViewFactory, FakeWebViewFactory>(registry().webViews);
+    return obtain<WebViewFactory, LazyWebViewFactory>(registry().webViews);
 }
 
 void Services::setTimers(std::unique_ptr<TimerService> s)

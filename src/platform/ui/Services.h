@@ -2,9 +2,9 @@
 // The platform services of the screens, one instance each, replaceable (tests install fakes before
 // building screens). Each service is made on first use with its desktop default:
 // QtTimerService, a NotificationCenter, DesktopKeyboardService, QtAccessibilityService,
-// DesktopAppControl, SilentSpeechService and, until a real web engine is wired in by the app,
-// FakeWebViewFactory. Main thread only. All services are dropped when the application object is
-// destroyed.
+// DesktopAppControl, SilentSpeechService and LazyWebViewFactory (the web engine module beside the
+// app; when it cannot be loaded, web pages fail to load). No default is a fake. Main thread only.
+// All services are dropped when the application object is destroyed.
 #include <memory>
 
 namespace hc::ui {

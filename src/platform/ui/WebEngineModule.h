@@ -5,7 +5,7 @@
 // The module exports one C function, kWebEngineEntry, of type CreateWebViewFunction: it makes a
 // web view (a WebView whose widget is a child of parent) and registers the app's URL scheme with
 // the engine before its first profile. The module takes the WebView class (its meta-object and
-// signals) from the app, which exports those symbols; it carries no copy of the core library.
+// signals) from the app, which exports those symbols; it carries no copy of the app's libraries.
 #include <QtGlobal>
 
 class QWidget;

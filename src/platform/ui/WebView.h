@@ -35,6 +35,8 @@ class WebView : public QObject
     Q_OBJECT
 public:
     static constexpr int kCancelled = -999;
+    // The failure code of every load when the web engine could not be loaded.
+    static constexpr int kEngineUnavailable = -1000;
     using NavigationPolicy = std::function<bool(const QUrl& url, NavigationType type, bool isMainFrame)>;
     using ScriptResult = std::function<void(const QVariant& result)>;
 
@@ -67,43 +69,6 @@ class WebViewFactory
 public:
     virtual ~WebViewFactory() = default;
     virtual WebView* create(QWidget* parent) = 0;
-};
-
-// A web view that loads nothing and records what it is asked; tests drive its signals.
-class FakeWebView : public WebView
-{
-    Q_OBJECT
-public:
-    explicit FakeWebView(QWidget* parent);
-    QWidget* widget() const override { return m_widget; }
-    void load(const WebRequest& request) override;
-    void stop() override { ++stops; }
-    void runScript(const QString& script, ScriptResult done = {}) override;
-    QUrl url() const override { return m_url; }
-
-    // Asks the navigation policy; an allowed navigation becomes the current address.
-    bool simulateNavigation(const QUrl& url, NavigationType type = NavigationType::LinkClicked,
-                            bool isMainFrame = true);
-    void simulateStarted() { Q_EMIT loadStarted(); }
-    void simulateFinished() { Q_EMIT loadFinished(); }
-    void simulateFailed(int code, const QString& message = QString()) { Q_EMIT loadFailed(code, message); }
-    void simulateScrollEnded() { Q_EMIT scrollEnded(); }
-
-    QList<WebRequest> loads;
-    QStringList scripts;
-    QVariant scriptResult;
-    int stops = 0;
-
-private:
-    QPointer<QWidget> m_widget;
-    QUrl m_url;
-};
-
-class FakeWebViewFactory : public WebViewFactory
-{
-public:
-    WebView* create(QWidget* parent) override;
-    QList<QPointer<FakeWebView>> created;
 };
 
 } // namespace hc::ui

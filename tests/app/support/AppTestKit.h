@@ -4,9 +4,9 @@
 // network kind the test chooses, installed as the screens' services.
 #include "localservice/LocalService.h"
 #include "model/QVTAppInfo.h"
-#include "net/HiddenConfig.h"
-#include "net/HiddenString.h"
 #include "net/QVTHTTPClient.h"
+#include "platform/HiddenConfig.h"
+#include "platform/HiddenString.h"
 #include "platform/fake/FakeReachability.h"
 #include "ui/QVTBaseViewController.h"
 

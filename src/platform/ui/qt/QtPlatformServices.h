@@ -1,5 +1,5 @@
 #pragma once
-// The desktop implementations that need Qt modules beyond the core library: the web view on
+// The desktop implementations that need Qt modules beyond hc_ui: the web view on
 // QtWebEngine (a module loaded on the first web view, see LazyWebViewFactory.h) and spoken
 // guidance on QTextToSpeech. Built as their own library, linked by the app (other tests use the
 // fakes; the speech service has a test of its own against the real engine).

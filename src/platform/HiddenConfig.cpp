@@ -1,6 +1,6 @@
-#include "net/HiddenConfig.h"
+#include "platform/HiddenConfig.h"
 
-#include "net/HiddenString.h"
+#include "platform/HiddenString.h"
 #include "platform/Log.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "net/HiddenConfig.h"
-#include "net/HiddenString.h"
+#include "platform/HiddenConfig.h"
+#include "platform/HiddenString.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "net/HiddenString.h"
+#include "platform/HiddenString.h"
 
 #include <QtConcurrent>
 #include <QtTest>

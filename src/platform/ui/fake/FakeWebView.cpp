@@ -1,4 +1,4 @@
-#include "platform/ui/WebView.h"
+#include "platform/ui/fake/FakeWebView.h"
 
 #include "platform/ui/MainLoop.h"
 #include "platform/ui/View.h"

@@ -1,0 +1,31 @@
+#pragma once
+// App control for tests: records every call as a line ("suspend", "block 1.0", "exit 0",
+// "open <url>") and does nothing else.
+#include "platform/ui/AppControl.h"
+
+#include <QStringList>
+
+namespace hc::ui {
+
+class FakeAppControl : public AppControl
+{
+public:
+    void suspend() override { calls.append(QStringLiteral("suspend")); }
+    void block(double seconds) override { calls.append(QStringLiteral("block %1").arg(seconds, 0, 'f', 1)); }
+    void exit(int status) override { calls.append(QStringLiteral("exit %1").arg(status)); }
+    void setBadgeNumber(int number) override { m_badge = number; }
+    int badgeNumber() const override { return m_badge; }
+    bool openUrl(const QUrl& url) override
+    {
+        calls.append(QStringLiteral("open ") + url.toString());
+        return url.isValid();
+    }
+    bool canOpenUrl(const QUrl& url) const override { return url.isValid(); }
+
+    QStringList calls;
+
+private:
+    int m_badge = 0;
+};
+
+} // namespace hc::ui

@@ -1,0 +1,50 @@
+#pragma once
+// A web view that loads nothing and records what it is asked (requests with their bodies, scripts,
+// stops); tests drive its signals. The factory keeps every view it made.
+#include "platform/ui/WebView.h"
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+
+namespace hc::ui {
+
+class FakeWebView : public WebView
+{
+    Q_OBJECT
+public:
+    explicit FakeWebView(QWidget* parent);
+    QWidget* widget() const override { return m_widget; }
+    void load(const WebRequest& request) override;
+    void stop() override { ++stops; }
+    void runScript(const QString& script, ScriptResult done = {}) override;
+    QUrl url() const override { return m_url; }
+
+    // Asks the navigation policy; an allowed navigation becomes the current address.
+    bool simulateNavigation(const QUrl& url, NavigationType type = NavigationType::LinkClicked,
+                            bool isMainFrame = true);
+    void simulateStarted() { Q_EMIT loadStarted(); }
+    void simulateFinished() { Q_EMIT loadFinished(); }
+    void simulateFailed(int code, const QString& message = QString()) { Q_EMIT loadFailed(code, message); }
+    void simulateScrollEnded() { Q_EMIT scrollEnded(); }
+
+    QList<WebRequest> loads;
+    QStringList scripts;
+    QVariant scriptResult;
+    int stops = 0;
+
+private:
+    QPointer<QWidget> m_widget;
+    QUrl m_url;
+};
+
+class FakeWebViewFactory : public WebViewFactory
+{
+public:
+    WebView* create(QWidget* parent) override;
+    QList<QPointer<FakeWebView>> created;
+};
+
+} // namespace hc::ui
