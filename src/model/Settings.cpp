@@ -205,4 +205,15 @@ bool Settings::setSessionMaxAgeHours(const Text& value)
     return writeText(SettingsKey::SessionMaxAgeHours, value);
 }
 
+Settings::Text Settings::operationTestPasscode()
+{
+    return Platform::secureStore()->secret(SettingsKey::OperationTestPasscode);
+}
+bool Settings::setOperationTestPasscode(const Text& value)
+{
+    const auto store = Platform::secureStore();
+    return value ? store->setSecret(SettingsKey::OperationTestPasscode, *value)
+                 : store->removeSecret(SettingsKey::OperationTestPasscode);
+}
+
 } // namespace hc

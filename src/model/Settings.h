@@ -8,7 +8,8 @@
 //
 // The values live in the platform's settings store (hc::Platform::settings()), except the session
 // key text, a secret, which lives in the secure store (hc::Platform::secureStore()) under the same
-// key name. Safe to use from any thread.
+// key name, and the operation-test passcode of the login screen, which lives there too.
+// Safe to use from any thread.
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,7 @@ inline const QString RequestDeadline = QStringLiteral("NSUserDefaultsRequestDead
 // When the stored session was made, and the age past which it is made again (StoredSession.h).
 inline const QString E2ESessionCreatedAt = QStringLiteral("NSUserDefaultsE2ESessionCreatedAt");
 inline const QString SessionMaxAgeHours = QStringLiteral("NSUserDefaultsSessionMaxAgeHours");
+inline const QString OperationTestPasscode = QStringLiteral("NSUserDefaultsOperationTestPasscode");
 } // namespace SettingsKey
 
 class Settings
@@ -99,6 +101,11 @@ public:
     // (StoredSession.h reads it; absent: 24).
     static Text sessionMaxAgeHours();
     static bool setSessionMaxAgeHours(const Text& value);
+
+    // The six-digit passcode that, typed as the PIN, makes the PIN-reset link switch the server set.
+    // No built-in value: while it is absent or empty the feature is off. Kept in the secure store.
+    static Text operationTestPasscode();
+    static bool setOperationTestPasscode(const Text& value);
 };
 
 } // namespace hc
