@@ -26,6 +26,7 @@
 // The data folder is $HC_DATA_DIR, else the platform's application data folder (see
 // DesktopPlatform.h). A "server-ca.der" in it replaces the built-in CA certificate that the
 // server's certificate is verified against.
+#include "app/AppScreens.h"
 #include "app/CommandLine.h"
 #include "app/QVTAppDelegate.h"
 #include "net/CaCertificateFile.h"
@@ -274,6 +275,7 @@ int main(int argc, char* argv[])
     }
     QApplication& app = *guiApplication;
     hc::ui::installQtPlatformServices();
+    hc::installBuiltScreens(hc::QVTScreenFactory::shared());
     FirstPaintProbe probe;
     if (line.exitAtFirstPaint)
         app.installEventFilter(&probe);
