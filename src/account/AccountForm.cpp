@@ -34,7 +34,8 @@ TitleBar makeTitleBar(QWidget* root, const QString& title, int titleX)
     parts.back->setObjectName(QStringLiteral("btnBack"));
     parts.back->setFont(ui::systemFont(15));
     parts.back->setFlat(true);
-    parts.back->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none }"));
+    parts.back->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: transparent; border: none }"));
     parts.back->setGeometry(4, 4, 48, kTitleBarHeight - 8);
     return parts;
 }

@@ -62,14 +62,15 @@ void QVTPWChangeViewController::viewDidLoad()
     const Row rows[] = {
         {"tfPrePW", "btnPrePWInput", QStringLiteral("현재 비밀번호"), &m_tfPrePW,
          &QVTPWChangeViewController::prepwInputButtonAction},
-        {"tfPW", "btnPWInput", QStringLiteral("새 비밀번호"), &m_tfPW, &QVTPWChangeViewController::pwInputButtonAction},
+        {"tfPW", "btnPWInput", QStringLiteral("새 비밀번호"), &m_tfPW,
+         &QVTPWChangeViewController::pwInputButtonAction},
         {"tfPWRe", "btnPWReInput", QStringLiteral("새 비밀번호 확인"), &m_tfPWRe,
          &QVTPWChangeViewController::pwReInputButtonAction},
     };
     int y = 16;
     for (const Row& row : rows) {
-        AccountForm::makeLabel(m_contentsView, QStringLiteral("lb") + QLatin1String(row.field).mid(2), row.label,
-                               QRect(left, y, inner, 22));
+        AccountForm::makeLabel(m_contentsView, QStringLiteral("lb") + QLatin1String(row.field).mid(2),
+                               row.label, QRect(left, y, inner, 22));
         const AccountForm::PinRow pin = AccountForm::makePinRow(
             m_contentsView, QLatin1String(row.field), QLatin1String(row.button), QStringLiteral("숫자 6자리"),
             QRect(left, y + 26, inner, AccountForm::kFieldHeight));
@@ -78,8 +79,9 @@ void QVTPWChangeViewController::viewDidLoad()
         connect(pin.button, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
         y += 78;
     }
-    m_btnConfirm = AccountForm::makeButton(m_contentsView, QStringLiteral("btnConfirm"), QStringLiteral("확인"),
-                                           QRect(left, y + 16, inner, 44), AccountForm::kConfirmColor);
+    m_btnConfirm =
+        AccountForm::makeButton(m_contentsView, QStringLiteral("btnConfirm"), QStringLiteral("확인"),
+                                QRect(left, y + 16, inner, 44), AccountForm::kConfirmColor);
     connect(m_btnConfirm, &QPushButton::clicked, this, [this] { confirmButtonAction(); });
 }
 
@@ -175,12 +177,13 @@ void QVTPWChangeViewController::confirmButtonAction()
     hideNumKeyForViewMode(m_scrollView);
     const QString currentPin = m_tfPrePW->text();
     const QString pin = m_tfPW->text();
-    if (const std::optional<QString> refusal = AccountInputChecks::pinChange(currentPin, pin, m_tfPWRe->text())) {
+    if (const std::optional<QString> refusal =
+            AccountInputChecks::pinChange(currentPin, pin, m_tfPWRe->text())) {
         showNotice(*refusal);
         return;
     }
-    qCInfo(lcAccount).noquote() << QStringLiteral("PIN change sent for %1")
-                                       .arg(maskLoginID(appInfo().userInfo().loginID()));
+    qCInfo(lcAccount).noquote()
+        << QStringLiteral("PIN change sent for %1").arg(maskLoginID(appInfo().userInfo().loginID()));
     QPointer<QVTPWChangeViewController> self(this);
     sendRequest(kChangePinWorkCode, pinChangeData(currentPin, pin), std::nullopt,
                 [self](const QString& code, const std::optional<QVTOrderedDictionary>& dictionary,

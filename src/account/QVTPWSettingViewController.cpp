@@ -73,14 +73,14 @@ void QVTPWSettingViewController::viewDidLoad()
                                               QRect(left, 42, inner, AccountForm::kFieldHeight));
     AccountForm::makeLabel(m_contentsView, QStringLiteral("lbPW"), QStringLiteral("새 비밀번호"),
                            QRect(left, 94, inner, 22));
-    const AccountForm::PinRow pw =
-        AccountForm::makePinRow(m_contentsView, QStringLiteral("tfPW"), QStringLiteral("btnPWInput"),
-                                QStringLiteral("숫자 6자리"), QRect(left, 120, inner, AccountForm::kFieldHeight));
+    const AccountForm::PinRow pw = AccountForm::makePinRow(
+        m_contentsView, QStringLiteral("tfPW"), QStringLiteral("btnPWInput"), QStringLiteral("숫자 6자리"),
+        QRect(left, 120, inner, AccountForm::kFieldHeight));
     AccountForm::makeLabel(m_contentsView, QStringLiteral("lbPWRe"), QStringLiteral("새 비밀번호 확인"),
                            QRect(left, 172, inner, 22));
     const AccountForm::PinRow pwRe = AccountForm::makePinRow(
-        m_contentsView, QStringLiteral("tfPWRe"), QStringLiteral("btnPWReInput"), QStringLiteral("숫자 6자리"),
-        QRect(left, 198, inner, AccountForm::kFieldHeight));
+        m_contentsView, QStringLiteral("tfPWRe"), QStringLiteral("btnPWReInput"),
+        QStringLiteral("숫자 6자리"), QRect(left, 198, inner, AccountForm::kFieldHeight));
     m_tfPW = pw.field;
     m_btnPWInput = pw.button;
     m_tfPWRe = pwRe.field;
@@ -90,8 +90,9 @@ void QVTPWSettingViewController::viewDidLoad()
     m_btnExit = AccountForm::makeButton(m_contentsView, QStringLiteral("btnExit"),
                                         m_isStartFirst ? QStringLiteral("종료") : QStringLiteral("취소"),
                                         QRect(left, 262, half, 44), AccountForm::kPlainColor);
-    m_btnConfirm = AccountForm::makeButton(m_contentsView, QStringLiteral("btnConfirm"), QStringLiteral("확인"),
-                                           QRect(left + half + 10, 262, half, 44), AccountForm::kConfirmColor);
+    m_btnConfirm =
+        AccountForm::makeButton(m_contentsView, QStringLiteral("btnConfirm"), QStringLiteral("확인"),
+                                QRect(left + half + 10, 262, half, 44), AccountForm::kConfirmColor);
     m_btnBack->setHidden(m_isStartFirst);
 
     observeEditing(m_tfBirthDay.data());
@@ -193,7 +194,8 @@ void QVTPWSettingViewController::confirmButtonAction()
     }
     const QString workCode = m_isStartFirst ? kFirstPinWorkCode : kResetPinWorkCode;
     qCInfo(lcAccount).noquote() << QStringLiteral("%1 sent for %2")
-                                       .arg(m_isStartFirst ? QStringLiteral("first PIN") : QStringLiteral("PIN reset"),
+                                       .arg(m_isStartFirst ? QStringLiteral("first PIN")
+                                                           : QStringLiteral("PIN reset"),
                                             maskLoginID(appInfo().userInfo().loginID()));
     QPointer<QVTPWSettingViewController> self(this);
     sendRequest(workCode, pinData(birthDay, pin), std::nullopt,
@@ -234,7 +236,8 @@ void QVTPWSettingViewController::pinResult(const QString& workCode,
 void QVTPWSettingViewController::pushTermsPage()
 {
     const QByteArray body = httpClient().getURLBodyStringWithWorkCode(kTermsWorkCode, QString());
-    auto* terms = new QVTTermsAgreeWebViewController(makeWebRequestWithURL(termsPageURL(), body), kTermsTitle);
+    auto* terms =
+        new QVTTermsAgreeWebViewController(makeWebRequestWithURL(termsPageURL(), body), kTermsTitle);
     if (ui::NavigationController* stack = loginStackFor(this))
         stack->pushViewController(terms, true);
     else

@@ -24,9 +24,9 @@ namespace hc {
 
 namespace {
 const QStringList kOk = {QStringLiteral("확인")};
-const QString kSmsInfoText = QStringLiteral(
-    "휴대폰 번호를 입력하고 인증번호요청 버튼을 누르면 인증번호가 SMS로 발송됩니다.\n"
-    "인증번호를 받지 못했으면 잠시 후 다시 요청하세요.");
+const QString kSmsInfoText =
+    QStringLiteral("휴대폰 번호를 입력하고 인증번호요청 버튼을 누르면 인증번호가 SMS로 발송됩니다.\n"
+                   "인증번호를 받지 못했으면 잠시 후 다시 요청하세요.");
 } // namespace
 
 QVTPhoneCertificationViewController::QVTPhoneCertificationViewController(QObject* parent)
@@ -72,13 +72,14 @@ void QVTPhoneCertificationViewController::viewDidLoad()
                                               QRect(left, 42, fieldWidth, AccountForm::kFieldHeight));
     m_btnSendPhoneNum = AccountForm::makeButton(
         m_contentsView, QStringLiteral("btnSendPhoneNum"), QStringLiteral("인증번호요청"),
-        QRect(width - left - buttonWidth, 42, buttonWidth, AccountForm::kFieldHeight), AccountForm::kPlainColor);
+        QRect(width - left - buttonWidth, 42, buttonWidth, AccountForm::kFieldHeight),
+        AccountForm::kPlainColor);
 
     AccountForm::makeLabel(m_contentsView, QStringLiteral("lbCertificationNum"), QStringLiteral("인증번호"),
                            QRect(left, 94, width - 2 * left, 22));
-    m_tfCertificationNum = AccountForm::makeTextField(m_contentsView, QStringLiteral("tfCertificationNum"),
-                                                      QStringLiteral("SMS로 받은 인증번호"),
-                                                      QRect(left, 120, fieldWidth, AccountForm::kFieldHeight));
+    m_tfCertificationNum = AccountForm::makeTextField(
+        m_contentsView, QStringLiteral("tfCertificationNum"), QStringLiteral("SMS로 받은 인증번호"),
+        QRect(left, 120, fieldWidth, AccountForm::kFieldHeight));
     m_btnSendCertificationNum = AccountForm::makeButton(
         m_contentsView, QStringLiteral("btnSendCertificationNum"), QStringLiteral("인증번호 확인"),
         QRect(width - left - buttonWidth, 120, buttonWidth, AccountForm::kFieldHeight),
@@ -102,7 +103,8 @@ void QVTPhoneCertificationViewController::viewDidLoad()
     observeEditing(m_tfPhoneNum.data());
     observeEditing(m_tfCertificationNum.data());
     connect(m_tfPhoneNum, &QLineEdit::returnPressed, this, [this] { sendPhoneNumButtonAction(); });
-    connect(m_tfCertificationNum, &QLineEdit::returnPressed, this, [this] { sendCertificationNumButtonAction(); });
+    connect(m_tfCertificationNum, &QLineEdit::returnPressed, this,
+            [this] { sendCertificationNumButtonAction(); });
     connect(m_btnSendPhoneNum, &QPushButton::clicked, this, [this] { sendPhoneNumButtonAction(); });
     connect(m_btnSendCertificationNum, &QPushButton::clicked, this,
             [this] { sendCertificationNumButtonAction(); });
@@ -158,9 +160,9 @@ void QVTPhoneCertificationViewController::sendPhoneNumButtonAction()
                 });
 }
 
-void QVTPhoneCertificationViewController::smsRequestResult(const QString& workCode,
-                                                           const std::optional<QVTOrderedDictionary>& dictionary,
-                                                           const std::optional<QString>& error)
+void QVTPhoneCertificationViewController::smsRequestResult(
+    const QString& workCode, const std::optional<QVTOrderedDictionary>& dictionary,
+    const std::optional<QString>& error)
 {
     responseAPI(workCode, dictionary, error);
     if (dictionary) {
@@ -188,12 +190,13 @@ void QVTPhoneCertificationViewController::sendCertificationNumButtonAction()
     }
     storeLoginID(phone);
     qCInfo(lcAccount).noquote() << QStringLiteral("certification check for %1 (%2)")
-                                       .arg(maskLoginID(phone), m_isStartFirst ? QStringLiteral("first set-up")
-                                                                               : QStringLiteral("PIN reset"));
+                                       .arg(maskLoginID(phone), m_isStartFirst
+                                                                    ? QStringLiteral("first set-up")
+                                                                    : QStringLiteral("PIN reset"));
     QPointer<QVTPhoneCertificationViewController> self(this);
     sendRequest(kCertificationWorkCode, certificationData(number, m_isStartFirst), std::nullopt,
                 [self](const QString& code, const std::optional<QVTOrderedDictionary>& dictionary,
-                              const std::optional<QString>& error) {
+                       const std::optional<QString>& error) {
                     if (self)
                         self->certificationResult(code, dictionary, error);
                 });

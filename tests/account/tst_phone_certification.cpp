@@ -120,13 +120,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("isStartFirst");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("data");
-        QTest::newRow("both empty") << "" << "" << true << checks::kCertificationEmptyText << "";
-        QTest::newRow("number empty") << "" << "01012345678" << true << checks::kCertificationEmptyText << "";
-        QTest::newRow("phone empty") << "123456" << "" << false << checks::kPhoneEmptyText << "";
+        QTest::newRow("both empty") << ""
+                                    << "" << true << checks::kCertificationEmptyText << "";
+        QTest::newRow("number empty") << ""
+                                      << "01012345678" << true << checks::kCertificationEmptyText << "";
+        QTest::newRow("phone empty") << "123456"
+                                     << "" << false << checks::kPhoneEmptyText << "";
         // No form check here: a phone number that is not a mobile number is sent all the same.
-        QTest::newRow("phone not a mobile number") << "123456" << "12345" << false << kSent << "123456^N^";
-        QTest::newRow("first set-up") << "654321" << "010-9876-5432" << true << kSent << "654321^Y^";
-        QTest::newRow("reset") << "654321" << "010-9876-5432" << false << kSent << "654321^N^";
+        QTest::newRow("phone not a mobile number") << "123456"
+                                                   << "12345" << false << kSent << "123456^N^";
+        QTest::newRow("first set-up") << "654321"
+                                      << "010-9876-5432" << true << kSent << "654321^Y^";
+        QTest::newRow("reset") << "654321"
+                               << "010-9876-5432" << false << kSent << "654321^N^";
     }
     void confirmButtonChecksInOrder()
     {
@@ -226,7 +232,8 @@ private Q_SLOTS:
         auto* screen = showScreen(false);
         widget<QLineEdit>(screen, "tfPhoneNum")->setText(QStringLiteral("01012345678"));
         widget<QLineEdit>(screen, "tfCertificationNum")->setText(QStringLiteral("123456"));
-        widget(screen, workCode == QLatin1String("34") ? "btnSendPhoneNum" : "btnSendCertificationNum")->click();
+        widget(screen, workCode == QLatin1String("34") ? "btnSendPhoneNum" : "btnSendCertificationNum")
+            ->click();
         QVERIFY(m_fx->waitForPopups(1));
         settle();
         QCOMPARE(m_fx->shell.popups().size(), 1);
@@ -286,7 +293,8 @@ private Q_SLOTS:
         exit->click();
         if (isStartFirst) {
             QCOMPARE(popupMessage(lastPopup()), QStringLiteral("종료할까요?"));
-            QCOMPARE(lastPopup()->buttonTitles(), (QStringList{QStringLiteral("아니요"), QStringLiteral("예")}));
+            QCOMPARE(lastPopup()->buttonTitles(),
+                     (QStringList{QStringLiteral("아니요"), QStringLiteral("예")}));
             press(lastPopup(), 0);
             QVERIFY(m_fx->delegate.callsStartingWith(QStringLiteral("logout")).isEmpty());
             return;
@@ -312,7 +320,8 @@ private Q_SLOTS:
                                               QVTPhoneCertificationViewController::kSpokenGuide));
         QCOMPARE(screen->contentsView()->y(), 0);
         QCOMPARE(screen->smsInfoMessage()->y(), 240);
-        QCOMPARE(screen->scrollView()->widget()->height(), QVTPhoneCertificationViewController::kFormHeight + 130);
+        QCOMPARE(screen->scrollView()->widget()->height(),
+                 QVTPhoneCertificationViewController::kFormHeight + 130);
         QCOMPARE(screen->scrollViewForVisible(), screen->scrollView());
 
         // Appearing again empties the certification number only.

@@ -31,12 +31,14 @@ const QStringList kOk = {QStringLiteral("확인")};
 // The PIN rule texts, as the user reads them.
 const QString kSixDigits = QStringLiteral("새 비밀번호는 숫자로만 6자리 입력하여야 합니다.");
 const QString kSameDigits = QStringLiteral("새 비밀번호는 동일 숫자 연속 4자리 이상 사용할 수 없습니다.");
-const QString kRun = QStringLiteral("새 비밀번호는 숫자 내림차순, 오름차순 연속 4자리 이상 사용할 수 없습니다.");
+const QString kRun =
+    QStringLiteral("새 비밀번호는 숫자 내림차순, 오름차순 연속 4자리 이상 사용할 수 없습니다.");
 const QStringList kRuns = {"1234", "2345", "3456", "4567", "5678", "6789", "7890", "8901", "9012", "0123",
                            "0987", "9876", "8765", "7654", "6543", "5432", "4321", "3210", "2109", "1098"};
 
 // Rows of the PIN rules shared by both screens: new PIN, confirmation, message.
-void addPinRuleRows(const std::function<void(const char*, const QString&, const QString&, const QString&)>& row)
+void addPinRuleRows(
+    const std::function<void(const char*, const QString&, const QString&, const QString&)>& row)
 {
     row("both empty", "", "", checks::kNewPinMismatchText);
     row("confirmation empty", "135792", "", checks::kNewPinMismatchText);
@@ -80,7 +82,10 @@ class TestPinScreens : public QObject
             qFatal("no widget %s", name);
         return found;
     }
-    static QLineEdit* field(ui::ViewController* screen, const char* name) { return widget<QLineEdit>(screen, name); }
+    static QLineEdit* field(ui::ViewController* screen, const char* name)
+    {
+        return widget<QLineEdit>(screen, name);
+    }
     QVTPopupView* lastPopup() const { return m_fx->shell.lastPopup(); }
 
     // Checks a confirmation's outcome: the message alone, or the one request with its data.
@@ -112,13 +117,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pin");
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<QString>("message");
-        QTest::newRow("birth date of seven digits") << "1945010" << "135792" << "135792" << checks::kBirthDayText;
-        QTest::newRow("birth date with a letter") << "1945O101" << "135792" << "135792" << checks::kBirthDayText;
-        QTest::newRow("birth date of nine digits") << "194501011" << "135792" << "135792" << checks::kBirthDayText;
-        QTest::newRow("everything empty") << "" << "" << "" << checks::kBirthDayText;
-        addPinRuleRows([](const char* name, const QString& pin, const QString& confirmation, const QString& message) {
-            QTest::newRow(name) << "19450101" << pin << confirmation << message;
-        });
+        QTest::newRow("birth date of seven digits") << "1945010"
+                                                    << "135792"
+                                                    << "135792" << checks::kBirthDayText;
+        QTest::newRow("birth date with a letter") << "1945O101"
+                                                  << "135792"
+                                                  << "135792" << checks::kBirthDayText;
+        QTest::newRow("birth date of nine digits") << "194501011"
+                                                   << "135792"
+                                                   << "135792" << checks::kBirthDayText;
+        QTest::newRow("everything empty") << ""
+                                          << ""
+                                          << "" << checks::kBirthDayText;
+        addPinRuleRows(
+            [](const char* name, const QString& pin, const QString& confirmation, const QString& message) {
+                QTest::newRow(name) << "19450101" << pin << confirmation << message;
+            });
     }
     void settingChecksInOrder()
     {
@@ -140,11 +154,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pin");
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<QString>("message");
-        QTest::newRow("current empty, new ones different") << "" << "135792" << "246801" << checks::kCurrentPinEmptyText;
-        QTest::newRow("all empty") << "" << "" << "" << checks::kCurrentPinEmptyText;
-        addPinRuleRows([](const char* name, const QString& pin, const QString& confirmation, const QString& message) {
-            QTest::newRow(name) << "000000" << pin << confirmation << message;
-        });
+        QTest::newRow("current empty, new ones different") << ""
+                                                           << "135792"
+                                                           << "246801" << checks::kCurrentPinEmptyText;
+        QTest::newRow("all empty") << ""
+                                   << ""
+                                   << "" << checks::kCurrentPinEmptyText;
+        addPinRuleRows(
+            [](const char* name, const QString& pin, const QString& confirmation, const QString& message) {
+                QTest::newRow(name) << "000000" << pin << confirmation << message;
+            });
     }
     void changeChecksInOrder()
     {
@@ -168,7 +187,8 @@ private Q_SLOTS:
         QCOMPARE(checks::newPin(QString(), std::nullopt), Message(checks::kNewPinMissingText));
         QCOMPARE(checks::pinSetting(QStringLiteral("19450101"), std::nullopt, std::nullopt),
                  Message(checks::kNewPinMissingText));
-        QCOMPARE(checks::pinChange(QString(), std::nullopt, std::nullopt), Message(checks::kCurrentPinEmptyText));
+        QCOMPARE(checks::pinChange(QString(), std::nullopt, std::nullopt),
+                 Message(checks::kCurrentPinEmptyText));
     }
 
     // --- keypad ----------------------------------------------------------------------------------
@@ -388,8 +408,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("titleX");
         QTest::addColumn<QString>("exitTitle");
         QTest::addColumn<QString>("question");
-        QTest::newRow("first set-up") << true << "비밀번호 설정" << 60 << "종료" << "종료할까요?";
-        QTest::newRow("reset") << false << "비밀번호 재설정" << 52 << "취소" << "취소할까요?";
+        QTest::newRow("first set-up") << true << "비밀번호 설정" << 60 << "종료"
+                                      << "종료할까요?";
+        QTest::newRow("reset") << false << "비밀번호 재설정" << 52 << "취소"
+                               << "취소할까요?";
     }
     void settingRoles()
     {
@@ -403,7 +425,8 @@ private Q_SLOTS:
         QCOMPARE(screen->topTitleView()->x(), titleX);
         QCOMPARE(widget(screen, "btnBack")->isHidden(), isStartFirst);
         QCOMPARE(widget(screen, "btnExit")->text(), exitTitle);
-        QVERIFY(m_fx->delegate.calls.contains(QStringLiteral("textToSpeech 비밀번호는 숫자로만 6자리로 입력하세요.")));
+        QVERIFY(m_fx->delegate.calls.contains(
+            QStringLiteral("textToSpeech 비밀번호는 숫자로만 6자리로 입력하세요.")));
         QCOMPARE(screen->scrollViewForVisible(), screen->scrollView());
 
         widget(screen, "btnPWInput")->click();
@@ -424,7 +447,8 @@ private Q_SLOTS:
     {
         auto* screen = showChange();
         QCOMPARE(screen->lbTitle()->text(), QStringLiteral("비밀번호 변경"));
-        QVERIFY(m_fx->delegate.calls.contains(QStringLiteral("textToSpeech 비밀번호는 숫자로만 여섯자리로 입력하세요.")));
+        QVERIFY(m_fx->delegate.calls.contains(
+            QStringLiteral("textToSpeech 비밀번호는 숫자로만 여섯자리로 입력하세요.")));
         widget(screen, "btnBack")->click(); // the plain pop, no question
         settle();
         QCOMPARE(m_fx->stack->viewControllers().size(), 1);

@@ -65,7 +65,9 @@ class TestFirstStart : public QObject
     }
     static void toolbar(ui::SecureKeypad* keypad, int type)
     {
-        keypad->toolbar()->findChild<QPushButton*>(QStringLiteral("keypadToolbarButton_%1").arg(type))->click();
+        keypad->toolbar()
+            ->findChild<QPushButton*>(QStringLiteral("keypadToolbarButton_%1").arg(type))
+            ->click();
     }
 
 private Q_SLOTS:
@@ -161,7 +163,8 @@ private Q_SLOTS:
         // is complete only once that screen has sent the agreement.
         QVERIFY(!page->simulateNavigation(QUrl(QStringLiteral("vemo://?result=00%5Ey"))));
         settle();
-        auto* signature = QVTPlaceholderViewController::as(top(), QStringLiteral("QVTSignatureViewController"));
+        auto* signature =
+            QVTPlaceholderViewController::as(top(), QStringLiteral("QVTSignatureViewController"));
         QVERIFY(signature);
         QCOMPARE(signature->parameters().value(QStringLiteral("signType")).toInt(), 900000);
         QCOMPARE(Settings::isFirstLaunch(), std::nullopt);

@@ -27,7 +27,8 @@ public:
     QList<QByteArray> bodies;
 
 protected:
-    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* outgoingData) override
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
+                                 QIODevice* outgoingData) override
     {
         if (op == PostOperation && outgoingData)
             bodies.append(outgoingData->peek(outgoingData->bytesAvailable()));
@@ -158,7 +159,9 @@ public:
     }
     static void toolbar(ui::SecureKeypad* keypad, int type)
     {
-        keypad->toolbar()->findChild<QPushButton*>(QStringLiteral("keypadToolbarButton_%1").arg(type))->click();
+        keypad->toolbar()
+            ->findChild<QPushButton*>(QStringLiteral("keypadToolbarButton_%1").arg(type))
+            ->click();
     }
 
     ShellFixture shell;
