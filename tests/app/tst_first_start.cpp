@@ -1,7 +1,9 @@
 // The first start against the in-process stand-in, with the app delegate and the screens the app
 // installs: the intro sets the session up, phone certification (first set-up) asks for the SMS and
 // checks the number on the delegate's countdown, the PIN is set with the keypad, and the terms page
-// is pushed on the login stack. Its agreement opens the signature screen, still a placeholder.
+// is pushed on the login stack. Its agreement opens the signature screen, still a placeholder. With
+// every "hc.*" category on, no log line holds the PIN, the certification number, the birth date or
+// the whole phone number.
 #include "app/support/AppTestKit.h"
 #include "ui/support/Settle.h"
 
@@ -27,11 +29,22 @@
 #include "ui/QVTTermsAgreeWebViewController.h"
 
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace hc;
 using hc::test::settle;
+
+namespace {
+// Every message of the run, with every "hc.*" category on.
+QStringList g_messages;
+void recordMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    g_messages.append(message);
+}
+} // namespace
 
 class TestFirstStart : public QObject
 {
@@ -101,6 +114,13 @@ private Q_SLOTS:
     void certificationPinAndTermsPage()
     {
         const QString phone = QStringLiteral("010-2345-6789");
+        g_messages.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("hc.*=true"));
+        const QtMessageHandler previous = qInstallMessageHandler(&recordMessage);
+        auto restore = qScopeGuard([previous] {
+            qInstallMessageHandler(previous);
+            QLoggingCategory::setFilterRules(QString());
+        });
         m_delegate = std::make_unique<QVTAppDelegate>();
         m_delegate->didFinishLaunchingWithOptions();
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QVTPhoneCertificationViewController*>(top()), 10000);
@@ -168,6 +188,16 @@ private Q_SLOTS:
         QVERIFY(signature);
         QCOMPARE(signature->parameters().value(QStringLiteral("signType")).toInt(), 900000);
         QCOMPARE(Settings::isFirstLaunch(), std::nullopt);
+
+        restore.dismiss();
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY(g_messages.size() > 20);
+        for (const QString& secret : {QStringLiteral("135792"), QStringLiteral("482913"),
+                                      QStringLiteral("19450101"), phone, QStringLiteral("01023456789")}) {
+            for (const QString& line : std::as_const(g_messages))
+                QVERIFY2(!line.contains(secret), qPrintable(QStringLiteral("logged: ") + line));
+        }
     }
 };
 
