@@ -1,5 +1,5 @@
 #pragma once
-// The pieces the phone certification and PIN screens are laid out from: a title bar with a back
+// The building blocks the phone certification and PIN screens are laid out from: a title bar with a back
 // button and a title view, a scroll view with a content widget, labels, text fields, buttons and
 // PIN rows (a field that shows the keypad's digits as dots, under a button that opens the keypad).
 // Every widget gets the object name it is given, so tests find it. Main thread only.
