@@ -238,7 +238,7 @@ std::optional<Fixture> Fixture::fromJson(const QByteArray& json, const QString& 
     Fixture f;
     Reader root(doc.object(), QString(), error);
     root.onlyMembers({"comment", "serverAppVersion", "listen", "pki", "session", "reply", "workCodes",
-                      "pages", "pushCheck", "faults", "secretWorkCodes"});
+                      "pages", "pushCheck", "faults", "secretWorkCodes", "accounts"});
     root.text("serverAppVersion", f.serverAppVersion);
     if (root.ok() && f.serverAppVersion.contains(u'^'))
         root.fail(QStringLiteral("serverAppVersion"), QStringLiteral("holds \"^\""));
@@ -369,6 +369,13 @@ std::optional<Fixture> Fixture::fromJson(const QByteArray& json, const QString& 
             f.faults << *fault;
         }
         faults->integer("slowReplyMs", f.slowReplyMs, 0, 600000);
+    }
+
+    if (auto accounts = root.object("accounts"); accounts && root.ok()) {
+        std::optional<AccountBook> book = AccountBook::fromJson(accounts->json(), error);
+        if (!book)
+            return std::nullopt;
+        f.accounts = std::move(*book);
     }
 
     if (!root.ok())

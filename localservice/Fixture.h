@@ -6,6 +6,8 @@
 // Fixture::fromFile / fromJson check everything once (types, ranges, referenced files) and
 // report the first problem by its JSON member name; a fixture that loaded is valid.
 
+#include "localservice/AccountBook.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -103,6 +105,9 @@ struct Fixture
     // Work codes whose data carries a PIN, a certification number or a birth date: their data
     // is masked in the log.
     QStringList secretWorkCodes;
+
+    // users and their rules ("accounts"; absent: the work codes get the replies above)
+    AccountBook accounts;
 
     static std::optional<Fixture> fromFile(const QString& path, QString* error);
     // Relative file names inside json are resolved against baseDir.

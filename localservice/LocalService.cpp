@@ -1,5 +1,6 @@
 #include "localservice/LocalService.h"
 
+#include "localservice/Accounts.h"
 #include "localservice/EnvelopeCodec.h"
 #include "localservice/FormBody.h"
 #include "localservice/LogText.h"
@@ -321,6 +322,7 @@ public:
     kovrin::server::ServerIdentity m_identity;
     EnvelopeCodec m_codec{m_identity};
     PageCatalog m_pages;
+    Accounts m_accounts;
     QString m_sessionPath;
     QString m_apiPath;
     bool m_ready = false;
@@ -336,7 +338,8 @@ public:
 };
 
 LocalService::Impl::Impl(LocalService* owner, Fixture fixture)
-    : q(owner), m_fixture(std::move(fixture)), m_pages(m_fixture.pages, *HiddenConfig::current())
+    : q(owner), m_fixture(std::move(fixture)), m_pages(m_fixture.pages, *HiddenConfig::current()),
+      m_accounts(m_fixture.accounts)
 {
     const auto hidden = HiddenConfig::current();
     m_sessionPath = kVemona + u'/' + hidden->value(HiddenKey::SessionPath);
@@ -696,6 +699,14 @@ Response LocalService::Impl::api(const QHttpServerRequest& request, RequestLogEn
     e.data = e.dataMasked ? maskSecret(data) : data;
 
     WorkCodeReply reply = e.dataResult != 0 ? s.undecryptable : s.workCodes.value(e.workCode, s.defaultReply);
+    // The accounts answer their work codes unless a reply of the work code's own is set.
+    QString accountNote;
+    if (e.dataResult == 0 && !s.workCodes.contains(e.workCode)) {
+        if (const auto answer = m_accounts.answer(e.workCode, e.header, data, e.sessionId, e.time)) {
+            reply = WorkCodeReply{QString(), answer->responseCode, QString(), answer->message, answer->data};
+            accountNote = answer->note;
+        }
+    }
     const QString headerText =
         QStringList{reply.replyWorkCode.isEmpty() ? e.workCode : reply.replyWorkCode, reply.responseCode,
                     e.time.toString(QStringLiteral("yyyyMMddHHmmss")),
@@ -753,6 +764,8 @@ Response LocalService::Impl::api(const QHttpServerRequest& request, RequestLogEn
                     .arg(reply.replyWorkCode.isEmpty() ? e.workCode : reply.replyWorkCode, reply.responseCode)
                     .arg(s.replyFrameType)
                     .arg(e.dataResult != 0 ? QStringLiteral(", data not readable") : QString());
+    if (!accountNote.isEmpty())
+        e.outcome += QStringLiteral(": %1").arg(accountNote);
     if (reply.delayMs > 0)
         e.outcome += QStringLiteral(", delayed %1 ms").arg(reply.delayMs);
     return {200, kJsonType, jsonReply(hOut, dOut), reply.delayMs};
@@ -784,8 +797,13 @@ Response LocalService::Impl::page(const QHttpServerRequest& request, const QStri
     const QString data = QString::fromUtf8(formValue(form, QStringLiteral("D")));
     e.dataMasked = isSecret(e.workCode);
     e.data = e.dataMasked ? maskSecret(data) : data;
+    const PageAccess access = m_accounts.pageAccess(key, data, e.sessionId, e.header);
+    if (!access.allowed) {
+        e.outcome = QStringLiteral("page refused: %1").arg(access.note);
+        return {403, kHtmlType, m_pages.refused()};
+    }
     e.outcome = QStringLiteral("page served");
-    return {200, kHtmlType, m_pages.render(key, e.workCode, data)};
+    return {200, kHtmlType, m_pages.render(key, e.workCode, data, access.values)};
 }
 
 Response LocalService::Impl::pushCheck(const QHttpServerRequest& request, RequestLogEntry& e,
@@ -801,6 +819,16 @@ Response LocalService::Impl::pushCheck(const QHttpServerRequest& request, Reques
 }
 
 // ---------------------------------------------------------------------------------------------
+
+Accounts& LocalService::accounts()
+{
+    return d->m_accounts;
+}
+
+const Accounts& LocalService::accounts() const
+{
+    return d->m_accounts;
+}
 
 LocalService::LocalService(Fixture fixture, QObject* parent)
     : QObject(parent), d(std::make_unique<Impl>(this, std::move(fixture)))

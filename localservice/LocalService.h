@@ -13,6 +13,9 @@
 //     POST /pis2/push/api/checkPushMessage?pushId=<id>   status only, empty body
 //   every port:
 //     POST /bench/echo             the request body back (application/octet-stream)
+// With the fixture's "accounts", the account work codes ("06", "98", "81", "86", "34", "01", "03",
+// "33", "04", "05") are answered from its users and the agency and recipient pages are served
+// only to a session whose login is linked to them (403 otherwise); see Accounts.h.
 // Paths come from the installed hidden values (hc::HiddenConfig::current() at construction),
 // so the stand-in answers exactly where the app's hidden configuration points. Any other path
 // or port gives 404, a wrong method 405.
@@ -30,6 +33,7 @@
 // rule "hc.localservice.info=false". Control characters in what the request brought are escaped
 // in the printed line (escapeForLog, LogText.h); the request log keeps them as they came.
 
+#include "localservice/Accounts.h"
 #include "localservice/Fixture.h"
 
 #include <QByteArray>
@@ -161,6 +165,11 @@ public:
     bool setServerAppVersion(const QString& version); // without "^"
     // The clock of reply headers, the log and session lifetimes (default: current local time).
     void setClock(std::function<QDateTime()> clock);
+
+    // The users of the fixture's "accounts" and their state (thread-safe): test switches such as
+    // the master login, and what tests look at (codes sent, failure counts, logins).
+    Accounts& accounts();
+    const Accounts& accounts() const;
 
     // Session ids handed out by set-ups (and refreshes), oldest first.
     QStringList sessionIds() const;

@@ -27,7 +27,22 @@ const char kBuiltInPage[] = R"(<!DOCTYPE html>
 </html>
 )";
 
+const char kInfoPagePath[] = "/vemona/page/info";
+
+const char kRefusedPage[] = R"(<!DOCTYPE html>
+<html lang="ko">
+<head><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
+<title>접근 제한</title></head>
+<body>
+<h1>접근 권한이 없습니다.</h1>
+<p>로그인한 사용자에게 연결된 기관 또는 수급자의 화면만 볼 수 있습니다.</p>
+</body>
+</html>
+)";
+
 } // namespace
+
+const QString PageCatalog::kInfoPageKey = QStringLiteral("infoPage");
 
 PageCatalog::PageCatalog(const QHash<QString, PageSet>& pages, const HiddenConfig& hidden) : m_pages(pages)
 {
@@ -44,6 +59,10 @@ PageCatalog::PageCatalog(const QHash<QString, PageSet>& pages, const HiddenConfi
         if (!m_keyByPath.contains(path))
             m_keyByPath.insert(path, name);
     }
+    const QString info = QLatin1String(kInfoPagePath);
+    m_pathByKey.insert(kInfoPageKey, info);
+    if (!m_keyByPath.contains(info))
+        m_keyByPath.insert(info, kInfoPageKey);
 }
 
 QString PageCatalog::keyForPath(const QString& path) const
@@ -56,7 +75,8 @@ QString PageCatalog::pathForKey(const QString& key) const
     return m_pathByKey.value(key);
 }
 
-QByteArray PageCatalog::render(const QString& key, const QString& workCode, const QString& data) const
+QByteArray PageCatalog::render(const QString& key, const QString& workCode, const QString& data,
+                               const QHash<QString, QString>& values) const
 {
     QByteArray html;
     bool found = false;
@@ -75,22 +95,32 @@ QByteArray PageCatalog::render(const QString& key, const QString& workCode, cons
         if (found)
             break;
     }
-    QString text = found ? QString::fromUtf8(html) : QString::fromUtf8(kBuiltInPage);
+    const QString text = found ? QString::fromUtf8(html) : QString::fromUtf8(kBuiltInPage);
 
-    static const QRegularExpression pathPlaceholder(QStringLiteral("\\{\\{path:([A-Za-z]+)\\}\\}"));
+    QHash<QString, QString> all = values;
+    all.insert(QStringLiteral("page"), key);
+    all.insert(QStringLiteral("workCode"), workCode);
+    all.insert(QStringLiteral("data"), data);
+    static const QRegularExpression placeholder(QStringLiteral("\\{\\{(path:)?([A-Za-z]+)\\}\\}"));
     QString out;
     qsizetype last = 0;
-    for (auto it = pathPlaceholder.globalMatch(text); it.hasNext();) {
+    for (auto it = placeholder.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
+        const bool isPath = match.capturedLength(1) > 0;
+        const QString name = match.captured(2);
+        if (!isPath && !all.contains(name))
+            continue;
         out += QStringView(text).mid(last, match.capturedStart() - last);
-        out += htmlEscape(pathForKey(match.captured(1)));
+        out += htmlEscape(isPath ? pathForKey(name) : all.value(name));
         last = match.capturedEnd();
     }
     out += QStringView(text).mid(last);
-    out.replace(QLatin1String("{{page}}"), htmlEscape(key));
-    out.replace(QLatin1String("{{workCode}}"), htmlEscape(workCode));
-    out.replace(QLatin1String("{{data}}"), htmlEscape(data));
     return out.toUtf8();
+}
+
+QByteArray PageCatalog::refused() const
+{
+    return QByteArray(kRefusedPage);
 }
 
 } // namespace hc::localservice

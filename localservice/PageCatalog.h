@@ -6,7 +6,12 @@
 // the fixture's page for that name and data, else its page for "" (any data), else the "*"
 // entry's page for that data or for "", else a plain built-in page. Placeholders in the HTML:
 // {{page}} the hidden value's name, {{workCode}} and {{data}} of the request (HTML-escaped),
-// {{path:NAME}} the route of the hidden value NAME (for links between pages).
+// {{path:NAME}} the route of the hidden value NAME (for links between pages), and {{NAME}} for
+// each of the values given to render() (HTML-escaped). Placeholders are replaced in one pass, so
+// a replacement is never read again; unknown ones stay as they are.
+//
+// Besides the hidden values, the catalog routes the stand-in's own page "infoPage"
+// (/vemona/page/info), the target of the "title" links on the main pages.
 
 #include "localservice/Fixture.h"
 #include "net/HiddenConfig.h"
@@ -20,13 +25,19 @@ namespace hc::localservice {
 class PageCatalog
 {
 public:
+    // Name of the stand-in's own page behind the main pages' "title" links.
+    static const QString kInfoPageKey;
+
     PageCatalog(const QHash<QString, PageSet>& pages, const HiddenConfig& hidden);
 
     // The hidden value's name whose route path is (e.g. "noticePagePath"), or "".
     QString keyForPath(const QString& path) const;
     // The route of a hidden value's name ("/vemona/page/notice"), or "".
     QString pathForKey(const QString& key) const;
-    QByteArray render(const QString& key, const QString& workCode, const QString& data) const;
+    QByteArray render(const QString& key, const QString& workCode, const QString& data,
+                      const QHash<QString, QString>& values = {}) const;
+    // The page that answers a refused page request.
+    QByteArray refused() const;
 
 private:
     QHash<QString, QString> m_keyByPath;

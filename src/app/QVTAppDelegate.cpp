@@ -735,4 +735,10 @@ void QVTAppDelegate::stopPBeacon()
         m_beaconScanner->stopPBeacon();
 }
 
+void QVTAppDelegate::stopProcessBeacon()
+{
+    if (m_beaconRegion)
+        m_beaconRegion->stopProcessBeacon();
+}
+
 } // namespace hc

@@ -137,19 +137,19 @@ public:
     void moveToIntroMain();
     void moveToLoginAfterProcess();
     // The modal stack of the terms agreement over the login stack (set by the login screen).
-    ui::NavigationController* agreeNavigationController() const;
-    void setAgreeNavigationController(ui::NavigationController* controller);
+    ui::NavigationController* agreeNavigationController() const override;
+    void setAgreeNavigationController(ui::NavigationController* controller) override;
     ui::ViewController* loginViewController() const;
 
     // --- side menu, badge, orientation ---------------------------------------------------------
     void makeLeftMenuContainer();
-    void leftMenuToggle(bool animated);
-    ui::ViewController* leftMenuViewController() const;
+    void leftMenuToggle(bool animated) override;
+    ui::ViewController* leftMenuViewController() const override;
     // The badge (tag 9996) of a test user: "RealTest:Test User", 180 wide at x (W - 160) / 2, in the
     // test server set (the setting present and not "2", as server selection reads it), else
     // "Test User", 100 wide and centred; y 20, 20 high. Shown again it comes to the front; for any
     // other user it is removed.
-    void testUserCheck();
+    void testUserCheck() override;
     Qt::ScreenOrientations supportedInterfaceOrientations() const;
     void didChangeStatusBarOrientation();
 
@@ -163,17 +163,18 @@ public:
     void pushProcess();
     bool handleOpenURL(const QUrl& url);
     QString msgId() const { return m_msgId; }
-    QString sPushMsgID() const { return m_sPushMsgID; }
-    void setSPushMsgID(const QString& value) { m_sPushMsgID = value; }
-    QString sPushData() const { return m_sPushData; }
-    void setSPushData(const QString& value) { m_sPushData = value; }
-    QString sPushMessage() const { return m_sPushMessage; }
-    void setSPushMessage(const QString& value) { m_sPushMessage = value; }
+    QString sPushMsgID() const override { return m_sPushMsgID; }
+    void setSPushMsgID(const QString& value) override { m_sPushMsgID = value; }
+    QString sPushData() const override { return m_sPushData; }
+    void setSPushData(const QString& value) override { m_sPushData = value; }
+    QString sPushMessage() const override { return m_sPushMessage; }
+    void setSPushMessage(const QString& value) override { m_sPushMessage = value; }
     QVariantMap pushInfo() const { return m_pushInfo; }
     BeaconScanner* beaconScanner() const { return m_beaconScanner.get(); }
     BeaconRegion* beaconRegion() const { return m_beaconRegion.get(); }
     void startPBeacon();
     void stopPBeacon();
+    void stopProcessBeacon() override;
     int beaconProximity() const { return m_beaconProximity; }
     int beaconPreProximity() const { return m_beaconPreProximity; }
 

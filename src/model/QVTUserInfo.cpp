@@ -156,6 +156,30 @@ void QVTUserInfo::setLastSelectUserType(int value)
     m_lastSelectUserType = value;
 }
 
+std::optional<QVTAgency> QVTUserInfo::selectAgencyInfo() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_selectAgencyInfo;
+}
+
+void QVTUserInfo::setSelectAgencyInfo(const std::optional<QVTAgency>& value)
+{
+    QMutexLocker lock(&m_mutex);
+    m_selectAgencyInfo = value;
+}
+
+std::optional<QVTReciver> QVTUserInfo::selectReciverInfo() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_selectReciverInfo;
+}
+
+void QVTUserInfo::setSelectReciverInfo(const std::optional<QVTReciver>& value)
+{
+    QMutexLocker lock(&m_mutex);
+    m_selectReciverInfo = value;
+}
+
 std::array<bool, QVTUserInfo::kSlotCount> QVTUserInfo::arrPermission() const
 {
     QMutexLocker lock(&m_mutex);

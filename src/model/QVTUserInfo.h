@@ -9,12 +9,15 @@
 // Texts use QString's null state for "none" (as at creation). Safe to use from any thread: every
 // accessor takes the record's own lock (the request header reads it from background threads).
 //
-// The recipient and agency chosen for the web pages are kept beside this record by the screens
-// that own those record types.
+// The recipient and the agency chosen at login or on the main screen (for the recipient's and the
+// agency manager's pages) are kept here too; none until one is chosen.
+#include "model/ReplyRecords.h"
+
 #include <QMutex>
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace hc {
 
@@ -65,6 +68,12 @@ public:
     int lastSelectUserType() const;
     void setLastSelectUserType(int value);
 
+    // The chosen agency (agency manager) and recipient (recipient or guardian); none clears.
+    std::optional<QVTAgency> selectAgencyInfo() const;
+    void setSelectAgencyInfo(const std::optional<QVTAgency>& value);
+    std::optional<QVTReciver> selectReciverInfo() const;
+    void setSelectReciverInfo(const std::optional<QVTReciver>& value);
+
     std::array<bool, kSlotCount> arrPermission() const;
     std::array<bool, kSlotCount> arrTestPermission() const;
 
@@ -75,6 +84,8 @@ private:
     QString m_userName;
     int m_selectUserType = 0;
     int m_lastSelectUserType = 0;
+    std::optional<QVTAgency> m_selectAgencyInfo;
+    std::optional<QVTReciver> m_selectReciverInfo;
     std::array<bool, kSlotCount> m_arrPermission{};
     std::array<bool, kSlotCount> m_arrTestPermission{};
 };

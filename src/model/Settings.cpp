@@ -34,6 +34,17 @@ bool writeSessionKey(const Settings::Text& value)
                  : store->removeSecret(SettingsKey::E2ESessionKey);
 }
 
+Settings::Text readSecret(const QString& key)
+{
+    return Platform::secureStore()->secret(key);
+}
+
+bool writeSecret(const QString& key, const Settings::Text& value)
+{
+    const auto store = Platform::secureStore();
+    return value ? store->setSecret(key, *value) : store->removeSecret(key);
+}
+
 } // namespace
 
 Settings::Text Settings::isMasterLogin()
@@ -205,15 +216,31 @@ bool Settings::setSessionMaxAgeHours(const Text& value)
     return writeText(SettingsKey::SessionMaxAgeHours, value);
 }
 
+Settings::Text Settings::masterPasscode()
+{
+    return readSecret(SettingsKey::MasterPasscode);
+}
+bool Settings::setMasterPasscode(const Text& value)
+{
+    return writeSecret(SettingsKey::MasterPasscode, value);
+}
+
+Settings::Text Settings::masterMarker()
+{
+    return readSecret(SettingsKey::MasterMarker);
+}
+bool Settings::setMasterMarker(const Text& value)
+{
+    return writeSecret(SettingsKey::MasterMarker, value);
+}
+
 Settings::Text Settings::operationTestPasscode()
 {
-    return Platform::secureStore()->secret(SettingsKey::OperationTestPasscode);
+    return readSecret(SettingsKey::OperationTestPasscode);
 }
 bool Settings::setOperationTestPasscode(const Text& value)
 {
-    const auto store = Platform::secureStore();
-    return value ? store->setSecret(SettingsKey::OperationTestPasscode, *value)
-                 : store->removeSecret(SettingsKey::OperationTestPasscode);
+    return writeSecret(SettingsKey::OperationTestPasscode, value);
 }
 
 } // namespace hc

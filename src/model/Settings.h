@@ -8,7 +8,7 @@
 //
 // The values live in the platform's settings store (hc::Platform::settings()), except the session
 // key text, a secret, which lives in the secure store (hc::Platform::secureStore()) under the same
-// key name, and the operation-test passcode of the login screen, which lives there too.
+// key name, and the two passcodes and the marker word of the login screen, which live there too.
 // Safe to use from any thread.
 #include <QString>
 #include <QStringList>
@@ -35,6 +35,8 @@ inline const QString RequestDeadline = QStringLiteral("NSUserDefaultsRequestDead
 // When the stored session was made, and the age past which it is made again (StoredSession.h).
 inline const QString E2ESessionCreatedAt = QStringLiteral("NSUserDefaultsE2ESessionCreatedAt");
 inline const QString SessionMaxAgeHours = QStringLiteral("NSUserDefaultsSessionMaxAgeHours");
+inline const QString MasterPasscode = QStringLiteral("NSUserDefaultsMasterPasscode");
+inline const QString MasterMarker = QStringLiteral("NSUserDefaultsMasterMarker");
 inline const QString OperationTestPasscode = QStringLiteral("NSUserDefaultsOperationTestPasscode");
 } // namespace SettingsKey
 
@@ -102,8 +104,15 @@ public:
     static Text sessionMaxAgeHours();
     static bool setSessionMaxAgeHours(const Text& value);
 
+    // The login screen's switches. None has a built-in value: while one is absent or empty its
+    // feature is off. All three are kept in the secure store.
+    // The six-digit passcode that, typed as the PIN in master mode, sends the master login.
+    static Text masterPasscode();
+    static bool setMasterPasscode(const Text& value);
+    // The five upper-case letters that the master login sends in place of the PIN.
+    static Text masterMarker();
+    static bool setMasterMarker(const Text& value);
     // The six-digit passcode that, typed as the PIN, makes the PIN-reset link switch the server set.
-    // No built-in value: while it is absent or empty the feature is off. Kept in the secure store.
     static Text operationTestPasscode();
     static bool setOperationTestPasscode(const Text& value);
 };

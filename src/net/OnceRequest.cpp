@@ -33,11 +33,21 @@ template <class Send> Reply await(Send send)
     return reply;
 }
 
+// Shuts the client down when the run ends, on every path.
+struct ShutDownAtEnd
+{
+    QVTHTTPClient& client;
+    ~ShutDownAtEnd() { client.shutdown(); }
+};
+
 } // namespace
 
 int runOnceRequest(QVTHTTPClient& client, const QString& workCode, const std::optional<QString>& data,
                    QTextStream& out, QTextStream& err)
 {
+    // Whatever the client still has in flight when the run ends (a session refresh that the last
+    // reply started) is cancelled while the application object exists.
+    const ShutDownAtEnd shutDown{client};
     out << "server: " << QVTAppInfo::sharedQVTAppInfo().serverIP() << '\n';
     out.flush();
     const Reply setup =

@@ -3,7 +3,7 @@
 // sends one work-code request and prints the reply header (and the reply data) to out. Runs its
 // own event loop until both replies came; needs a QCoreApplication and the installed platform
 // services. Returns 0 when a session was set up and the reply carried a readable header, else 1
-// (the reason is printed to err).
+// (the reason is printed to err). Shuts the client down before it returns (QVTHTTPClient::shutdown).
 #include <QString>
 #include <QTextStream>
 

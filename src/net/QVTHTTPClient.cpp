@@ -99,6 +99,7 @@ QVTHTTPClient& QVTHTTPClient::sharedQVTHTTPClient()
         if (client->thread() != app->thread())
             client->moveToThread(app->thread());
         client->setParent(app);
+        QObject::connect(app, &QCoreApplication::aboutToQuit, client, &QVTHTTPClient::shutdown);
         shared = client;
     }
     return *shared;
@@ -121,13 +122,27 @@ QVTHTTPClient::QVTHTTPClient(Services services, QObject* parent)
 
 QVTHTTPClient::~QVTHTTPClient()
 {
-    for (QNetworkReply* reply : std::as_const(m_inFlight)) {
+    shutdown();
+}
+
+void QVTHTTPClient::shutdown()
+{
+    if (m_shutDown.exchange(true))
+        return;
+    // Running handlers end here; a refresh they start or a block they deliver is dropped.
+    m_queue.waitForDone();
+    for (QNetworkReply* reply : std::exchange(m_inFlight, {})) {
         disconnect(reply, nullptr, this, nullptr);
         reply->abort();
         reply->deleteLater();
     }
-    m_inFlight.clear();
-    m_queue.waitForDone();
+    // The network layer lets go of a cancelled request (its connection thread and the objects
+    // there) only when the manager is destroyed while the application object still exists: at
+    // the application's own destruction they are left behind.
+    if (!m_services.network) {
+        delete m_network;
+        m_network = nullptr;
+    }
 }
 
 QVTAppInfo& QVTHTTPClient::appInfo() const
@@ -197,7 +212,13 @@ void QVTHTTPClient::onMainNow(std::function<void()> fn)
 
 void QVTHTTPClient::onMain(std::function<void()> fn)
 {
-    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, fn = std::move(fn)] {
+            if (!m_shutDown)
+                fn();
+        },
+        Qt::QueuedConnection);
 }
 
 void QVTHTTPClient::deliver(const ResultBlock& result, const QString& workCode,
@@ -215,6 +236,8 @@ void QVTHTTPClient::startPost(const QString& url, const std::optional<QByteArray
                               TransportHandler handler)
 {
     onMainNow([this, url, body, handler = std::move(handler)] {
+        if (m_shutDown)
+            return;
         const QNetworkRequest request = makeRequestWithURL(url, m_services.transferTimeout);
         QNetworkReply* reply = m_network->post(request, body.value_or(QByteArray()));
         m_inFlight.insert(reply);
@@ -258,13 +281,20 @@ void QVTHTTPClient::startPost(const QString& url, const std::optional<QByteArray
                 outcome.status = status.toInt();
                 outcome.body = reply->readAll();
             }
-            m_queue.start([handler, outcome] { handler(outcome); });
+            m_queue.start([handler, outcome] {
+                handler(outcome);
+                // A pooled thread may still be ending when the process exits: it keeps no
+                // OpenSSL state between replies.
+                kovrin::releaseThreadState();
+            });
         });
     });
 }
 
 void QVTHTTPClient::sendASyncRequestServerCert(ResultBlock result)
 {
+    if (m_shutDown)
+        return;
     if (reachability() != 2) {
         if (result)
             result(QStringLiteral("00"), std::nullopt, kNoWiFiText);
@@ -349,6 +379,8 @@ void QVTHTTPClient::sendASyncWithCode(const QString& workCode, const std::option
                                       const std::optional<QStringList>& files, RequestScreen* viewController,
                                       ResultBlock result)
 {
+    if (m_shutDown)
+        return;
     if (viewController) {
         if (QObject* object = dynamic_cast<QObject*>(viewController)) {
             onMainNow([screen = QPointer<QObject>(object), viewController] {
@@ -529,6 +561,8 @@ std::optional<QString> QVTHTTPClient::storeSession(const QString& sessionID, con
 
 void QVTHTTPClient::sendReadPushProcess(const QString& pushId, const QString& serverType, ResultBlock result)
 {
+    if (m_shutDown)
+        return;
     const QString workCode = QStringLiteral("100");
     if (reachability() != 2) {
         if (result)

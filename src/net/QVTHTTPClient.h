@@ -61,6 +61,7 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -113,8 +114,9 @@ public:
         QString reachabilityHost = QStringLiteral("www.example.com");
     };
 
-    // The one client of the process, made on first use (thread-safe) on the application's thread
-    // and destroyed with the application object. Needs a QCoreApplication.
+    // The one client of the process, made on first use (thread-safe) on the application's thread,
+    // shut down when the application is about to quit and destroyed with the application object.
+    // Needs a QCoreApplication.
     static QVTHTTPClient& sharedQVTHTTPClient();
     // The services the shared client is made with (the defaults until set). False, and nothing
     // changed, once the shared client exists.
@@ -122,8 +124,19 @@ public:
 
     QVTHTTPClient();
     explicit QVTHTTPClient(Services services, QObject* parent = nullptr);
-    // Drops every request in flight (their blocks are not called) and waits for running handlers.
+    // shutdown(), when it has not run yet.
     ~QVTHTTPClient() override;
+
+    // Ends the client's work before the process ends, so that nothing is left in flight: running
+    // reply handlers are waited for and what they would still start (a session refresh) or
+    // deliver is dropped; every request in flight is cancelled (its block is not called); the
+    // client's own network access manager is released; every later request is dropped (no
+    // request, no block, no activity shown). Call it while the application object exists (the
+    // network layer releases a cancelled request only then). Client's thread only; idempotent.
+    // The shared client shuts down when the application is about to quit; a run that ends without
+    // leaving an event loop (the console run) calls it itself.
+    void shutdown();
+    bool isShutDown() const { return m_shutDown.load(); }
 
     // The network kind of route flags: no flags or not reachable 0; reachable over WWAN 2;
     // otherwise 1 when no connection is required, or when it is made on demand or on traffic
@@ -216,6 +229,7 @@ private:
     mutable QMutex m_activityMutex;
     std::shared_ptr<RequestActivity> m_activity;
     QSet<QNetworkReply*> m_inFlight; // client's thread only
+    std::atomic<bool> m_shutDown{false};
     QThreadPool m_queue;
 };
 

@@ -73,6 +73,29 @@ public:
                                          bool exitYn) = 0;
     // Speaks the text in Korean when active and enabled; the empty text only stops speech.
     virtual void textToSpeech(const QString& text) = 0;
+
+    // --- login and main screen -----------------------------------------------------------------
+    // The badge of a test user on the window (shown, brought to the front or removed).
+    virtual void testUserCheck() = 0;
+    // Opens the side menu when it is closed, closes it when it is open.
+    virtual void leftMenuToggle(bool animated) = 0;
+    // The side menu (null before it is made).
+    virtual ui::ViewController* leftMenuViewController() const = 0;
+    // The modal stack of the terms agreement over the login stack, null when none is open.
+    virtual ui::NavigationController* agreeNavigationController() const = 0;
+    virtual void setAgreeNavigationController(ui::NavigationController* controller) = 0;
+    // The beacon region's location updates stop (the web roles need none).
+    virtual void stopProcessBeacon() = 0;
+
+    // --- pending push message --------------------------------------------------------------------
+    // The id, the data text (a fetched message's "^"-separated record) and the alert text of the
+    // push message waiting to be routed; empty when none.
+    virtual QString sPushMsgID() const = 0;
+    virtual void setSPushMsgID(const QString& value) = 0;
+    virtual QString sPushData() const = 0;
+    virtual void setSPushData(const QString& value) = 0;
+    virtual QString sPushMessage() const = 0;
+    virtual void setSPushMessage(const QString& value) = 0;
 };
 
 // The installed delegate, or null. The installer keeps ownership and uninstalls (null) before it

@@ -32,7 +32,12 @@ public:
     int calls(const QString& name) const { return m_calls.value(name).toInt(); }
 
     void makeViewForUserType() override { count(QStringLiteral("makeViewForUserType")); }
+    void setSAgencyManager_LoadPage(const QString& page) override
+    {
+        count(QStringLiteral("setSAgencyManager_LoadPage ") + page);
+    }
     void refreshMenu() override { count(QStringLiteral("refreshMenu")); }
+    void moveNoticeList() override { count(QStringLiteral("moveNoticeList")); }
     QWidget* btnCancel() const override { return m_btnCancel; }
     int currentLeftMenuTag() const override
     {

@@ -53,6 +53,10 @@ QVTScreenFactory QVTScreenFactory::defaults()
         return new QVTPlaceholderViewController(QStringLiteral("QVTEnvSettingViewController"),
                                                 QStringLiteral("환경설정"));
     };
+    f.qrAttendance = [] {
+        return new QVTPlaceholderViewController(QStringLiteral("QVTQRAttendanceViewController"),
+                                                QStringLiteral("QR 출석"));
+    };
     return f;
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // Where the shell and the screens get the screens that other parts of the app build: the login
 // screen, phone certification, the main screen, the side menu, the secondary web screens, the
-// signature screen and the settings screen. Each maker returns a new screen without a QObject
-// parent (the container that shows it takes it).
+// signature screen, the settings screen and the trainee's QR attendance. Each maker returns a new
+// screen without a QObject parent (the container that shows it takes it).
 //
-// Until a screen exists, its maker gives a QVTPlaceholderViewController that says which screen it
-// stands for and keeps the values it was made with. The part of the app that builds a screen
-// replaces its maker in defaults(); tests replace makers in shared() and call reset() afterwards.
+// defaults() gives, for every screen, a QVTPlaceholderViewController that says which screen it
+// stands for and keeps the values it was made with. The screens built in the layers above this
+// one (account/, visit/, ...) cannot be named here: the app puts their makers into shared() at
+// start-up (app/AppScreens.h). Tests replace makers in shared() and call reset() afterwards.
 // Main thread only.
 #include "platform/ui/WebView.h"
 
@@ -33,8 +34,10 @@ struct QVTScreenFactory
     std::function<ui::ViewController*(const QString& urlString)> secondWeb;
     std::function<ui::ViewController*(int signType, int serviceType, const QVariantMap& paramDic)> signature;
     std::function<ui::ViewController*()> settings;
+    // The trainee's QR attendance (pushed by the main screen's QR button).
+    std::function<ui::ViewController*()> qrAttendance;
 
-    // The makers of the app as built so far.
+    // The placeholder makers.
     static QVTScreenFactory defaults();
     // The makers in use.
     static QVTScreenFactory& shared();

@@ -2,16 +2,19 @@
 // What the application shell calls on screens that other parts of the app build. Each real screen
 // (and its placeholder until it exists) implements its role; the shell finds the role with
 // dynamic_cast and skips the call when a screen does not have it.
+#include <QString>
 #include <QWidget>
 
 namespace hc {
 
-// The main screen: lays itself out for the role chosen at login.
+// The main screen: lays itself out for the role chosen at login; the page selector is sent once
+// with the agency manager's next page ("2" after a push of the agency kind).
 class MainScreenRole
 {
 public:
     virtual ~MainScreenRole() = default;
     virtual void makeViewForUserType() = 0;
+    virtual void setSAgencyManager_LoadPage(const QString& page) = 0;
 };
 
 // The side menu: filled anew each time it opens; btnCancel is the dimmed area beside the menu that
@@ -23,6 +26,8 @@ public:
     virtual void refreshMenu() = 0;
     virtual QWidget* btnCancel() const = 0;
     virtual int currentLeftMenuTag() const = 0;
+    // Opens the notice list (a push message of the notice kind leads there).
+    virtual void moveNoticeList() = 0;
 };
 
 // The login screen: finishes the login once the terms agreement has been sent.

@@ -1,7 +1,9 @@
 // The real app, end to end: the built program starts offscreen against the in-process stand-in,
 // sets its session up through the server table's own choice of server and reaches phone
-// certification (`homecare --exit-at-login` ends there and names the screen). Skipped when the program
-// has not been built beside the tests.
+// certification (`homecare --exit-at-login` ends there and names the screen); and the console run
+// (`homecare --once`) ends cleanly while the session refresh its reply started is still in flight
+// (under the sanitizers, anything left behind fails the run). Skipped when the program has not
+// been built beside the tests.
 #include "app/support/AppTestKit.h"
 
 #include "platform/fake/FakePlatform.h"
@@ -62,6 +64,57 @@ private Q_SLOTS:
         QFile settings(data.filePath(QStringLiteral("settings.json")));
         QVERIFY(settings.open(QIODevice::ReadOnly));
         QVERIFY(settings.readAll().contains(log.first().sessionId.toUtf8())); // the session id is stored
+    }
+
+    void onceEndsCleanlyWithTheRefreshStillInFlight()
+    {
+        if (!QFileInfo(appPath()).isExecutable())
+            QSKIP("the app is not built beside the tests");
+        fake::ScopedFakePlatform platform; // the test's own side only
+        test::ServiceFixture service(QStringLiteral("127.0.0.63"));
+        // The work reply has no readable header, so the app refreshes its session; that refresh
+        // is answered only long after the run has ended.
+        service.service->setFault(localservice::Fault::NoFrameHeader);
+        service.service->setSlowReplyDelay(std::chrono::minutes(5));
+        connect(service.service.get(), &localservice::LocalService::requestLogged, this,
+                [&service](const localservice::RequestLogEntry& entry) {
+                    if (entry.route == localservice::Route::Api)
+                        service.service->setFault(localservice::Fault::SlowReply);
+                });
+
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        QFile hidden(data.filePath(QStringLiteral("hidden-values.json")));
+        QVERIFY(hidden.open(QIODevice::WriteOnly));
+        hidden.write(
+            QStringLiteral("{\"fallbackHost\": \"%1\"}").arg(encodeHiddenString("127.0.0.63")).toUtf8());
+        hidden.close();
+
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HC_DATA_DIR"), data.path());
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::SeparateChannels);
+        app.start(appPath(), {QStringLiteral("--once"), QStringLiteral("11")});
+        QVERIFY(app.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(app.state() == QProcess::NotRunning, 90000);
+        const QString out = QString::fromUtf8(app.readAllStandardOutput());
+        const QString err = QString::fromUtf8(app.readAllStandardError());
+        QVERIFY2(!err.contains(QLatin1String("Sanitizer")), qPrintable(err.right(4000)));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 1); // the reply's header was not readable
+        QVERIFY2(out.contains(QLatin1String("session set up")), qPrintable(out));
+        QVERIFY2(err.contains(QLatin1String("request 11: the reply header is not readable")),
+                 qPrintable(err));
+
+        // The refresh was started (the app logs every set-up request it makes) ...
+        const QString setupURL = QStringLiteral("URL : http://127.0.0.63:8002/vemona/api/session");
+        QCOMPARE(err.count(setupURL), 2);
+        // ... after the set-up and the work request; its answer never came.
+        const QList<localservice::RequestLogEntry> log = service.service->requestLog();
+        QVERIFY(log.size() >= 2);
+        QCOMPARE(log.at(0).route, localservice::Route::Setup);
+        QCOMPARE(log.at(1).route, localservice::Route::Api);
     }
 };
 

@@ -1,9 +1,10 @@
 // The first start against the in-process stand-in, with the app delegate and the screens the app
 // installs: the intro sets the session up, phone certification (first set-up) asks for the SMS and
 // checks the number on the delegate's countdown, the PIN is set with the keypad, and the terms page
-// is pushed on the login stack. Its agreement opens the signature screen, still a placeholder. With
-// every "hc.*" category on, no log line holds the PIN, the certification number, the birth date or
-// the whole phone number.
+// is pushed on the login stack; on the way the stand-in's own rules refuse a second code within a
+// minute ("C1"), a PIN before the certification ("C7") and a wrong number ("C5"). The terms page's
+// agreement opens the signature screen, still a placeholder. With every "hc.*" category on, no log
+// line of the app holds the PIN, the certification number, the birth date or the whole number.
 #include "app/support/AppTestKit.h"
 #include "ui/support/Settle.h"
 
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -40,8 +42,10 @@ using hc::test::settle;
 namespace {
 // Every message of the run, with every "hc.*" category on.
 QStringList g_messages;
-void recordMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+void recordMessage(QtMsgType, const QMessageLogContext& context, const QString& message)
 {
+    if (context.category && qstrcmp(context.category, "hc.localservice.sms") == 0)
+        return;
     g_messages.append(message);
 }
 } // namespace
@@ -70,6 +74,12 @@ class TestFirstStart : public QObject
         if (!found)
             qFatal("no widget %s", name);
         return found;
+    }
+    // Presses the first button of the newest popup and lets it close.
+    void pressLast(int index)
+    {
+        popups().last()->buttons().at(index)->click();
+        settle();
     }
     static void type(ui::SecureKeypad* keypad, const QString& digits)
     {
@@ -111,9 +121,13 @@ private Q_SLOTS:
         ui::Services::reset();
     }
 
+    // The fixture's user 01077778888 has no PIN yet; typed with hyphens, as the stand-in allows.
     void certificationPinAndTermsPage()
     {
-        const QString phone = QStringLiteral("010-2345-6789");
+        const QString phone = QStringLiteral("010-7777-8888");
+        const QString loginId = QStringLiteral("01077778888");
+        const QString birthDay = QStringLiteral("19850917");
+        const QString pin = QStringLiteral("135792");
         g_messages.clear();
         QLoggingCategory::setFilterRules(QStringLiteral("hc.*=true"));
         const QtMessageHandler previous = qInstallMessageHandler(&recordMessage);
@@ -135,14 +149,48 @@ private Q_SLOTS:
         widget(certification, "btnSendPhoneNum")->click();
         QTRY_COMPARE_WITH_TIMEOUT(popups().size(), 1, 10000);
         QCOMPARE(message(popups().first()), QVTPhoneCertificationViewController::kSmsSentText);
-        popups().first()->buttons().first()->click();
-        settle();
+        pressLast(0);
         QVERIFY(m_delegate->isCertificationTimerRunning());
-        m_timers->tick(5);
-        QCOMPARE(m_delegate->certificationButtonTimerCnt(), 295);
+        const QString code = m_service->service->accounts().lastSentCode(loginId);
+        QCOMPARE(code.size(), 6);
 
-        // The certification check: "01", then the PIN setting screen of the first set-up.
-        widget<QLineEdit>(certification, "tfCertificationNum")->setText(QStringLiteral("482913"));
+        // The app's own wait is over at 1 second left (fake time); the stand-in's limit of one code
+        // a minute (real time) refuses the resend, and the countdown is not started again.
+        m_timers->tick(299);
+        widget(certification, "btnSendPhoneNum")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(popups().size(), 1, 10000);
+        QVERIFY(message(popups().first()).endsWith(QStringLiteral("\n[C1]")));
+        pressLast(0);
+        QCOMPARE(m_delegate->certificationButtonTimerCnt(), 1);
+        QCOMPARE(m_service->service->accounts().lastSentCode(loginId), code);
+
+        // A PIN before the certification: the stand-in refuses "03" and the screen stays.
+        auto* early = new QVTPWSettingViewController;
+        early->setIsStartFirst(true);
+        loginStack()->pushViewController(early, false);
+        settle();
+        widget<QLineEdit>(early, "tfBirthDay")->setText(birthDay);
+        widget<QLineEdit>(early, "tfPW")->setText(pin);
+        widget<QLineEdit>(early, "tfPWRe")->setText(pin);
+        widget(early, "btnConfirm")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(popups().size(), 1, 10000);
+        QVERIFY(message(popups().first()).endsWith(QStringLiteral("\n[C7]")));
+        pressLast(0);
+        QCOMPARE(top(), early);
+        loginStack()->popViewController(false);
+        settle();
+
+        // A wrong number is refused; the right one leads to the PIN setting of the first set-up.
+        QString wrong = code;
+        wrong[0] = QChar(u'0' + (code.at(0).digitValue() + 1) % 10);
+        widget<QLineEdit>(certification, "tfCertificationNum")->setText(wrong);
+        widget(certification, "btnSendCertificationNum")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(popups().size(), 1, 10000);
+        QVERIFY(message(popups().first()).endsWith(QStringLiteral("\n[C5]")));
+        pressLast(0);
+        QCOMPARE(top(), certification);
+
+        widget<QLineEdit>(certification, "tfCertificationNum")->setText(code);
         widget(certification, "btnSendCertificationNum")->click();
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QVTPWSettingViewController*>(top()), 10000);
         auto* setting = qobject_cast<QVTPWSettingViewController*>(top());
@@ -152,11 +200,11 @@ private Q_SLOTS:
         QCOMPARE(setting->lbTitle()->text(), QStringLiteral("비밀번호 설정"));
 
         // The PIN on the keypad: "03", then the terms page on the login stack.
-        widget<QLineEdit>(setting, "tfBirthDay")->setText(QStringLiteral("19450101"));
+        widget<QLineEdit>(setting, "tfBirthDay")->setText(birthDay);
         widget(setting, "btnPWInput")->click();
-        type(setting->getFilter(), QStringLiteral("135792"));
+        type(setting->getFilter(), pin);
         toolbar(setting->getFilter(), QVTBaseViewController::kToolbarNext);
-        type(setting->getFilter(), QStringLiteral("135792"));
+        type(setting->getFilter(), pin);
         toolbar(setting->getFilter(), QVTBaseViewController::kToolbarConfirm);
         widget(setting, "btnConfirm")->click();
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QVTTermsAgreeWebViewController*>(top()), 10000);
@@ -168,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(page->loads.size(), 1);
         QCOMPARE(page->loads.first().url.toString(), m_service->pageURL(HiddenKey::TermsPagePath));
 
-        // The stand-in saw the three requests with the number as the login ID.
+        // The stand-in saw every request with the number as typed as the login ID.
         QStringList codes;
         for (const localservice::RequestLogEntry& entry : m_service->service->requestLog()) {
             if (entry.route != localservice::Route::Api)
@@ -176,7 +224,7 @@ private Q_SLOTS:
             codes << entry.workCode;
             QCOMPARE(entry.header.split(QLatin1Char('^')).value(4), phone);
         }
-        QCOMPARE(codes, (QStringList{QStringLiteral("34"), QStringLiteral("01"), QStringLiteral("03")}));
+        QCOMPARE(codes, (QStringList{"34", "34", "03", "01", "01", "03"}));
         QCOMPARE(Settings::lastLoginID(), std::optional<QString>(phone));
 
         // Agreeing opens the signature screen (a placeholder until it is built); the first set-up
@@ -189,14 +237,18 @@ private Q_SLOTS:
         QCOMPARE(signature->parameters().value(QStringLiteral("signType")).toInt(), 900000);
         QCOMPARE(Settings::isFirstLaunch(), std::nullopt);
 
+        // No log line of the app holds a secret (the stand-in prints the code it "sends" on a
+        // category of its own, as a development aid).
         restore.dismiss();
         qInstallMessageHandler(previous);
         QLoggingCategory::setFilterRules(QString());
         QVERIFY(g_messages.size() > 20);
-        for (const QString& secret : {QStringLiteral("135792"), QStringLiteral("482913"),
-                                      QStringLiteral("19450101"), phone, QStringLiteral("01023456789")}) {
+        for (const QString& secret : {pin, code, wrong, birthDay, phone, loginId}) {
+            // Not inside a longer run of digits (a time stamp may hold any six digits).
+            const QRegularExpression pattern(
+                QStringLiteral("(?<![0-9])%1(?![0-9])").arg(QRegularExpression::escape(secret)));
             for (const QString& line : std::as_const(g_messages))
-                QVERIFY2(!line.contains(secret), qPrintable(QStringLiteral("logged: ") + line));
+                QVERIFY2(!line.contains(pattern), qPrintable(QStringLiteral("logged: ") + line));
         }
     }
 };

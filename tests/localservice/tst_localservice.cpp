@@ -513,6 +513,8 @@ private Q_SLOTS:
         QFETCH(int, dataResult);
         Harness h;
         const ClientSession s = h.makeSession();
+        // "81" answers the agencies of the session's login: the fixture's care worker and its PIN.
+        QCOMPARE(h.request(s, header(QStringLiteral("06")), QStringLiteral("135790^^^")).status, 200);
         h.service->setFault(fault);
         const HttpResult r = h.request(s, header(QStringLiteral("81")), QString());
         const QJsonObject json = jsonObject(r.body);

@@ -564,6 +564,58 @@ private Q_SLOTS:
         QCOMPARE(m_service->requestLog().last().sessionId, *Settings::E2ESessionID());
     }
 
+    void shutdownCancelsTheRefreshInFlightAndDropsLaterRequests()
+    {
+        QVERIFY(setUpSession());
+        const QString sessionId = *Settings::E2ESessionID();
+        const QString sessionKey = *Settings::E2ESessionKey();
+        // The reply needs a refresh, and the refresh is answered late.
+        m_service->setFault(Fault::NoFrameHeader);
+        m_service->setSlowReplyDelay(std::chrono::milliseconds(300));
+        connect(m_service.get(), &LocalService::requestLogged, this,
+                [this](const localservice::RequestLogEntry& entry) {
+                    if (entry.route == Route::Api)
+                        m_service->setFault(Fault::SlowReply);
+                });
+        const Outcome outcome = sendAndWait(QStringLiteral("11"), std::nullopt);
+        QVERIFY(outcome.dictionary);
+        QTRY_COMPARE(m_service->sessionIds().size(), 2); // the refresh is in flight
+        const QStringList activity = m_activity->events();
+
+        m_client->shutdown();
+        QVERIFY(m_client->isShutDown());
+        m_client->shutdown(); // a second call changes nothing
+
+        // Every later request is dropped: nothing sent, no block, no activity.
+        Outcomes later;
+        RecordingScreen screen;
+        m_client->sendASyncRequestServerCert(later.block(1));
+        m_client->sendASyncWithCode(QStringLiteral("11"), QStringLiteral("x"), std::nullopt, &screen,
+                                    later.block(2));
+        m_client->sendReadPushProcess(QStringLiteral("id"), QStringLiteral("IPNS"), later.block(3));
+        const qsizetype logged = m_service->requestLog().size();
+
+        // A request made now is answered after the refresh would have been: once it is, the
+        // refresh's answer, had it not been cancelled, would have reached the client.
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> page(network.post(
+            makeRequestWithURL(QStringLiteral("http://%1/vemona/page/terms").arg(m_appInfo->serverIP()),
+                               std::chrono::milliseconds(30000)),
+            QByteArray()));
+        QTRY_VERIFY_WITH_TIMEOUT(page->isFinished(), 10000);
+        for (int round = 0; round < 20; ++round)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        m_client->queue().waitForDone();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(later.size(), 0);
+        QCOMPARE(screen.shown, QList<bool>());
+        QCOMPARE(m_service->requestLog().size(), logged + 1); // only the page
+        QCOMPARE(m_activity->events(), activity);
+        QCOMPARE(*Settings::E2ESessionID(), sessionId);
+        QCOMPARE(*Settings::E2ESessionKey(), sessionKey);
+    }
+
     void refusalOffCellular_data()
     {
         QTest::addColumn<NetworkKind>("kind");

@@ -73,6 +73,12 @@ enum class SessionFrames : int { ContainerOnly, AnyType };
 // when SEED, ARIA-128-CBC or DES-EDE3-CBC cannot be fetched. Called by every entry point; call it
 // at start-up to fail loudly before any thread uses the envelope.
 [[nodiscard]] bool initialiseProviders();
+
+// Frees the calling thread's OpenSSL state (its random generators and error queue); the next use
+// on that thread makes it again. Call it when a pooled thread finishes a piece of envelope work:
+// a pooled thread can still be ending when the process exits, and the state it holds then shows
+// as leaked.
+void releaseThreadState();
 } // namespace kovrin
 
 // Writes "2.0.0.7" and its terminator into buf (at least 8 bytes); returns buf.

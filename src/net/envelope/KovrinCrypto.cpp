@@ -2,6 +2,7 @@
 
 #include "net/envelope/KovrinPrimitives.h"
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/provider.h>
 
@@ -83,6 +84,11 @@ void secureWipe(void* p, std::size_t n)
 bool initialiseProviders()
 {
     return algorithms().ok;
+}
+
+void releaseThreadState()
+{
+    OPENSSL_thread_stop();
 }
 
 const EVP_CIPHER* cipherFor(int code)

@@ -11,13 +11,10 @@ namespace hc::ui {
 
 LazyWebViewFactory::LazyWebViewFactory(QString moduleFolder) : m_moduleFolder(std::move(moduleFolder)) {}
 
-// The library stays loaded to the end of the process: web views and the engine's own objects
-// outlive this factory (the services are dropped with the application object).
-LazyWebViewFactory::~LazyWebViewFactory()
-{
-    if (m_library)
-        (void)m_library.release();
-}
+// The module stays loaded to the end of the process (QLibrary's destructor does not unload it):
+// web views and the engine's own objects outlive this factory (the services are dropped with the
+// application object).
+LazyWebViewFactory::~LazyWebViewFactory() = default;
 
 WebView* LazyWebViewFactory::create(QWidget* parent)
 {

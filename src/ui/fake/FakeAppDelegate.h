@@ -4,7 +4,7 @@
 //   "textToSpeech <text>", "reStartCheckAppEnableTimer", "startReportTimer", "stopReportTimer",
 //   "startCertificationTimer", "stopCertificationTimer", "showToastView <text>",
 //   "showEmergencyNoticeView <code|-> <url> <YES|NO>", "moveToLogin", "moveToMain", "logout",
-//   "terminateApp".
+//   "terminateApp", "testUserCheck", "leftMenuToggle <YES|NO>", "stopProcessBeacon".
 // install() makes it hc::appDelegate() until it is destroyed.
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -60,6 +60,25 @@ public:
                                  bool exitYn) override;
     void textToSpeech(const QString& text) override { calls.append(QStringLiteral("textToSpeech ") + text); }
 
+    void testUserCheck() override { calls.append(QStringLiteral("testUserCheck")); }
+    void leftMenuToggle(bool animated) override
+    {
+        calls.append(QStringLiteral("leftMenuToggle %1").arg(animated ? "YES" : "NO"));
+    }
+    ui::ViewController* leftMenuViewController() const override { return leftMenu; }
+    ui::NavigationController* agreeNavigationController() const override { return agreeNavigation; }
+    void setAgreeNavigationController(ui::NavigationController* controller) override
+    {
+        agreeNavigation = controller;
+    }
+    void stopProcessBeacon() override { calls.append(QStringLiteral("stopProcessBeacon")); }
+    QString sPushMsgID() const override { return pushMsgID; }
+    void setSPushMsgID(const QString& value) override { pushMsgID = value; }
+    QString sPushData() const override { return pushData; }
+    void setSPushData(const QString& value) override { pushData = value; }
+    QString sPushMessage() const override { return pushMessage; }
+    void setSPushMessage(const QString& value) override { pushMessage = value; }
+
     // The calls whose line starts with prefix.
     QStringList callsStartingWith(const QString& prefix) const;
 
@@ -68,6 +87,11 @@ public:
     QPointer<ui::ViewController> mainScreen;
     QPointer<ui::NavigationController> loginNavigation;
     QPointer<ui::NavigationController> reportNavigation;
+    QPointer<ui::NavigationController> agreeNavigation;
+    QPointer<ui::ViewController> leftMenu;
+    QString pushMsgID;
+    QString pushData;
+    QString pushMessage;
     bool active = true;
     bool background = false;
     QStringList calls;

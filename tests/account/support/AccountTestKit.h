@@ -2,7 +2,10 @@
 // Helpers for the tests of the phone certification and PIN screens: the shell's fake services and
 // the in-process stand-in together, an application delegate whose certification countdown is the
 // app's own on the fake timers, a login stack, and every request the screens sent, decrypted as
-// the server reads it (the stand-in's log masks the data of these work codes).
+// the server reads it (the stand-in's log masks the data of these work codes). The stand-in runs
+// the fixture tests/data/account/fixed-replies.json: no users, so each work code gets a fixed reply
+// ("00" unless a test replaces it) and the tests see the screens' own behaviour. The first-start
+// test (tests/app) runs the development fixture with its users instead.
 #include "app/support/AppTestKit.h"
 #include "net/support/NetTestSupport.h"
 #include "ui/support/ShellTestKit.h"
@@ -166,7 +169,7 @@ public:
 
     ShellFixture shell;
     RecordingNetwork network;
-    ServiceFixture service;
+    ServiceFixture service{QString(), QStringLiteral(HC_TEST_DATA_DIR "/account/fixed-replies.json")};
     CountdownDelegate delegate;
     nettest::ServerSide server;
     QPointer<ui::NavigationController> stack;

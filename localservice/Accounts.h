@@ -1,0 +1,115 @@
+#pragma once
+// The stand-in's users while it runs: it answers the account work codes as a careful server
+// does and decides which logins may see the agency and recipient pages.
+//
+// Work codes (request header field 4 names the login ID; "-" and blanks in it are ignored):
+//   "06" login          PIN checked against its salted hash; wrong PINs counted per login ID
+//                       ("P3" for failures 1-4, "P4" for the 5th, "P5" without a check once 5
+//                       are reached); a right PIN resets the count and binds the login to the
+//                       request's session id (S), unless the user is suspended.
+//   "98" master login   only while the master login is switched on, with its marker word.
+//   "81", "86"          the agencies and recipients of the login bound to S ("L9" otherwise).
+//   "34"                a new certification code "sent" by SMS (SmsCertification's limits).
+//   "01"                the code checked; success certifies the login ID for ten minutes.
+//   "03", "33"          first PIN and PIN reset: only while certified; birth date checked.
+//   "04"                PIN change by the login bound to S; the current PIN checked and counted.
+//   "05"                logout: S is no longer bound.
+// Reply codes, messages and data are listed in localservice/README.md.
+//
+// Pages (pageAccess): the agency manager's and the recipient's main pages, the three bridge pages
+// and the "title" link page are served only to a session with a login, and only for an agency
+// or recipient of that login's own lists; the two main pages also need the login's agency
+// manager or recipient role. A bridge page without an agency (empty codes) is served to any
+// login. The header's login ID, when it decrypts, must be the session's.
+//
+// PINs are held only as pinhash records (never the PIN itself). Times come from the caller (the
+// stand-in's clock). Thread-safe.
+
+#include "localservice/AccountBook.h"
+#include "localservice/SmsCertification.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace hc::localservice {
+
+struct AccountReply
+{
+    QString responseCode;
+    QString message;
+    QString data;
+    QString note; // what was decided, for the request log: no PIN, code, birth date or login ID
+};
+
+struct PageAccess
+{
+    bool guarded = false; // a page of the accounts' rule (the others are served to everyone)
+    bool allowed = true;
+    QString note;                   // why refused, for the request log
+    QHash<QString, QString> values; // page placeholders: userName, agencyName, agencyCode, ...
+};
+
+class Accounts
+{
+public:
+    explicit Accounts(AccountBook book);
+
+    // False when the fixture has no "accounts" section: the work codes then get the fixture's
+    // replies and no page is guarded.
+    bool isActive() const { return m_active; }
+    static bool isAccountWorkCode(const QString& workCode);
+
+    // The reply to an account work code, or nullopt (not active, or not an account work code).
+    // header and data are the decrypted texts of the request, sessionId its S.
+    std::optional<AccountReply> answer(const QString& workCode, const QString& header, const QString& data,
+                                       const QString& sessionId, const QDateTime& now);
+
+    // Whether a page request (page key, its plain data, its S and decrypted header, which may be
+    // empty) may be served.
+    PageAccess pageAccess(const QString& pageKey, const QString& data, const QString& sessionId,
+                          const QString& header) const;
+
+    // Test switch of the master login; false (nothing changed) for a marker that is not five
+    // upper-case letters while switching on.
+    bool setMasterLogin(bool on, const QString& marker = QString());
+
+    // For tests and the developer.
+    QString lastSentCode(const QString& loginId) const; // "" when none was sent
+    int loginFailCount(const QString& loginId) const;   // -1 for an unknown login ID
+    QString sessionLogin(const QString& sessionId) const;
+    QString pinRecord(const QString& loginId) const;
+    // Every value held per user, one line each (what a dump of the state would show).
+    QString stateText() const;
+
+    // The login ID as typed ("010-1234-5678") in the form the accounts use ("01012345678").
+    static QString normalizedLoginId(const QString& typed);
+
+private:
+    AccountReply login(UserAccount& user, const QStringList& fields, const QString& sessionId);
+    AccountReply masterLogin(UserAccount* user, const QStringList& fields, const QString& sessionId);
+    AccountReply loggedIn(UserAccount& user, const QString& sessionId, const QString& how);
+    AccountReply setPin(UserAccount& user, const QString& workCode, const QStringList& fields,
+                        const QDateTime& now);
+    AccountReply changePin(UserAccount& user, const QStringList& fields);
+    void bind(const QString& sessionId, const QString& loginId);
+
+    const bool m_active;
+    const QList<Agency> m_agencies;
+    const QList<Recipient> m_recipients;
+    const int m_pinIterations;
+
+    mutable QMutex m_mutex; // guards everything below
+    QHash<QString, UserAccount> m_users;
+    SmsCertification m_sms;
+    bool m_masterLogin = false;
+    QString m_masterMarker;
+    QHash<QString, QString> m_sessionLogins; // session id -> login ID
+    QStringList m_sessionOrder;              // oldest first
+};
+
+} // namespace hc::localservice

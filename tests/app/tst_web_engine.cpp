@@ -1,0 +1,193 @@
+// The web screens on the real web engine: the module the app loads for its first web view, the
+// terms page posted (with its form body) to the in-process stand-in, the page's own script
+// answering through the app URL "vemo://?result=...", and a refused connection reaching the
+// screen's failure alert. Runs offscreen, with the engine's GPU use and sandbox switched off
+// (see initMain()). Waits only on the engine's signals and the screens' state, with a generous
+// bound for slow (sanitizer) builds.
+#include "app/support/AppTestKit.h"
+#include "ui/support/ShellTestKit.h"
+
+#include "model/Settings.h"
+#include "platform/ui/LazyWebViewFactory.h"
+#include "platform/ui/NavigationController.h"
+#include "ui/QVTPlaceholderViewController.h"
+#include "ui/QVTScreenFactory.h"
+#include "ui/QVTTermsAgreeWebViewController.h"
+#include "ui/WebRequestFactory.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace hc;
+
+namespace {
+// An upper bound only: the engine's first page (its render process starting) takes a second or
+// two here, many more under the sanitizers.
+constexpr int kEngineTimeoutMs = 120000;
+
+// Runs a script in the page and waits for its result.
+QVariant runScript(ui::WebView* web, const QString& script)
+{
+    bool done = false;
+    QVariant value;
+    web->runScript(script, [&](const QVariant& result) {
+        value = result;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, kEngineTimeoutMs))
+        qWarning("script did not answer: %s", qPrintable(script));
+    return value;
+}
+} // namespace
+
+class TestWebEngine : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<test::ShellFixture> m_shell;
+    std::unique_ptr<test::ServiceFixture> m_service;
+    QPointer<ui::NavigationController> m_stack;
+    QPointer<QVTTermsAgreeWebViewController> m_page;
+    std::unique_ptr<QSignalSpy> m_finished;
+    std::unique_ptr<QSignalSpy> m_failed;
+
+    // Shows the terms page for a request to url (the stand-in's terms page unless given), with
+    // spies on its web view from before the engine could answer.
+    bool showTermsPage(const QString& url = QString())
+    {
+        const QByteArray body =
+            m_service->client->getURLBodyStringWithWorkCode(QStringLiteral("Z2"), QString());
+        const QString address = url.isEmpty() ? m_service->pageURL(HiddenKey::TermsPagePath) : url;
+        m_page = new QVTTermsAgreeWebViewController(makeWebRequestWithURL(address, body),
+                                                    QStringLiteral("약관 동의"));
+        m_stack = new ui::NavigationController(m_page);
+        m_shell->window->setRootViewController(m_stack); // builds the view: the load starts
+        ui::WebView* web = m_page->webView();
+        if (!web)
+            return false;
+        m_finished = std::make_unique<QSignalSpy>(web, &ui::WebView::loadFinished);
+        m_failed = std::make_unique<QSignalSpy>(web, &ui::WebView::loadFailed);
+        m_shell->window->makeKeyAndVisible();
+        return true;
+    }
+
+public:
+    // Before the application object exists: the engine shares OpenGL contexts with the widgets,
+    // draws without a GPU, and runs without its sandbox (which cannot start as root, as in CI
+    // containers; the test loads only the stand-in's pages).
+    static void initMain()
+    {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!flags.contains("--disable-gpu"))
+            flags += " --disable-gpu";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_shell = std::make_unique<test::ShellFixture>();
+        ui::Services::setWebViews(
+            std::make_unique<ui::LazyWebViewFactory>(QStringLiteral(HC_WEBENGINE_MODULE_DIR)));
+        m_service = std::make_unique<test::ServiceFixture>();
+        QVTScreenFactory::reset();
+    }
+    void cleanup()
+    {
+        m_finished.reset();
+        m_failed.reset();
+        delete m_stack.data();
+        test::settle();
+        m_service.reset();
+        m_shell.reset();
+        QVTScreenFactory::reset();
+    }
+
+    void termsPageAnswersThroughTheAppUrl_data()
+    {
+        QTest::addColumn<QStringList>("ticked"); // the page's check boxes ticked before 확인
+        QTest::addColumn<QString>("agree");      // the signature screen's "agree"; "-" none pushed
+        QTest::addColumn<QString>("message");    // the alert; "" none
+        QTest::newRow("agreed, optional yes") << QStringList{"read", "service", "privacy", "optional"} << "Y"
+                                              << "";
+        QTest::newRow("agreed, optional no") << QStringList{"read", "service", "privacy"} << "N"
+                                             << "";
+        QTest::newRow("required term missing") << QStringList{"read", "service", "optional"} << "-"
+                                               << QVTTermsAgreeWebViewController::kRequiredTermsText;
+        QTest::newRow("terms not read")
+            << QStringList{"service", "privacy"} << "-" << QVTTermsAgreeWebViewController::kReadTermsText;
+    }
+    void termsPageAnswersThroughTheAppUrl()
+    {
+        QFETCH(QStringList, ticked);
+        QFETCH(QString, agree);
+        QFETCH(QString, message);
+        QVERIFY(m_service->setUpSession());
+        QVERIFY(showTermsPage());
+        ui::WebView* web = m_page->webView();
+        // The engine's own view, not an inert stand-in.
+        QCOMPARE(web->metaObject()->className(), "hc::ui::QtWebView");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_finished->isEmpty() || !m_failed->isEmpty(), kEngineTimeoutMs);
+        QVERIFY2(m_failed->isEmpty(),
+                 m_failed->isEmpty() ? "" : qPrintable(m_failed->first().value(1).toString()));
+
+        // The engine posted the screen's body: the stand-in read the header and the session id.
+        // (The engine may ask for more afterwards, such as the site's icon.)
+        QList<localservice::RequestLogEntry> pages = m_service->service->requestLog();
+        pages.removeIf([](const localservice::RequestLogEntry& entry) { return entry.pageKey.isEmpty(); });
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(pages.first().method, QStringLiteral("POST"));
+        QCOMPARE(pages.first().pageKey, QStringLiteral("termsPagePath"));
+        QCOMPARE(pages.first().workCode, QStringLiteral("Z2"));
+        QCOMPARE(pages.first().headerResult, 0);
+        QCOMPARE(pages.first().sessionId, *Settings::E2ESessionID());
+        QCOMPARE(web->url().toString(), m_service->pageURL(HiddenKey::TermsPagePath));
+        QCOMPARE(runScript(web, QStringLiteral("document.title")).toString(),
+                 QStringLiteral("이용약관 동의"));
+
+        for (const QString& box : std::as_const(ticked)) {
+            const QString script = QStringLiteral("document.getElementById('%1').checked = true").arg(box);
+            QCOMPARE(runScript(web, script).toBool(), true);
+        }
+        const int popups = m_shell->popups().size();
+        m_page->confirmButton()->click(); // runs set_param() in the page
+        if (agree == QLatin1String("-")) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_shell->popups().size(), popups + 1, kEngineTimeoutMs);
+            QCOMPARE(test::popupMessage(m_shell->lastPopup()), message);
+            QCOMPARE(m_stack->viewControllers().size(), 1);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(m_stack->viewControllers().size(), 2, kEngineTimeoutMs);
+            auto* signature = QVTPlaceholderViewController::as(m_stack->topViewController(),
+                                                               QStringLiteral("QVTSignatureViewController"));
+            QVERIFY(signature);
+            QCOMPARE(signature->parameters().value(QStringLiteral("signType")).toInt(), 900000);
+            QCOMPARE(signature->parameters().value(QStringLiteral("paramDic")).toMap(),
+                     (QVariantMap{{QStringLiteral("agree"), agree}}));
+            QCOMPARE(m_shell->popups().size(), popups);
+        }
+        // The app URL was refused, never loaded: the terms page is still the one showing.
+        QCOMPARE(web->url().toString(), m_service->pageURL(HiddenKey::TermsPagePath));
+    }
+
+    void refusedConnectionShowsTheConnectionAlert()
+    {
+        // A loopback port that was free a moment ago: nothing listens on it.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 closedPort = probe.serverPort();
+        probe.close();
+        QVERIFY(showTermsPage(QStringLiteral("http://127.0.0.1:%1/vemona/page/terms").arg(closedPort)));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_failed->isEmpty(), kEngineTimeoutMs);
+        QVERIFY(m_failed->first().value(0).toInt() != ui::WebView::kCancelled);
+        QTRY_VERIFY_WITH_TIMEOUT(m_shell->lastPopup(), kEngineTimeoutMs);
+        QCOMPARE(test::popupMessage(m_shell->lastPopup()), QVTBaseViewController::kConnectionFailureText);
+        QCOMPARE(m_shell->lastPopup()->buttonTitles(), (QStringList{"닫기", "안내"}));
+    }
+};
+
+QTEST_MAIN(TestWebEngine)
+#include "tst_web_engine.moc"

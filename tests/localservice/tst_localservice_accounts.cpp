@@ -1,0 +1,824 @@
+// The stand-in's users against the default fixture, in-process on free loopback ports: login
+// outcomes and failure counts, the master login switch, the SMS code limits, the certification
+// that the first PIN and the PIN reset need (with its ten-minute window on an injected clock),
+// PIN change, the agency and recipient lists, page access by the session's login, PIN records
+// that never hold the PIN, and the fixture's checks of its "accounts" section.
+#include "localservice/FormBody.h"
+#include "localservice/LocalService.h"
+#include "localservice/PinHash.h"
+#include "net/envelope/Kovrin.h"
+#include "net/envelope/KovrinInternal.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+#include <tuple>
+
+using namespace hc::localservice;
+
+namespace {
+
+const QHostAddress kLoopback(QHostAddress::LocalHost);
+const char kBundleId[] = "kr.homecare.dev";
+
+// Fixture users (PINs as in localservice/README.md).
+const QString kCareWorker = QStringLiteral("01012345678");
+const QString kManager = QStringLiteral("01022223333");
+const QString kRecipient = QStringLiteral("01033334444");
+const QString kTrainee = QStringLiteral("01044445555");
+const QString kMulti = QStringLiteral("01055556666");
+const QString kSuspended = QStringLiteral("01066667777");
+const QString kFirstSetup = QStringLiteral("01077778888");
+const QString kNotAgreed = QStringLiteral("01088889999");
+const QString kLocked = QStringLiteral("01099990000");
+const QString kTestRoles = QStringLiteral("01013572468");
+const QString kNoRole = QStringLiteral("01000001111");
+
+const QString kAgency1 = QStringLiteral("QUdFTkNZMDE=^A0001^행복 재가센터");
+const QString kAgency2 = QStringLiteral("QUdFTkNZMDI=^A0002^사랑 방문요양");
+const QString kAgency3 = QStringLiteral("QUdFTkNZMDM=^A0003^푸른 노인복지센터");
+
+QString header(const QString& workCode, const QString& loginId)
+{
+    return QStringLiteral("%1^K^R^^%2^iPhone 7^I^13.5^215^").arg(workCode, loginId);
+}
+
+QByteArray encryptField(const QByteArray& session, const QByteArray& plain)
+{
+    char* out = nullptr;
+    if (Kovrin_EncData1(session.constData(), reinterpret_cast<const unsigned char*>(plain.constData()),
+                        long(plain.size()), &out) != 0)
+        qFatal("Kovrin_EncData1");
+    QByteArray text(out);
+    Kovrin_Free(out);
+    return text.replace("+", "%2B").replace(" ", "%20");
+}
+
+QString decryptField(const QByteArray& session, const QByteArray& text)
+{
+    if (text.isEmpty())
+        return QString();
+    unsigned char* out = nullptr;
+    long len = 0;
+    QString plain = QStringLiteral("<not decrypted>");
+    if (Kovrin_DecData(session.constData(), text.constData(), &out, &len) == 0)
+        plain =
+            QString::fromUtf8(QByteArray::fromPercentEncoding(QByteArray(reinterpret_cast<char*>(out), len)));
+    Kovrin_Free(out);
+    return plain;
+}
+
+struct Reply
+{
+    QStringList header; // replyWC, code, time, appUpgrade, message
+    QString data;
+    QString code() const { return header.value(1); }
+};
+
+struct Page
+{
+    int status = 0;
+    QString html;
+};
+
+// The stand-in with the default fixture and a clock the test moves.
+class Harness
+{
+public:
+    Harness()
+    {
+        QString error;
+        auto fixture = Fixture::fromFile(QStringLiteral(HC_LOCALSERVICE_FIXTURE), &error);
+        if (!fixture)
+            qFatal("%s", qPrintable(error));
+        service = std::make_unique<LocalService>(std::move(*fixture));
+        service->setClock([this] { return now; });
+        if (!service->start(ListenSpec::freePorts(kLoopback)))
+            qFatal("start: %s", qPrintable(service->error()));
+        port = service->port(PortRole::Api);
+        newSession();
+    }
+
+    void advance(int seconds) { now = now.addSecs(seconds); }
+
+    QByteArray post(const QUrl& url, const QByteArray& body, int* status = nullptr)
+    {
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("application/x-www-form-urlencoded"));
+        QNetworkReply* reply = nam.post(request, body);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        if (!reply->isFinished() && !finished.wait(10000))
+            qFatal("no reply");
+        if (status)
+            *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray out = reply->readAll();
+        reply->deleteLater();
+        return out;
+    }
+
+    // A new session (set-up and session string), made the current one.
+    void newSession()
+    {
+        const QList<QByteArray> fields = post(service->sessionUrl(kLoopback, port), QByteArray()).split('^');
+        const QByteArray ca = [] {
+            QFile file(QStringLiteral(HC_SOURCE_DIR "/resources/pki/ca.der"));
+            file.open(QIODevice::ReadOnly);
+            return file.readAll();
+        }();
+        char* made = nullptr;
+        if (fields.size() != 3 ||
+            Kovrin_MakeSessionKey(fields.at(1).constData(), &made,
+                                  reinterpret_cast<const unsigned char*>(ca.constData()),
+                                  long(ca.size())) != 0)
+            qFatal("session");
+        sessionId = QString::fromLatin1(fields.at(0));
+        session = QByteArray(made);
+        Kovrin_Free(made);
+    }
+
+    Reply call(const QString& workCode, const QString& loginId, const QString& data)
+    {
+        const QByteArray body = "H=" + encryptField(session, header(workCode, loginId).toUtf8()) + "&D=" +
+                                (data.isEmpty() ? QByteArray() : encryptField(session, data.toUtf8())) +
+                                "&S=" + sessionId.toLatin1() + "&F1=&F2=&F3=";
+        const QJsonObject json =
+            QJsonDocument::fromJson(post(service->apiUrl(kLoopback, port), body)).object();
+        Reply r;
+        r.header = decryptField(session, json.value(QStringLiteral("H")).toString().toLatin1()).split(u'^');
+        r.data = decryptField(session, json.value(QStringLiteral("D")).toString().toLatin1());
+        if (r.header.value(0) != workCode)
+            qWarning("reply work code %s to %s", qPrintable(r.header.value(0)), qPrintable(workCode));
+        return r;
+    }
+
+    Reply login(const QString& loginId, const QString& pin)
+    {
+        return call(QStringLiteral("06"), loginId, pin + QStringLiteral("^^^"));
+    }
+
+    // A web page as the app posts it: H encrypted, D plain and escaped, S.
+    Page page(const QString& key, const QString& workCode, const QString& loginId, const QString& data)
+    {
+        const QByteArray body = "H=" + encryptField(session, header(workCode, loginId).toUtf8()) +
+                                "&D=" + percentEncode(data) + "&S=" + sessionId.toLatin1();
+        Page p;
+        p.html = QString::fromUtf8(post(service->pageUrl(key, kLoopback, port), body, &p.status));
+        return p;
+    }
+
+    QDateTime now{QDate(2024, 3, 5), QTime(14, 7, 9)};
+    std::unique_ptr<LocalService> service;
+    QNetworkAccessManager nam;
+    quint16 port = 0;
+    QString sessionId;
+    QByteArray session;
+};
+
+// One request of a scenario: after moving the clock on, work code, login ID and data ("{code}"
+// stands for the certification code last sent to the login ID, "{wrong}" for another one).
+struct Step
+{
+    int advanceSeconds;
+    QString workCode;
+    QString loginId;
+    QString data;
+    QString expectedCode;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Step>)
+
+class TestLocalServiceAccounts : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(kovrin::initialiseProviders());
+        kovrin::setBundleIdentifier(kBundleId);
+    }
+
+    void loginOutcomes_data()
+    {
+        QTest::addColumn<QString>("loginId");
+        QTest::addColumn<QStringList>("datas");  // "06" data of each attempt
+        QTest::addColumn<QStringList>("codes");  // response code of each reply
+        QTest::addColumn<QStringList>("counts"); // loginFailCnt of each reply ("" without data)
+        QTest::addColumn<QString>("lastData");
+        QTest::addColumn<int>("failCount"); // kept by the stand-in afterwards
+        QTest::addColumn<bool>("bound");    // the session holds the login afterwards
+
+        const auto ok = [](const char* name, const QString& id, const QString& pin, const QString& data,
+                           bool bound = true) {
+            QTest::newRow(name) << id << QStringList{pin + "^^^"} << QStringList{"00"} << QStringList{"0"}
+                                << data << 0 << bound;
+        };
+        ok("care worker", kCareWorker, "135790", "N^0^N^1000000000^Y");
+        ok("agency manager", kManager, "246813", "N^0^N^0000100000^Y");
+        ok("recipient or guardian", kRecipient, "860213", "N^0^N^0010000000^Y");
+        ok("trainee", kTrainee, "314159", "N^0^N^0000000010^Y");
+        ok("care worker, recipient and agency manager", kMulti, "470258", "N^0^N^1010100000^Y");
+        ok("test-only roles", kTestRoles, "918273", "N^0^N^0100000100^Y");
+        ok("no role", kNoRole, "357913", "N^0^N^0000000000^Y");
+        ok("suspended: not bound", kSuspended, "592736", "N^0^Y^1000000000^Y", false);
+        ok("terms not agreed", kNotAgreed, "620481", "N^0^N^1000000000^N");
+
+        QTest::newRow("typed with hyphens and a device token")
+            << "010-1234-5678" << QStringList{"135790^tok^tok^"} << QStringList{"00"} << QStringList{"0"}
+            << "N^0^N^1000000000^Y" << 0 << true;
+        QTest::newRow("wrong, then right: the count starts again")
+            << kCareWorker << QStringList{"000000^^^", "135790^^^"} << QStringList{"P3", "00"}
+            << QStringList{"1", "0"} << "N^0^N^1000000000^Y" << 0 << true;
+        QTest::newRow("five wrong: P3 four times, then P4")
+            << kCareWorker << QStringList(5, QStringLiteral("111111^^^"))
+            << QStringList{"P3", "P3", "P3", "P3", "P4"} << QStringList{"1", "2", "3", "4", "5"} << "^5^^^"
+            << 5 << false;
+        QTest::newRow("the right PIN after five wrong: P5, not checked")
+            << kCareWorker << QStringList(5, QStringLiteral("111111^^^")) + QStringList{"135790^^^"}
+            << QStringList{"P3", "P3", "P3", "P3", "P4", "P5"} << QStringList{"1", "2", "3", "4", "5", "5"}
+            << "^5^^^" << 5 << false;
+        QTest::newRow("locked in the fixture") << kLocked << QStringList{"739152^^^"} << QStringList{"P5"}
+                                               << QStringList{"5"} << "^5^^^" << 5 << false;
+        QTest::newRow("PINs of other lengths and characters count as wrong")
+            << kCareWorker << QStringList{"13579^^^", "1357900^^^", "abcdef^^^", "^^^"}
+            << QStringList{"P3", "P3", "P3", "P3"} << QStringList{"1", "2", "3", "4"} << "^4^^^" << 4
+            << false;
+        QTest::newRow("no PIN set yet") << kFirstSetup << QStringList{"135790^^^"} << QStringList{"L2"}
+                                        << QStringList{""} << "" << 0 << false;
+        QTest::newRow("unknown login ID") << "01011112222" << QStringList{"135790^^^"} << QStringList{"L1"}
+                                          << QStringList{""} << "" << -1 << false;
+        QTest::newRow("no data: not counted")
+            << kCareWorker << QStringList{""} << QStringList{"E2"} << QStringList{""} << "" << 0 << false;
+    }
+    void loginOutcomes()
+    {
+        QFETCH(QString, loginId);
+        QFETCH(QStringList, datas);
+        QFETCH(QStringList, codes);
+        QFETCH(QStringList, counts);
+        QFETCH(QString, lastData);
+        QFETCH(int, failCount);
+        QFETCH(bool, bound);
+        Harness h;
+        Reply r;
+        for (qsizetype i = 0; i < datas.size(); ++i) {
+            r = h.call(QStringLiteral("06"), loginId, datas.at(i));
+            QCOMPARE(r.header.value(0), QStringLiteral("06"));
+            QCOMPARE(r.code(), codes.at(i));
+            QCOMPARE(r.data.section(u'^', 1, 1), counts.at(i));
+        }
+        QCOMPARE(r.data, lastData);
+        QCOMPARE(h.service->accounts().loginFailCount(loginId), failCount);
+        QCOMPARE(h.service->accounts().sessionLogin(h.sessionId),
+                 bound ? Accounts::normalizedLoginId(loginId) : QString());
+        // The request log never shows the PIN.
+        QCOMPARE(h.service->requestLog().last().data,
+                 datas.last().isEmpty() ? QString() : QStringLiteral("****"));
+    }
+
+    void masterLogin_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<QString>("loginId");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("replyData");
+        QTest::newRow("off, as in the fixture") << false << "" << kManager << "ABCDE^^"
+                                                << "M1"
+                                                << "";
+        QTest::newRow("on, its marker") << true << "ABCDE" << kManager << "ABCDE^tok^"
+                                        << "00"
+                                        << "N^0^N^0000100000^Y";
+        QTest::newRow("on, another marker") << true << "ABCDE" << kManager << "ABCDF^^"
+                                            << "M1"
+                                            << "";
+        QTest::newRow("on, lower case") << true << "ABCDE" << kManager << "abcde^^"
+                                        << "M1"
+                                        << "";
+        QTest::newRow("on, no data") << true << "ABCDE" << kManager << ""
+                                     << "M1"
+                                     << "";
+        QTest::newRow("on, unknown login ID") << true << "ABCDE"
+                                              << "01011112222"
+                                              << "ABCDE^^"
+                                              << "L1"
+                                              << "";
+        QTest::newRow("on, locked user keeps its count") << true << "ABCDE" << kLocked << "ABCDE^^"
+                                                         << "00"
+                                                         << "N^5^N^1000000000^Y";
+    }
+    void masterLogin()
+    {
+        QFETCH(bool, on);
+        QFETCH(QString, marker);
+        QFETCH(QString, loginId);
+        QFETCH(QString, data);
+        QFETCH(QString, code);
+        QFETCH(QString, replyData);
+        Harness h;
+        if (on)
+            QVERIFY(h.service->accounts().setMasterLogin(true, marker));
+        const Reply r = h.call(QStringLiteral("98"), loginId, data);
+        QCOMPARE(r.code(), code);
+        QCOMPARE(r.data, replyData);
+        QCOMPARE(h.service->accounts().sessionLogin(h.sessionId), code == "00" ? loginId : QString());
+    }
+
+    void masterMarkerMustBeFiveUpperCaseLetters_data()
+    {
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("five letters") << "QWERT" << true;
+        QTest::newRow("four letters") << "QWER" << false;
+        QTest::newRow("six letters") << "QWERTY" << false;
+        QTest::newRow("lower case") << "qwert" << false;
+        QTest::newRow("digit") << "QWER1" << false;
+        QTest::newRow("non-ASCII") << "QWERÄ" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void masterMarkerMustBeFiveUpperCaseLetters()
+    {
+        QFETCH(QString, marker);
+        QFETCH(bool, accepted);
+        Harness h;
+        QCOMPARE(h.service->accounts().setMasterLogin(true, marker), accepted);
+        QVERIFY(h.service->accounts().setMasterLogin(false));
+        QCOMPARE(h.call(QStringLiteral("98"), kManager, marker + "^^").code(), QStringLiteral("M1"));
+    }
+
+    // Certification ("34", "01"), first PIN and reset ("03", "33"), PIN change ("04"), logout.
+    void scenarios_data()
+    {
+        QTest::addColumn<QList<Step>>("steps");
+        const QString set = QStringLiteral("19850917^482915^"); // kFirstSetup's birth date
+        QTest::newRow("03 without 01") << QList<Step>{{0, "03", kFirstSetup, set, "C7"}};
+        QTest::newRow("33 without 01") << QList<Step>{{0, "33", kCareWorker, "19700315^482915^", "C7"}};
+        QTest::newRow("01 without 34") << QList<Step>{{0, "01", kFirstSetup, "123456^Y^", "C3"}};
+        QTest::newRow("first set-up, then login") << QList<Step>{{0, "34", kFirstSetup, "", "00"},
+                                                                 {30, "01", kFirstSetup, "{code}^Y^", "00"},
+                                                                 {30, "03", kFirstSetup, set, "00"},
+                                                                 {0, "06", kFirstSetup, "482915^^^", "00"}};
+        QTest::newRow("typed with hyphens: the same login ID")
+            << QList<Step>{{0, "34", "010-7777-8888", "", "00"},
+                           {0, "01", kFirstSetup, "{code}^Y^", "00"},
+                           {0, "03", "010 7777 8888", set, "00"}};
+        QTest::newRow("reset unlocks a locked login") << QList<Step>{
+            {0, "06", kLocked, "739152^^^", "P5"}, {0, "34", kLocked, "", "00"},
+            {0, "01", kLocked, "{code}^N^", "00"}, {0, "33", kLocked, "19660725^518406^", "00"},
+            {0, "06", kLocked, "739152^^^", "P3"}, {0, "06", kLocked, "518406^^^", "00"}};
+        QTest::newRow("03 at 599 s after 01") << QList<Step>{{0, "34", kFirstSetup, "", "00"},
+                                                             {0, "01", kFirstSetup, "{code}^Y^", "00"},
+                                                             {599, "03", kFirstSetup, set, "00"}};
+        QTest::newRow("03 at 600 s after 01") << QList<Step>{{0, "34", kFirstSetup, "", "00"},
+                                                             {0, "01", kFirstSetup, "{code}^Y^", "00"},
+                                                             {600, "03", kFirstSetup, set, "C7"}};
+        QTest::newRow("33 at 600 s after 01")
+            << QList<Step>{{0, "34", kCareWorker, "", "00"},
+                           {0, "01", kCareWorker, "{code}^N^", "00"},
+                           {600, "33", kCareWorker, "19700315^482915^", "C7"}};
+        QTest::newRow("one certification sets one PIN")
+            << QList<Step>{{0, "34", kCareWorker, "", "00"},
+                           {0, "01", kCareWorker, "{code}^N^", "00"},
+                           {0, "33", kCareWorker, "19700315^482915^", "00"},
+                           {0, "33", kCareWorker, "19700315^591826^", "C7"}};
+        QTest::newRow("another login ID's certification does not count")
+            << QList<Step>{{0, "34", kCareWorker, "", "00"},
+                           {0, "01", kCareWorker, "{code}^N^", "00"},
+                           {0, "33", kManager, "19750822^482915^", "C7"}};
+        QTest::newRow("wrong birth date keeps the certification")
+            << QList<Step>{{0, "34", kFirstSetup, "", "00"},
+                           {0, "01", kFirstSetup, "{code}^Y^", "00"},
+                           {0, "03", kFirstSetup, "19000101^482915^", "B1"},
+                           {0, "03", kFirstSetup, set, "00"}};
+        QTest::newRow("new PIN not six digits")
+            << QList<Step>{{0, "34", kFirstSetup, "", "00"},
+                           {0, "01", kFirstSetup, "{code}^Y^", "00"},
+                           {0, "03", kFirstSetup, "19850917^48291^", "W1"},
+                           {0, "03", kFirstSetup, "19850917^48291a^", "W1"},
+                           {0, "03", kFirstSetup, "19850917^", "E2"}};
+        QTest::newRow("a code is good for 299 s")
+            << QList<Step>{{0, "34", kFirstSetup, "", "00"}, {299, "01", kFirstSetup, "{code}^Y^", "00"}};
+        QTest::newRow("a code expires at 300 s") << QList<Step>{{0, "34", kFirstSetup, "", "00"},
+                                                                {300, "01", kFirstSetup, "{code}^Y^", "C4"},
+                                                                {0, "01", kFirstSetup, "{code}^Y^", "C3"}};
+        QTest::newRow("five wrong codes drop it") << QList<Step>{
+            {0, "34", kFirstSetup, "", "00"},           {0, "01", kFirstSetup, "{wrong}^Y^", "C5"},
+            {0, "01", kFirstSetup, "{wrong}^Y^", "C5"}, {0, "01", kFirstSetup, "{wrong}^Y^", "C5"},
+            {0, "01", kFirstSetup, "{wrong}^Y^", "C5"}, {0, "01", kFirstSetup, "{wrong}^Y^", "C6"},
+            {0, "01", kFirstSetup, "{code}^Y^", "C3"}};
+        QTest::newRow("a used code is gone") << QList<Step>{{0, "34", kFirstSetup, "", "00"},
+                                                            {0, "01", kFirstSetup, "{code}^Y^", "00"},
+                                                            {0, "01", kFirstSetup, "{code}^Y^", "C3"}};
+        QTest::newRow("01 with a flag other than Y or N")
+            << QList<Step>{{0, "34", kFirstSetup, "", "00"},
+                           {0, "01", kFirstSetup, "{code}^X^", "E2"},
+                           {0, "01", kFirstSetup, "{code}", "E2"}};
+        QTest::newRow("34 for an unknown number")
+            << QList<Step>{{0, "34", "01011112222", "", "L1"}, {0, "34", "", "", "L1"}};
+
+        // "34": one per 60 s and five per hour, per login ID.
+        QTest::newRow("34 again within 60 s") << QList<Step>{{0, "34", kCareWorker, "", "00"},
+                                                             {59, "34", kCareWorker, "", "C1"},
+                                                             {1, "34", kCareWorker, "", "00"}};
+        QTest::newRow("34 limits are per login ID") << QList<Step>{{0, "34", kCareWorker, "", "00"},
+                                                                   {0, "34", "010-1234-5678", "", "C1"},
+                                                                   {0, "34", kManager, "", "00"}};
+        QTest::newRow("34 five per hour")
+            << QList<Step>{{0, "34", kCareWorker, "", "00"},    {60, "34", kCareWorker, "", "00"},
+                           {60, "34", kCareWorker, "", "00"},   {60, "34", kCareWorker, "", "00"},
+                           {60, "34", kCareWorker, "", "00"},   {60, "34", kCareWorker, "", "C2"},
+                           {3299, "34", kCareWorker, "", "C2"}, {1, "34", kCareWorker, "", "00"}};
+        QTest::newRow("refused 34 keeps the code sent")
+            << QList<Step>{{0, "34", kFirstSetup, "", "00"},
+                           {10, "34", kFirstSetup, "", "C1"},
+                           {0, "01", kFirstSetup, "{code}^Y^", "00"}};
+
+        // "04" needs the session's login and the current PIN.
+        QTest::newRow("04 changes the PIN") << QList<Step>{{0, "06", kCareWorker, "135790^^^", "00"},
+                                                           {0, "04", kCareWorker, "135790^246802^", "00"},
+                                                           {0, "05", kCareWorker, "", "00"},
+                                                           {0, "06", kCareWorker, "135790^^^", "P3"},
+                                                           {0, "06", kCareWorker, "246802^^^", "00"}};
+        QTest::newRow("04 without a login") << QList<Step>{{0, "04", kCareWorker, "135790^246802^", "L9"}};
+        QTest::newRow("04 for another login than the session's") << QList<Step>{
+            {0, "06", kCareWorker, "135790^^^", "00"}, {0, "04", kManager, "246813^246802^", "L9"}};
+        QTest::newRow("04 with a wrong current PIN counts it")
+            << QList<Step>{{0, "06", kCareWorker, "135790^^^", "00"},
+                           {0, "04", kCareWorker, "000000^246802^", "W2"},
+                           {0, "04", kCareWorker, "135790^24680^", "W1"},
+                           {0, "06", kCareWorker, "000000^^^", "P3"}};
+        QTest::newRow("04 after logout") << QList<Step>{{0, "06", kCareWorker, "135790^^^", "00"},
+                                                        {0, "05", kCareWorker, "", "00"},
+                                                        {0, "04", kCareWorker, "135790^246802^", "L9"}};
+    }
+    void scenarios()
+    {
+        QFETCH(QList<Step>, steps);
+        Harness h;
+        for (const Step& step : steps) {
+            h.advance(step.advanceSeconds);
+            const QString code = h.service->accounts().lastSentCode(step.loginId);
+            QString wrong = code;
+            if (!wrong.isEmpty())
+                wrong[0] = QChar(char16_t(u'0' + (wrong.at(0).digitValue() + 1) % 10));
+            QString data = step.data;
+            data.replace(QStringLiteral("{code}"), code).replace(QStringLiteral("{wrong}"), wrong);
+            const Reply r = h.call(step.workCode, step.loginId, data);
+            QVERIFY2(
+                r.code() == step.expectedCode,
+                qPrintable(
+                    QStringLiteral("%1 %2: %3 (%4)").arg(step.workCode, data, r.code(), r.header.value(4))));
+            if (step.workCode == "34" && r.code() == "00")
+                QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{6}$"))
+                            .match(h.service->accounts().lastSentCode(step.loginId))
+                            .hasMatch());
+        }
+    }
+
+    void sentCodeIsPrintedForTheDeveloper()
+    {
+        Harness h;
+        static QStringList printed;
+        printed.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& message) { printed << message; });
+        const Reply r = h.call(QStringLiteral("34"), kCareWorker, QString());
+        qInstallMessageHandler(previous);
+        QCOMPARE(r.code(), QStringLiteral("00"));
+        const QString code = h.service->accounts().lastSentCode(kCareWorker);
+        const QStringList lines = printed.filter(QStringLiteral("certification code ") + code);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(QStringLiteral("010****5678")), qPrintable(lines.first()));
+        QVERIFY(!lines.first().contains(kCareWorker));
+    }
+
+    void lists_data()
+    {
+        QTest::addColumn<QString>("loginId");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("workCode");
+        QTest::addColumn<bool>("logout");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("data");
+        QTest::newRow("agency manager: two agencies") << kManager << "246813"
+                                                      << "81" << false << "00" << kAgency1 + "|" + kAgency2;
+        QTest::newRow("multi-role: agencies") << kMulti << "470258"
+                                              << "81" << false << "00" << kAgency1 + "|" + kAgency3;
+        QTest::newRow("multi-role: recipients")
+            << kMulti << "470258"
+            << "86" << false << "00"
+            << "UkVDSVAwMg==^R0002^2^19380505^김영희|UkVDSVAwMw==^R0003^3^19451120^박순자";
+        QTest::newRow("recipient: one") << kRecipient << "860213"
+                                        << "86" << false << "00"
+                                        << "UkVDSVAwMQ==^R0001^1^19400101^홍길동";
+        QTest::newRow("care worker: its agency") << kCareWorker << "135790"
+                                                 << "81" << false << "00" << kAgency1;
+        QTest::newRow("trainee: no agency") << kTrainee << "314159"
+                                            << "81" << false << "00"
+                                            << "";
+        QTest::newRow("without login") << kManager << ""
+                                       << "81" << false << "L9"
+                                       << "";
+        QTest::newRow("after a wrong PIN") << kManager << "000000"
+                                           << "81" << false << "L9"
+                                           << "";
+        QTest::newRow("suspended: no login") << kSuspended << "592736"
+                                             << "81" << false << "L9"
+                                             << "";
+        QTest::newRow("after logout") << kMulti << "470258"
+                                      << "86" << true << "L9"
+                                      << "";
+    }
+    void lists()
+    {
+        QFETCH(QString, loginId);
+        QFETCH(QString, pin);
+        QFETCH(QString, workCode);
+        QFETCH(bool, logout);
+        QFETCH(QString, code);
+        QFETCH(QString, data);
+        Harness h;
+        if (!pin.isEmpty())
+            h.login(loginId, pin);
+        if (logout)
+            QCOMPARE(h.call(QStringLiteral("05"), loginId, QString()).code(), QStringLiteral("00"));
+        const Reply r = h.call(workCode, loginId, QString());
+        QCOMPARE(r.header.value(0), workCode);
+        QCOMPARE(r.code(), code);
+        QCOMPARE(r.data, data);
+        // Another session of the same login ID has no login.
+        h.newSession();
+        QCOMPARE(h.call(workCode, loginId, QString()).code(), QStringLiteral("L9"));
+    }
+
+    void fixedReplyOverridesTheAccounts()
+    {
+        Harness h;
+        h.service->setWorkCodeReply(QStringLiteral("06"), {QString(), QStringLiteral("P3"), QString(),
+                                                           QString(), QStringLiteral("N^4^N^^")});
+        const Reply r = h.login(kCareWorker, QStringLiteral("135790"));
+        QCOMPARE(r.code(), QStringLiteral("P3"));
+        QCOMPARE(r.data, QStringLiteral("N^4^N^^"));
+        QCOMPARE(h.service->accounts().loginFailCount(kCareWorker), 0);
+    }
+
+    void pageAccess_data()
+    {
+        QTest::addColumn<QString>("loginId"); // logged in on the session ("" none)
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("headerId"); // login ID of the page request's header
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("workCode");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("texts");
+
+        const QStringList bridgeLinks{
+            "href=\"/vemona/page/contractStatus\"", "href=\"/vemona/page/tagApplicationStatus\"",
+            "href=\"/vemona/page/evaluationDate\"",
+            "href=\"/vemona/page/info?seq=1&amp;title=%EA%B8%B0%EA%B4%80%20%EC%95%88%EB%82%B4\""};
+        const QStringList refused{"접근 권한이 없습니다."};
+        const QString agency1 = QStringLiteral("QUdFTkNZMDE=^A0001^행복 재가센터^0^");
+        QTest::newRow("agency page of the manager's agency")
+            << kManager << "246813" << kManager << "agencyManagerPagePath"
+            << "81" << agency1 << 200
+            << QStringList{"<h1>행복 재가센터</h1>", "이관리", "화면 0"} + bridgeLinks;
+        QTest::newRow("agency page, selector 2")
+            << kManager << "246813" << kManager << "agencyManagerPagePath"
+            << "81"
+            << "QUdFTkNZMDI=^A0002^사랑 방문요양^2^" << 200 << QStringList{"사랑 방문요양", "화면 2"};
+        QTest::newRow("agency page of another agency")
+            << kManager << "246813" << kManager << "agencyManagerPagePath"
+            << "81"
+            << "QUdFTkNZMDM=^A0003^푸른 노인복지센터^0^" << 403 << refused;
+        QTest::newRow("agency page, code and encrypted code of two agencies")
+            << kManager << "246813" << kManager << "agencyManagerPagePath"
+            << "81"
+            << "QUdFTkNZMDI=^A0001^행복 재가센터^0^" << 403 << refused;
+        QTest::newRow("agency page without login") << ""
+                                                   << "" << kManager << "agencyManagerPagePath"
+                                                   << "81" << agency1 << 403 << refused;
+        QTest::newRow("agency page for a care worker of that agency")
+            << kCareWorker << "135790" << kCareWorker << "agencyManagerPagePath"
+            << "81" << agency1 << 403 << refused;
+        QTest::newRow("agency page, header of another login")
+            << kManager << "246813" << kMulti << "agencyManagerPagePath"
+            << "81" << agency1 << 403 << refused;
+        QTest::newRow("agency page, suspended login")
+            << kSuspended << "592736" << kSuspended << "agencyManagerPagePath"
+            << "81"
+            << "QUdFTkNZMDI=^A0002^사랑 방문요양^0^" << 403 << refused;
+        QTest::newRow("agency page, garbage data")
+            << kManager << "246813" << kManager << "agencyManagerPagePath"
+            << "81"
+            << "^^^|%" << 403 << refused;
+        QTest::newRow("recipient page of the guardian's recipient")
+            << kRecipient << "860213" << kRecipient << "recipientPagePath"
+            << "87"
+            << "UkVDSVAwMQ==^R0001^1^" << 200
+            << QStringList{"최근 서비스 내용", "홍길동 (1940년)"} + bridgeLinks;
+        QTest::newRow("recipient page of another recipient")
+            << kRecipient << "860213" << kRecipient << "recipientPagePath"
+            << "87"
+            << "UkVDSVAwMg==^R0002^2^" << 403 << refused;
+        QTest::newRow("recipient page, wrong sequence number")
+            << kRecipient << "860213" << kRecipient << "recipientPagePath"
+            << "87"
+            << "UkVDSVAwMQ==^R0001^2^" << 403 << refused;
+        QTest::newRow("recipient page of the multi-role login")
+            << kMulti << "470258" << kMulti << "recipientPagePath"
+            << "87"
+            << "UkVDSVAwMw==^R0003^3^" << 200 << QStringList{"박순자 (1945년)"};
+        QTest::newRow("contract status of the manager's agency")
+            << kManager << "246813" << kManager << "contractStatusLinkText"
+            << "82"
+            << "QUdFTkNZMDE=^A0001^1^1^^" << 200 << QStringList{"계약 및 서비스현황", "행복 재가센터"};
+        QTest::newRow("tag applications of another agency")
+            << kMulti << "470258" << kMulti << "tagApplicationLinkText"
+            << "83"
+            << "QUdFTkNZMDI=^A0002^^" << 403 << refused;
+        QTest::newRow("evaluation dates of the login's agency")
+            << kMulti << "470258" << kMulti << "evaluationDateLinkText"
+            << "83"
+            << "QUdFTkNZMDM=^A0003^^" << 200 << QStringList{"평가 예정일 조회", "푸른 노인복지센터"};
+        QTest::newRow("title link page without an agency")
+            << kRecipient << "860213" << kRecipient << "infoPage"
+            << ""
+            << "^^^" << 200 << QStringList{"기관 안내", "기관 미선택"};
+        QTest::newRow("title link page without login") << ""
+                                                       << "" << kRecipient << "infoPage"
+                                                       << ""
+                                                       << "^^^" << 403 << refused;
+        QTest::newRow("terms page needs no login") << ""
+                                                   << "" << kFirstSetup << "termsPagePath"
+                                                   << "Z1"
+                                                   << "" << 200 << QStringList{"set_param()"};
+        QTest::newRow("notice page needs no login") << ""
+                                                    << "" << kFirstSetup << "noticePagePath"
+                                                    << "00"
+                                                    << "A009" << 200 << QStringList{"A009"};
+    }
+    void pageAccess()
+    {
+        QFETCH(QString, loginId);
+        QFETCH(QString, pin);
+        QFETCH(QString, headerId);
+        QFETCH(QString, page);
+        QFETCH(QString, workCode);
+        QFETCH(QString, data);
+        QFETCH(int, status);
+        QFETCH(QStringList, texts);
+        Harness h;
+        if (!loginId.isEmpty())
+            h.login(loginId, pin);
+        const Page p = h.page(page, workCode, headerId, data);
+        QCOMPARE(p.status, status);
+        for (const QString& text : texts)
+            QVERIFY2(p.html.contains(text), qPrintable(text + "\n" + p.html));
+        const RequestLogEntry logged = h.service->requestLog().last();
+        QCOMPARE(logged.pageKey, page);
+        QCOMPARE(logged.outcome.startsWith(QStringLiteral("page refused: ")), status == 403);
+    }
+
+    void pinsAreKeptAsSaltedHashes()
+    {
+        Harness h;
+        const QString pin = QStringLiteral("482915");
+        for (const auto& [id, birthday, workCode] :
+             {std::tuple{kFirstSetup, QStringLiteral("19850917"), QStringLiteral("03")},
+              std::tuple{kCareWorker, QStringLiteral("19700315"), QStringLiteral("33")}}) {
+            QCOMPARE(h.call(QStringLiteral("34"), id, QString()).code(), QStringLiteral("00"));
+            const QString code = h.service->accounts().lastSentCode(id);
+            QCOMPARE(h.call(QStringLiteral("01"), id, code + QStringLiteral("^Y^")).code(),
+                     QStringLiteral("00"));
+            QCOMPARE(h.call(workCode, id, birthday + u'^' + pin + u'^').code(), QStringLiteral("00"));
+        }
+        const QString first = h.service->accounts().pinRecord(kFirstSetup);
+        const QString second = h.service->accounts().pinRecord(kCareWorker);
+        QVERIFY2(first.startsWith(QStringLiteral("pbkdf2-sha256$100000$")), qPrintable(first));
+        QVERIFY(pinhash::isWellFormed(first) && pinhash::isWellFormed(second));
+        QVERIFY(first != second); // salted
+        QVERIFY(pinhash::verify(pin, first) && pinhash::verify(pin, second));
+        QVERIFY(!pinhash::verify(QStringLiteral("482916"), first));
+        // Nothing the accounts hold is a PIN: neither the new one nor the fixture's.
+        const QString state = h.service->accounts().stateText();
+        for (const QString& plain :
+             {pin, QStringLiteral("135790"), QStringLiteral("246813"), QStringLiteral("470258")})
+            QVERIFY2(!state.contains(plain), qPrintable(plain));
+        QVERIFY(state.contains(first));
+        QCOMPARE(h.login(kFirstSetup, pin).code(), QStringLiteral("00"));
+    }
+
+    void pinRecords_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<bool>("wellFormed");
+        const QString salt = QStringLiteral("6da466fb95cca3e5689ce7ed2bbd1fa5");
+        const QString hash =
+            QStringLiteral("97d567ea7c79d6adc52276d48e868b71c6c34060c5c187d0dbaa57570fd90d20");
+        QTest::newRow("made by the OpenSSL command line")
+            << "pbkdf2-sha256$100000$" + salt + "$" + hash << true;
+        QTest::newRow("other digest") << "pbkdf2-sha1$100000$" + salt + "$" + hash << false;
+        QTest::newRow("too few iterations") << "pbkdf2-sha256$999$" + salt + "$" + hash << false;
+        QTest::newRow("iterations not a number") << "pbkdf2-sha256$1e5$" + salt + "$" + hash << false;
+        QTest::newRow("short salt") << "pbkdf2-sha256$100000$" + salt.left(30) + "$" + hash << false;
+        QTest::newRow("upper-case hash") << "pbkdf2-sha256$100000$" + salt + "$" + hash.toUpper() << false;
+        QTest::newRow("a fifth field") << "pbkdf2-sha256$100000$" + salt + "$" + hash + "$" << false;
+        QTest::newRow("the PIN itself") << "135790" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void pinRecords()
+    {
+        QFETCH(QString, record);
+        QFETCH(bool, wellFormed);
+        QCOMPARE(pinhash::isWellFormed(record), wellFormed);
+        QCOMPARE(pinhash::verify(QStringLiteral("135790"), record), wellFormed);
+        QVERIFY(!pinhash::verify(QStringLiteral("135791"), record));
+        if (wellFormed)
+            QCOMPARE(pinhash::make(QStringLiteral("135790"),
+                                   QByteArray::fromHex(record.section(u'$', 2, 2).toLatin1()), 100000),
+                     record);
+    }
+
+    void fixtureAccountChecks_data()
+    {
+        QTest::addColumn<QByteArray>("accounts");
+        QTest::addColumn<QString>("named");
+        const QByteArray agency = R"("agencies":[{"codeEnc":"QQ==","code":"A1","name":"기관"}])";
+        const QByteArray user =
+            R"({"loginId":"01012345678","name":"가","birthday":"19700101","permission":"1000000000")";
+        QTest::newRow("fine") << "{" + agency + R"(,"users":[)" + user + R"(,"agencies":["A1"]}]})"
+                              << QString();
+        QTest::newRow("unknown member") << QByteArray(R"({"user":[]})") << "\"accounts.user\"";
+        QTest::newRow("login ID with hyphens")
+            << QByteArray(R"({"users":[{"loginId":"010-1234-5678","name":"가","birthday":"19700101",)"
+                          R"("permission":"1000000000"}]})")
+            << "\"accounts.users[0].loginId\"";
+        QTest::newRow("login ID twice") << R"({"users":[)" + user + "}," + user + "}]}"
+                                        << "\"accounts.users[1].loginId\"";
+        QTest::newRow("permission of nine characters")
+            << QByteArray(R"({"users":[{"loginId":"01012345678","name":"가","birthday":"19700101",)"
+                          R"("permission":"100000000"}]})")
+            << "\"accounts.users[0].permission\"";
+        QTest::newRow("unknown agency") << R"({"users":[)" + user + R"(,"agencies":["A9"]}]})"
+                                        << "\"accounts.users[0].agencies\"";
+        QTest::newRow("plain PIN instead of a record") << R"({"users":[)" + user + R"(,"pinHash":"135790"}]})"
+                                                       << "\"accounts.users[0].pinHash\"";
+        QTest::newRow("name with a list separator")
+            << QByteArray(R"({"agencies":[{"codeEnc":"QQ==","code":"A1","name":"가|나"}]})")
+            << "\"accounts.agencies[0].name\"";
+        QTest::newRow("birthday of seven digits")
+            << QByteArray(R"({"recipients":[{"allowNumEnc":"QQ==","allowNum":"R1","num":"1",)"
+                          R"("birthday":"1940010","name":"가"}]})")
+            << "\"accounts.recipients[0].birthday\"";
+        QTest::newRow("master login on without a marker")
+            << QByteArray(R"({"masterLogin":{"on":true}})") << "\"accounts.masterLogin.marker\"";
+        QTest::newRow("SMS limit of 0 per hour")
+            << QByteArray(R"({"sms":{"perHour":0}})") << "\"accounts.sms.perHour\"";
+    }
+    void fixtureAccountChecks()
+    {
+        QFETCH(QByteArray, accounts);
+        QFETCH(QString, named);
+        const QByteArray json =
+            R"({"pki":{"certificate":"resources/pki/server.der","privateKey":"resources/pki/server.key.pem"},)"
+            R"("accounts":)" +
+            accounts + "}";
+        QString error;
+        const std::optional<Fixture> fixture = Fixture::fromJson(json, QStringLiteral(HC_SOURCE_DIR), &error);
+        QCOMPARE(fixture.has_value(), named.isEmpty());
+        QVERIFY2(error.contains(named), qPrintable(error));
+        if (fixture)
+            QCOMPARE(fixture->accounts.users.size(), 1);
+    }
+
+    // Without an "accounts" section the work codes keep the fixture's replies.
+    void fixtureWithoutAccounts()
+    {
+        QString error;
+        auto fixture = Fixture::fromJson(
+            R"({"pki":{"certificate":"resources/pki/server.der","privateKey":"resources/pki/server.key.pem"},)"
+            R"("workCodes":{"default":{"responseCode":"00","data":"x^"}}})",
+            QStringLiteral(HC_SOURCE_DIR), &error);
+        QVERIFY2(fixture, qPrintable(error));
+        QVERIFY(!fixture->accounts.present);
+        Accounts accounts(fixture->accounts);
+        QVERIFY(!accounts.isActive());
+        QVERIFY(!accounts.answer(QStringLiteral("06"), header("06", kCareWorker), QStringLiteral("135790^^^"),
+                                 QStringLiteral("S"), QDateTime::currentDateTime()));
+        QVERIFY(accounts.pageAccess(QStringLiteral("agencyManagerPagePath"), QString(), QString(), QString())
+                    .allowed);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalServiceAccounts)
+#include "tst_localservice_accounts.moc"
