@@ -82,6 +82,19 @@ private Q_SLOTS:
         QCOMPARE(Settings::E2ESessionKey(), std::nullopt);
     }
 
+    // No built-in value: a fresh install has no operation-test passcode (the feature is off).
+    void operationTestPasscodeIsASecretWithoutDefault()
+    {
+        hc::fake::ScopedFakePlatform platform;
+        QCOMPARE(Settings::operationTestPasscode(), std::nullopt);
+        QVERIFY(Settings::setOperationTestPasscode(QStringLiteral("135790")));
+        QCOMPARE(platform.secureStore->secret(QStringLiteral("NSUserDefaultsOperationTestPasscode")),
+                 std::optional<QString>(QStringLiteral("135790")));
+        QVERIFY(!platform.settings->contains(QStringLiteral("NSUserDefaultsOperationTestPasscode")));
+        QVERIFY(Settings::setOperationTestPasscode(std::nullopt));
+        QCOMPARE(Settings::operationTestPasscode(), std::nullopt);
+    }
+
     // The id and key are stored and read as one value: a reader beside a writer that keeps
     // switching between two sessions only ever sees a whole session. A pair that cannot be
     // stored leaves the stored pair as it was.

@@ -25,8 +25,9 @@ public:
     // pointed at it. With one, the app's own server table leads there: the fallback host (the
     // server of a phone without a carrier) becomes that loopback address and the stand-in listens
     // on it with the fallback port 8002, so server selection (resetting) keeps pointing at it. Give
-    // each test program its own address so that programs can run in parallel.
-    explicit ServiceFixture(const QString& appAddress = QString())
+    // each test program its own address so that programs can run in parallel. The stand-in answers
+    // from the development fixture unless fixturePath names another.
+    explicit ServiceFixture(const QString& appAddress = QString(), const QString& fixturePath = QString())
     {
         HiddenConfig::resetToDefaults();
         if (!appAddress.isEmpty()) {
@@ -38,7 +39,8 @@ public:
             HiddenConfig::install(*hidden.config);
         }
         QString error;
-        auto fixture = localservice::Fixture::fromFile(QStringLiteral(HC_LOCALSERVICE_FIXTURE), &error);
+        auto fixture = localservice::Fixture::fromFile(
+            fixturePath.isEmpty() ? QStringLiteral(HC_LOCALSERVICE_FIXTURE) : fixturePath, &error);
         if (!fixture)
             qFatal("fixture: %s", qPrintable(error));
         service = std::make_unique<localservice::LocalService>(std::move(*fixture));

@@ -1,0 +1,251 @@
+#include "account/QVTPhoneCertificationViewController.h"
+
+#include "account/AccountForm.h"
+#include "account/AccountInputChecks.h"
+#include "account/AccountNavigation.h"
+#include "account/AccountReply.h"
+#include "account/QVTPWSettingViewController.h"
+#include "model/QVTAppInfo.h"
+#include "model/Settings.h"
+#include "platform/Log.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "ui/AppDelegateInterface.h"
+#include "ui/QVTPopupView.h"
+#include "ui/QVTTextField.h"
+#include "ui/ScrollView.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace hc {
+
+namespace {
+const QStringList kOk = {QStringLiteral("확인")};
+const QString kSmsInfoText =
+    QStringLiteral("휴대폰 번호를 입력하고 인증번호요청 버튼을 누르면 인증번호가 SMS로 발송됩니다.\n"
+                   "인증번호를 받지 못했으면 잠시 후 다시 요청하세요.");
+} // namespace
+
+QVTPhoneCertificationViewController::QVTPhoneCertificationViewController(QObject* parent)
+    : QVTBaseViewController(parent)
+{
+}
+
+QString QVTPhoneCertificationViewController::certificationData(const QString& certificationNumber,
+                                                               bool isStartFirst)
+{
+    return certificationNumber + QLatin1Char('^') + (isStartFirst ? QLatin1Char('Y') : QLatin1Char('N')) +
+           QLatin1Char('^');
+}
+
+void QVTPhoneCertificationViewController::viewDidLoad()
+{
+    QVTBaseViewController::viewDidLoad();
+    QWidget* root = view();
+    const QRect screen = ui::mainScreenBounds();
+    root->resize(screen.size());
+
+    const AccountForm::TitleBar bar = AccountForm::makeTitleBar(root, kTitle, 60);
+    setLbTitle(bar.title);
+    m_btnBack = bar.back;
+    connect(m_btnBack, &QPushButton::clicked, this, [this] { backButtonAction(); });
+
+    m_scrollView = AccountForm::makeScrollView(root, AccountForm::kTitleBarHeight);
+    m_scrollContent = m_scrollView->widget();
+    setScrollViewForVisible(m_scrollView);
+
+    const int width = screen.width();
+    const int left = 20;
+    const int buttonWidth = 110;
+    const int fieldWidth = width - 2 * left - buttonWidth - 8;
+    m_contentsView = new ui::View(m_scrollContent);
+    m_contentsView->setObjectName(QStringLiteral("contentsView"));
+    m_contentsView->setGeometry(0, 0, width, kFormHeight);
+
+    AccountForm::makeLabel(m_contentsView, QStringLiteral("lbPhoneNum"), QStringLiteral("휴대폰 번호"),
+                           QRect(left, 16, width - 2 * left, 22));
+    m_tfPhoneNum = AccountForm::makeTextField(m_contentsView, QStringLiteral("tfPhoneNum"),
+                                              QStringLiteral("휴대폰 번호 (아이디)"),
+                                              QRect(left, 42, fieldWidth, AccountForm::kFieldHeight));
+    m_btnSendPhoneNum = AccountForm::makeButton(
+        m_contentsView, QStringLiteral("btnSendPhoneNum"), QStringLiteral("인증번호요청"),
+        QRect(width - left - buttonWidth, 42, buttonWidth, AccountForm::kFieldHeight),
+        AccountForm::kPlainColor);
+
+    AccountForm::makeLabel(m_contentsView, QStringLiteral("lbCertificationNum"), QStringLiteral("인증번호"),
+                           QRect(left, 94, width - 2 * left, 22));
+    m_tfCertificationNum = AccountForm::makeTextField(
+        m_contentsView, QStringLiteral("tfCertificationNum"), QStringLiteral("SMS로 받은 인증번호"),
+        QRect(left, 120, fieldWidth, AccountForm::kFieldHeight));
+    m_btnSendCertificationNum = AccountForm::makeButton(
+        m_contentsView, QStringLiteral("btnSendCertificationNum"), QStringLiteral("인증번호 확인"),
+        QRect(width - left - buttonWidth, 120, buttonWidth, AccountForm::kFieldHeight),
+        AccountForm::kConfirmColor);
+
+    m_btnExitApp = AccountForm::makeButton(m_contentsView, QStringLiteral("btnExitApp"),
+                                           m_isStartFirst ? QStringLiteral("종료") : QStringLiteral("취소"),
+                                           QRect(left, 178, width - 2 * left, 44), AccountForm::kPlainColor);
+
+    auto* info = AccountForm::makeLabel(m_scrollContent, QStringLiteral("smsInfoMessage"), kSmsInfoText,
+                                        QRect(left, kSmsInfoY, width - 2 * left, 90));
+    info->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    info->setFont(ui::systemFont(13));
+    m_smsInfoMessage = info;
+
+    m_btnBack->setHidden(m_isStartFirst);
+    const Settings::Text last = Settings::lastLoginID();
+    if (last && !last->isEmpty())
+        m_tfPhoneNum->setText(*last);
+
+    observeEditing(m_tfPhoneNum.data());
+    observeEditing(m_tfCertificationNum.data());
+    connect(m_tfPhoneNum, &QLineEdit::returnPressed, this, [this] { sendPhoneNumButtonAction(); });
+    connect(m_tfCertificationNum, &QLineEdit::returnPressed, this,
+            [this] { sendCertificationNumButtonAction(); });
+    connect(m_btnSendPhoneNum, &QPushButton::clicked, this, [this] { sendPhoneNumButtonAction(); });
+    connect(m_btnSendCertificationNum, &QPushButton::clicked, this,
+            [this] { sendCertificationNumButtonAction(); });
+    connect(m_btnExitApp, &QPushButton::clicked, this, [this] { exitButtonAction(); });
+}
+
+void QVTPhoneCertificationViewController::viewWillAppear(bool animated)
+{
+    QVTBaseViewController::viewWillAppear(animated);
+    m_tfCertificationNum->clear();
+    if (AppDelegateInterface* delegate = appDelegate())
+        delegate->textToSpeech(kSpokenGuide);
+    m_scrollContent->resize(m_scrollView->width(), kFormHeight + kContentExtra);
+}
+
+ui::NavigationController* QVTPhoneCertificationViewController::loginStack() const
+{
+    return loginStackFor(this);
+}
+
+void QVTPhoneCertificationViewController::showNotice(const QString& message)
+{
+    showAlertWithTitle(kAlertTitle, message, kOk)->open();
+}
+
+void QVTPhoneCertificationViewController::storeLoginID(const QString& phone)
+{
+    appInfo().userInfo().setLoginID(phone);
+    Settings::setLastLoginID(phone);
+}
+
+// --- SMS request ---------------------------------------------------------------------------------
+
+void QVTPhoneCertificationViewController::sendPhoneNumButtonAction()
+{
+    AccountForm::endEditing(view());
+    const QString phone = m_tfPhoneNum->text();
+    AppDelegateInterface* delegate = appDelegate();
+    const bool running = delegate && delegate->isCertificationTimerRunning();
+    const int secondsLeft = delegate ? delegate->certificationButtonTimerCnt() : 0;
+    if (const std::optional<QString> refusal = AccountInputChecks::smsRequest(phone, running, secondsLeft)) {
+        showNotice(*refusal);
+        return;
+    }
+    storeLoginID(phone);
+    qCInfo(lcAccount).noquote() << QStringLiteral("SMS request for %1").arg(maskLoginID(phone));
+    QPointer<QVTPhoneCertificationViewController> self(this);
+    sendRequest(kSmsRequestWorkCode, std::nullopt, std::nullopt,
+                [self](const QString& code, const std::optional<QVTOrderedDictionary>& dictionary,
+                       const std::optional<QString>& error) {
+                    if (self)
+                        self->smsRequestResult(code, dictionary, error);
+                });
+}
+
+void QVTPhoneCertificationViewController::smsRequestResult(
+    const QString& workCode, const std::optional<QVTOrderedDictionary>& dictionary,
+    const std::optional<QString>& error)
+{
+    responseAPI(workCode, dictionary, error);
+    if (dictionary) {
+        if (!isSuccessReply(dictionary))
+            return;
+        if (AppDelegateInterface* delegate = appDelegate())
+            delegate->startCertificationTimer();
+        showNotice(kSmsSentText);
+        return;
+    }
+    if (error)
+        showNotice(*error);
+}
+
+// --- certification check -------------------------------------------------------------------------
+
+void QVTPhoneCertificationViewController::sendCertificationNumButtonAction()
+{
+    AccountForm::endEditing(view());
+    const QString number = m_tfCertificationNum->text();
+    const QString phone = m_tfPhoneNum->text();
+    if (const std::optional<QString> refusal = AccountInputChecks::certification(number, phone)) {
+        showNotice(*refusal);
+        return;
+    }
+    storeLoginID(phone);
+    qCInfo(lcAccount).noquote() << QStringLiteral("certification check for %1 (%2)")
+                                       .arg(maskLoginID(phone), m_isStartFirst
+                                                                    ? QStringLiteral("first set-up")
+                                                                    : QStringLiteral("PIN reset"));
+    QPointer<QVTPhoneCertificationViewController> self(this);
+    sendRequest(kCertificationWorkCode, certificationData(number, m_isStartFirst), std::nullopt,
+                [self](const QString& code, const std::optional<QVTOrderedDictionary>& dictionary,
+                       const std::optional<QString>& error) {
+                    if (self)
+                        self->certificationResult(code, dictionary, error);
+                });
+}
+
+void QVTPhoneCertificationViewController::certificationResult(
+    const QString& workCode, const std::optional<QVTOrderedDictionary>& dictionary,
+    const std::optional<QString>& error)
+{
+    responseAPI(workCode, dictionary, error);
+    if (dictionary) {
+        if (!isSuccessReply(dictionary))
+            return;
+        storeLoginID(m_tfPhoneNum->text());
+        auto* next = new QVTPWSettingViewController;
+        next->setIsStartFirst(m_isStartFirst);
+        if (AppDelegateInterface* delegate = appDelegate())
+            delegate->stopCertificationTimer();
+        if (ui::NavigationController* stack = loginStack())
+            stack->pushViewController(next, true);
+        else
+            delete next;
+        return;
+    }
+    if (error)
+        showNotice(*error);
+}
+
+// --- leaving -------------------------------------------------------------------------------------
+
+void QVTPhoneCertificationViewController::exitButtonAction()
+{
+    AccountForm::endEditing(view());
+    if (m_isStartFirst)
+        exitApp(true);
+    else
+        backButtonAction();
+}
+
+void QVTPhoneCertificationViewController::backButtonAction()
+{
+    QPointer<QVTPhoneCertificationViewController> self(this);
+    showAlertWithTitle(kAlertTitle, kCancelQuestionText, {QStringLiteral("취소"), QStringLiteral("확인")})
+        ->open([self](int index) {
+            if (index != 1 || !self)
+                return;
+            if (ui::NavigationController* stack = self->loginStack())
+                stack->popToRootViewController(true);
+        });
+}
+
+} // namespace hc

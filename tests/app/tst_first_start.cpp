@@ -1,0 +1,257 @@
+// The first start against the in-process stand-in, with the app delegate and the screens the app
+// installs: the intro sets the session up, phone certification (first set-up) asks for the SMS and
+// checks the number on the delegate's countdown, the PIN is set with the keypad, and the terms page
+// is pushed on the login stack; on the way the stand-in's own rules refuse a second code within a
+// minute ("C1"), a PIN before the certification ("C7") and a wrong number ("C5"). The terms page's
+// agreement opens the signature screen, still a placeholder. With every "hc.*" category on, no log
+// line of the app holds the PIN, the certification number, the birth date or the whole number.
+#include "app/support/AppTestKit.h"
+#include "ui/support/Settle.h"
+
+#include "account/QVTPWSettingViewController.h"
+#include "account/QVTPhoneCertificationViewController.h"
+#include "app/AppScreens.h"
+#include "app/QVTAppDelegate.h"
+#include "model/Settings.h"
+#include "platform/fake/FakePlatform.h"
+#include "platform/ui/AppControl.h"
+#include "platform/ui/MainLoop.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SecureKeypad.h"
+#include "platform/ui/Services.h"
+#include "platform/ui/SpeechService.h"
+#include "platform/ui/TextLabel.h"
+#include "platform/ui/TimerService.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
+#include "ui/QVTPlaceholderViewController.h"
+#include "ui/QVTPopupView.h"
+#include "ui/QVTScreenFactory.h"
+#include "ui/QVTTermsAgreeWebViewController.h"
+
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QtTest>
+
+using namespace hc;
+using hc::test::settle;
+
+namespace {
+// Every message of the run, with every "hc.*" category on.
+QStringList g_messages;
+void recordMessage(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (context.category && qstrcmp(context.category, "hc.localservice.sms") == 0)
+        return;
+    g_messages.append(message);
+}
+} // namespace
+
+class TestFirstStart : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<fake::ScopedFakePlatform> m_platform;
+    std::unique_ptr<test::ServiceFixture> m_service;
+    std::unique_ptr<QVTAppDelegate> m_delegate;
+    ui::FakeTimerService* m_timers = nullptr;
+    ui::FakeWebViewFactory* m_webViews = nullptr;
+
+    ui::NavigationController* loginStack() const { return m_delegate->loginNavigationController(); }
+    ui::ViewController* top() const { return loginStack() ? loginStack()->topViewController() : nullptr; }
+    QList<QVTPopupView*> popups() const { return m_delegate->window()->findChildren<QVTPopupView*>(); }
+    static QString message(const QVTPopupView* popup)
+    {
+        const auto* label = popup->findChild<ui::TextLabel*>(QStringLiteral("popupMessage"));
+        return label ? label->text() : QString();
+    }
+    template <class T = QPushButton> static T* widget(ui::ViewController* screen, const char* name)
+    {
+        T* found = screen->view()->findChild<T*>(QLatin1String(name));
+        if (!found)
+            qFatal("no widget %s", name);
+        return found;
+    }
+    // Presses the first button of the newest popup and lets it close.
+    void pressLast(int index)
+    {
+        popups().last()->buttons().at(index)->click();
+        settle();
+    }
+    static void type(ui::SecureKeypad* keypad, const QString& digits)
+    {
+        for (const QChar c : digits)
+            keypad->digitKey(c.digitValue())->click();
+    }
+    static void toolbar(ui::SecureKeypad* keypad, int type)
+    {
+        keypad->toolbar()
+            ->findChild<QPushButton*>(QStringLiteral("keypadToolbarButton_%1").arg(type))
+            ->click();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        ui::TimeScale::setFactor(0);
+        ui::Services::reset();
+        ui::Services::setAppControl(std::make_unique<ui::FakeAppControl>());
+        ui::Services::setSpeech(std::make_unique<ui::FakeSpeechService>());
+        auto timers = std::make_unique<ui::FakeTimerService>();
+        m_timers = timers.get();
+        ui::Services::setTimers(std::move(timers));
+        auto webViews = std::make_unique<ui::FakeWebViewFactory>();
+        m_webViews = webViews.get();
+        ui::Services::setWebViews(std::move(webViews));
+        m_platform = std::make_unique<fake::ScopedFakePlatform>();
+        m_service = std::make_unique<test::ServiceFixture>(QStringLiteral("127.0.0.71"));
+        QVTScreenFactory::reset();
+        installBuiltScreens(QVTScreenFactory::shared());
+    }
+    void cleanup()
+    {
+        m_delegate.reset();
+        settle();
+        m_service.reset();
+        m_platform.reset();
+        QVTScreenFactory::reset();
+        ui::Services::reset();
+    }
+
+    // The fixture's user 01077778888 has no PIN yet; typed with hyphens, as the stand-in allows.
+    void certificationPinAndTermsPage()
+    {
+        const QString phone = QStringLiteral("010-7777-8888");
+        const QString loginId = QStringLiteral("01077778888");
+        const QString birthDay = QStringLiteral("19850917");
+        const QString pin = QStringLiteral("135792");
+        g_messages.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("hc.*=true"));
+        const QtMessageHandler previous = qInstallMessageHandler(&recordMessage);
+        auto restore = qScopeGuard([previous] {
+            qInstallMessageHandler(previous);
+            QLoggingCategory::setFilterRules(QString());
+        });
+        m_delegate = std::make_unique<QVTAppDelegate>();
+        m_delegate->didFinishLaunchingWithOptions();
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QVTPhoneCertificationViewController*>(top()), 10000);
+        auto* certification = qobject_cast<QVTPhoneCertificationViewController*>(top());
+        QCOMPARE(m_delegate->window()->rootViewController(), loginStack());
+        QVERIFY(certification->isStartFirst());
+        QVERIFY(widget(certification, "btnBack")->isHidden());
+        settle();
+
+        // The SMS request: "34", then the delegate's countdown.
+        widget<QLineEdit>(certification, "tfPhoneNum")->setText(phone);
+        widget(certification, "btnSendPhoneNum")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(popups().size(), 1, 10000);
+        QCOMPARE(message(popups().first()), QVTPhoneCertificationViewController::kSmsSentText);
+        pressLast(0);
+        QVERIFY(m_delegate->isCertificationTimerRunning());
+        const QString code = m_service->service->accounts().lastSentCode(loginId);
+        QCOMPARE(code.size(), 6);
+
+        // The app's own wait is over at 1 second left (fake time); the stand-in's limit of one code
+        // a minute (real time) refuses the resend, and the countdown is not started again.
+        m_timers->tick(299);
+        widget(certification, "btnSendPhoneNum")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(popups().size(), 1, 10000);
+        QVERIFY(message(popups().first()).endsWith(QStringLiteral("\n[C1]")));
+        pressLast(0);
+        QCOMPARE(m_delegate->certificationButtonTimerCnt(), 1);
+        QCOMPARE(m_service->service->accounts().lastSentCode(loginId), code);
+
+        // A PIN before the certification: the stand-in refuses "03" and the screen stays.
+        auto* early = new QVTPWSettingViewController;
+        early->setIsStartFirst(true);
+        loginStack()->pushViewController(early, false);
+        settle();
+        widget<QLineEdit>(early, "tfBirthDay")->setText(birthDay);
+        widget<QLineEdit>(early, "tfPW")->setText(pin);
+        widget<QLineEdit>(early, "tfPWRe")->setText(pin);
+        widget(early, "btnConfirm")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(popups().size(), 1, 10000);
+        QVERIFY(message(popups().first()).endsWith(QStringLiteral("\n[C7]")));
+        pressLast(0);
+        QCOMPARE(top(), early);
+        loginStack()->popViewController(false);
+        settle();
+
+        // A wrong number is refused; the right one leads to the PIN setting of the first set-up.
+        QString wrong = code;
+        wrong[0] = QChar(u'0' + (code.at(0).digitValue() + 1) % 10);
+        widget<QLineEdit>(certification, "tfCertificationNum")->setText(wrong);
+        widget(certification, "btnSendCertificationNum")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(popups().size(), 1, 10000);
+        QVERIFY(message(popups().first()).endsWith(QStringLiteral("\n[C5]")));
+        pressLast(0);
+        QCOMPARE(top(), certification);
+
+        widget<QLineEdit>(certification, "tfCertificationNum")->setText(code);
+        widget(certification, "btnSendCertificationNum")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QVTPWSettingViewController*>(top()), 10000);
+        auto* setting = qobject_cast<QVTPWSettingViewController*>(top());
+        QVERIFY(setting->isStartFirst());
+        QVERIFY(!m_delegate->isCertificationTimerRunning());
+        settle();
+        QCOMPARE(setting->lbTitle()->text(), QStringLiteral("비밀번호 설정"));
+
+        // The PIN on the keypad: "03", then the terms page on the login stack.
+        widget<QLineEdit>(setting, "tfBirthDay")->setText(birthDay);
+        widget(setting, "btnPWInput")->click();
+        type(setting->getFilter(), pin);
+        toolbar(setting->getFilter(), QVTBaseViewController::kToolbarNext);
+        type(setting->getFilter(), pin);
+        toolbar(setting->getFilter(), QVTBaseViewController::kToolbarConfirm);
+        widget(setting, "btnConfirm")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QVTTermsAgreeWebViewController*>(top()), 10000);
+        settle();
+        QCOMPARE(loginStack()->viewControllers().size(), 3);
+        QCOMPARE(m_delegate->agreeNavigationController(), nullptr); // pushed, not presented
+        QVERIFY(popups().isEmpty());
+        ui::FakeWebView* page = m_webViews->created.last();
+        QCOMPARE(page->loads.size(), 1);
+        QCOMPARE(page->loads.first().url.toString(), m_service->pageURL(HiddenKey::TermsPagePath));
+
+        // The stand-in saw every request with the number as typed as the login ID.
+        QStringList codes;
+        for (const localservice::RequestLogEntry& entry : m_service->service->requestLog()) {
+            if (entry.route != localservice::Route::Api)
+                continue;
+            codes << entry.workCode;
+            QCOMPARE(entry.header.split(QLatin1Char('^')).value(4), phone);
+        }
+        QCOMPARE(codes, (QStringList{"34", "34", "03", "01", "01", "03"}));
+        QCOMPARE(Settings::lastLoginID(), std::optional<QString>(phone));
+
+        // Agreeing opens the signature screen (a placeholder until it is built); the first set-up
+        // is complete only once that screen has sent the agreement.
+        QVERIFY(!page->simulateNavigation(QUrl(QStringLiteral("vemo://?result=00%5Ey"))));
+        settle();
+        auto* signature =
+            QVTPlaceholderViewController::as(top(), QStringLiteral("QVTSignatureViewController"));
+        QVERIFY(signature);
+        QCOMPARE(signature->parameters().value(QStringLiteral("signType")).toInt(), 900000);
+        QCOMPARE(Settings::isFirstLaunch(), std::nullopt);
+
+        // No log line of the app holds a secret (the stand-in prints the code it "sends" on a
+        // category of its own, as a development aid).
+        restore.dismiss();
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY(g_messages.size() > 20);
+        for (const QString& secret : {pin, code, wrong, birthDay, phone, loginId}) {
+            // Not inside a longer run of digits (a time stamp may hold any six digits).
+            const QRegularExpression pattern(
+                QStringLiteral("(?<![0-9])%1(?![0-9])").arg(QRegularExpression::escape(secret)));
+            for (const QString& line : std::as_const(g_messages))
+                QVERIFY2(!line.contains(pattern), qPrintable(QStringLiteral("logged: ") + line));
+        }
+    }
+};
+
+QTEST_MAIN(TestFirstStart)
+#include "tst_first_start.moc"
