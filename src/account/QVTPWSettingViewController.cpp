@@ -6,7 +6,7 @@
 #include "account/AccountReply.h"
 #include "model/QVTAppInfo.h"
 #include "model/Settings.h"
-#include "net/HiddenConfig.h"
+#include "platform/HiddenConfig.h"
 #include "net/QVTHTTPClient.h"
 #include "platform/Log.h"
 #include "platform/ui/NavigationController.h"

@@ -11,7 +11,7 @@
 #include "account/QVTPWSettingViewController.h"
 #include "localservice/LocalService.h"
 #include "model/Settings.h"
-#include "net/HiddenConfig.h"
+#include "platform/HiddenConfig.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SecureKeypad.h"
 #include "ui/QVTTermsAgreeWebViewController.h"
