@@ -1,6 +1,9 @@
 #include "platform/Platform.h"
 
+#include "platform/DesktopLocationAuthorization.h"
+#include "platform/DesktopVibration.h"
 #include "platform/Log.h"
+#include "platform/ProfileNfcReader.h"
 #include "platform/fake/FakeDeviceSource.h"
 #include "platform/fake/FakeSecureStore.h"
 #include "platform/fake/FakeSettingsStore.h"
@@ -27,7 +30,8 @@ Registry& registry()
 // Fills a missing service with an in-memory stand-in; the caller holds the mutex.
 void fillMissing(Registry& r)
 {
-    if (r.services.settings && r.services.secureStore && r.services.device)
+    const Platform::Services& s = r.services;
+    if (s.settings && s.secureStore && s.device && s.nfc && s.vibration && s.locationAuthorization)
         return;
     if (!r.warned) {
         qCWarning(lcPlatform) << "platform services not installed; using in-memory stand-ins";
@@ -39,6 +43,13 @@ void fillMissing(Registry& r)
         r.services.secureStore = std::make_shared<fake::FakeSecureStore>();
     if (!r.services.device)
         r.services.device = std::make_shared<fake::FakeDeviceSource>();
+    if (!r.services.nfc)
+        r.services.nfc = std::make_shared<ProfileNfcReader>(QList<QByteArray>{});
+    if (!r.services.vibration)
+        r.services.vibration = std::make_shared<DesktopVibration>();
+    if (!r.services.locationAuthorization)
+        r.services.locationAuthorization =
+            std::make_shared<DesktopLocationAuthorization>(r.services.settings);
 }
 
 } // namespace
@@ -53,6 +64,12 @@ void Platform::install(Services services)
         r.services.secureStore = std::move(services.secureStore);
     if (services.device)
         r.services.device = std::move(services.device);
+    if (services.nfc)
+        r.services.nfc = std::move(services.nfc);
+    if (services.vibration)
+        r.services.vibration = std::move(services.vibration);
+    if (services.locationAuthorization)
+        r.services.locationAuthorization = std::move(services.locationAuthorization);
 }
 
 void Platform::reset()
@@ -84,6 +101,30 @@ std::shared_ptr<DeviceSource> Platform::device()
     QMutexLocker lock(&r.mutex);
     fillMissing(r);
     return r.services.device;
+}
+
+std::shared_ptr<NfcReader> Platform::nfc()
+{
+    Registry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    fillMissing(r);
+    return r.services.nfc;
+}
+
+std::shared_ptr<Vibration> Platform::vibration()
+{
+    Registry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    fillMissing(r);
+    return r.services.vibration;
+}
+
+std::shared_ptr<LocationAuthorization> Platform::locationAuthorization()
+{
+    Registry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    fillMissing(r);
+    return r.services.locationAuthorization;
 }
 
 } // namespace hc
