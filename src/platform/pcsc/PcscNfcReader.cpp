@@ -83,6 +83,7 @@ private:
     QList<QByteArray> m_names; // kept alive for the states' reader pointers
     std::vector<SCARD_READERSTATE> m_states;
     std::vector<bool> m_present;
+    std::vector<DWORD> m_eventCount; // pcsc-lite counts the card events in the state's upper 16 bits
 };
 
 void PcscNfcSession::started()
@@ -117,6 +118,7 @@ void PcscNfcSession::started()
         m_names.append(name.toUtf8());
     m_states.resize(size_t(m_names.size()));
     m_present.assign(size_t(m_names.size()), false);
+    m_eventCount.assign(size_t(m_names.size()), 0);
     for (qsizetype i = 0; i < m_names.size(); ++i) {
         SCARD_READERSTATE& state = m_states[size_t(i)];
         state = {};
@@ -165,8 +167,11 @@ void PcscNfcSession::poll()
                 return;
             }
             const bool present = (event & SCARD_STATE_PRESENT) && !(event & SCARD_STATE_MUTE);
-            const bool arrived = present && !m_present[i];
+            // A card taken away and put back between two waits shows in the event count only.
+            const DWORD count = event >> 16;
+            const bool arrived = present && (!m_present[i] || count != m_eventCount[i]);
             m_present[i] = present;
+            m_eventCount[i] = count;
             if (arrived)
                 readCard(qsizetype(i));
         }
@@ -289,7 +294,7 @@ std::optional<NfcTagType> PcscNfcReader::tagTypeFromAtr(const QByteArray& atr)
 std::optional<QByteArray> PcscNfcReader::uidFromResponse(const QByteArray& response, QString* why)
 {
     if (response.size() < 2) {
-        *why = QStringLiteral("a short response (%1 bytes)").arg(response.size());
+        *why = QStringLiteral("a short response (%1 byte(s))").arg(response.size());
         return std::nullopt;
     }
     const QByteArray status = response.right(2);
