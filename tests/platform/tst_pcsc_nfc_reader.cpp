@@ -81,7 +81,7 @@ public:
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
             for (;;) {
                 if (!serviceRunning)
-                    return SCARD_E_NO_SERVICE;
+                    return stoppedWaitResult;
                 bool changed = false;
                 for (DWORD i = 0; i < count; ++i) {
                     const DWORD actual = actualState(states[i].szReader, &states[i]);
@@ -172,6 +172,7 @@ public:
     std::mutex m;
     std::condition_variable cv;
     bool serviceRunning = true;
+    LONG stoppedWaitResult = SCARD_E_NO_SERVICE; // what a wait answers once pcscd is gone
     QList<Reader> readers{{"ACME Contactless 00 00", true, false, {}}};
     QByteArray response = QByteArray::fromHex("04A10B2C9000");
     DWORD activeProtocol = SCARD_PROTOCOL_T1;
@@ -428,6 +429,9 @@ private Q_SLOTS:
                                                  << "the NFC reader \"ACME Contactless 00 00\" was removed";
         QTest::newRow("pcscd stopped") << "service" << int(NfcSessionErrorCode::ServiceUnavailable)
                                        << "pcscd stopped while waiting for a tag";
+        QTest::newRow("pcscd killed during a wait")
+            << "killed" << int(NfcSessionErrorCode::ServiceUnavailable)
+            << "pcscd stopped while waiting for a tag (RPC transport error.";
     }
     void aLostReaderEndsTheSessionWithAClearError()
     {
@@ -449,7 +453,11 @@ private Q_SLOTS:
         } else if (how == QLatin1String("wait")) {
             pcsc.change([&] { pcsc.readers[0].plugged = false; });
         } else {
-            pcsc.change([&] { pcsc.serviceRunning = false; });
+            pcsc.change([&] {
+                pcsc.serviceRunning = false;
+                if (how == QLatin1String("killed"))
+                    pcsc.stoppedWaitResult = SCARD_F_COMM_ERROR;
+            });
         }
         QTRY_COMPARE(recorder.seen().size(), 2);
         QCOMPARE(recorder.seen().at(1), QStringLiteral("invalidated %1").arg(code));

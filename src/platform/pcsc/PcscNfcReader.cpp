@@ -18,7 +18,8 @@ bool readerGone(LONG code)
 
 bool serviceGone(LONG code)
 {
-    return code == SCARD_E_NO_SERVICE || code == SCARD_E_SERVICE_STOPPED;
+    // A pcscd that goes away while a call waits for it leaves the call with a transport error.
+    return code == SCARD_E_NO_SERVICE || code == SCARD_E_SERVICE_STOPPED || code == SCARD_F_COMM_ERROR;
 }
 
 bool cardGone(LONG code)
@@ -193,8 +194,9 @@ void PcscNfcSession::readCard(qsizetype index)
                          qsizetype(qMin<DWORD>(state.cbAtr, sizeof(state.rgbAtr))));
     const std::optional<NfcTagType> type = PcscNfcReader::tagTypeFromAtr(atr);
     if (!type) {
-        qCInfo(lcPlatform).noquote() << "NFC: the card on" << reader << "is not a contactless tag (ATR"
-                                     << hexBytes(atr) << ")";
+        qCInfo(lcPlatform).noquote() << QStringLiteral(
+                                            "NFC: the card on %1 is not a contactless tag (ATR %2)")
+                                            .arg(reader, hexBytes(atr));
         return;
     }
     if (!nfcPollingDetects(pollingOptions(), *type)) {
@@ -237,11 +239,13 @@ void PcscNfcSession::readCard(qsizetype index)
     QString why;
     const std::optional<QByteArray> uid = PcscNfcReader::uidFromResponse(answer, &why);
     if (!uid) {
-        qCWarning(lcPlatform).noquote() << "NFC: no UID from the tag on" << reader << ":" << why;
+        qCWarning(lcPlatform).noquote()
+            << QStringLiteral("NFC: no UID from the tag on %1: %2").arg(reader, why);
         return;
     }
-    qCInfo(lcPlatform).noquote() << "NFC: read the UID of a" << nfcTagTypeName(*type) << "tag on" << reader
-                                 << "(" << uid->size() << "bytes)";
+    qCInfo(lcPlatform).noquote() << QStringLiteral("NFC: read the UID of a %1 tag on %2 (%3 bytes)")
+                                        .arg(nfcTagTypeName(*type), reader)
+                                        .arg(uid->size());
     reportTags({{*type, *uid}});
 }
 
