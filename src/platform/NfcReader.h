@@ -148,7 +148,6 @@ protected:
     void post(std::function<void()> task);
 
     NfcPollingOptions pollingOptions() const { return m_options; }
-    SerialQueue& queue() const { return *m_queue; }
 
 private:
     void end(const NfcSessionError& error); // queue only
