@@ -20,6 +20,8 @@ packages=(
   # The platform keychain: QtKeychain (which loads libsecret at run time), and the session bus and
   # Secret Service that the keychain tests run against.
   qtkeychain-qt6-dev libsecret-1-0 dbus gnome-keyring
+  # NFC tags on a PC/SC contactless reader: pcsc-lite and its service.
+  libpcsclite-dev pcscd
 )
 
 missing=()

@@ -38,6 +38,7 @@
 #include "platform/Platform.h"
 #include "platform/bluetooth/AppBleCentral.h"
 #include "platform/keychain/SecureStoreChoice.h"
+#include "platform/pcsc/PcscNfcReader.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/qt/QtPlatformServices.h"
@@ -252,6 +253,10 @@ int main(int argc, char* argv[])
         QTextStream(stderr) << "homecare: configuration error: " << error << '\n';
         return hc::kExitWrong;
     }
+    // NFC tags from a PC/SC reader when pcscd lists one, else from the device profile's list
+    // (the reader DesktopPlatform installed).
+    hc::Platform::install(
+        {.nfc = std::make_shared<hc::PcscNfcReader>(hc::PcscApi::system(), hc::Platform::nfc())});
     switch (line.mode) {
     case hc::CommandLine::Mode::ScanBeacons:
         return scanBeacons(*application);

@@ -1,11 +1,14 @@
 #include "platform/DesktopPlatform.h"
 
+#include "platform/DesktopLocationAuthorization.h"
+#include "platform/DesktopVibration.h"
 #include "platform/FileSecureStore.h"
 #include "platform/HiddenConfig.h"
 #include "platform/JsonSettingsStore.h"
 #include "platform/Platform.h"
 #include "platform/PrivateFile.h"
 #include "platform/ProfileDeviceSource.h"
+#include "platform/ProfileNfcReader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,10 +35,13 @@ QString DesktopPlatform::install(const SecureStoreFactory& makeSecureStore)
         return error;
     const QDir data(dir);
 
-    const ProfileDeviceSource::LoadResult device =
-        ProfileDeviceSource::load(data.filePath(QStringLiteral("device-profile.json")), dir);
+    const QString profilePath = data.filePath(QStringLiteral("device-profile.json"));
+    const ProfileDeviceSource::LoadResult device = ProfileDeviceSource::load(profilePath, dir);
     if (!device.source)
         return device.error;
+    const ProfileNfcReader::LoadResult nfc = ProfileNfcReader::fromProfile(profilePath);
+    if (!nfc.reader)
+        return nfc.error;
 
     const QString hiddenPath = data.filePath(QStringLiteral("hidden-values.json"));
     if (QFileInfo::exists(hiddenPath)) {
@@ -45,12 +51,16 @@ QString DesktopPlatform::install(const SecureStoreFactory& makeSecureStore)
         HiddenConfig::install(std::move(*hidden.config));
     }
 
+    const auto settings = std::make_shared<JsonSettingsStore>(data.filePath(QStringLiteral("settings.json")));
     Platform::install({
-        std::make_shared<JsonSettingsStore>(data.filePath(QStringLiteral("settings.json"))),
+        settings,
         makeSecureStore
             ? makeSecureStore(dir)
             : std::make_shared<FileSecureStore>(data.filePath(QStringLiteral("secure-store.json"))),
         device.source,
+        nfc.reader,
+        std::make_shared<DesktopVibration>(),
+        std::make_shared<DesktopLocationAuthorization>(settings),
     });
     if (const QStringList missing = Platform::missing(); !missing.isEmpty())
         return QStringLiteral("platform services not available: %1").arg(missing.join(QStringLiteral(", ")));

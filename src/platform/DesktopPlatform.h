@@ -3,7 +3,8 @@
 //
 //   settings.json        the settings store (JsonSettingsStore)
 //   secure-store.json    the secure store (FileSecureStore, mode 0600) when the file store is used
-//   device-profile.json  the device profile (ProfileDeviceSource; optional, defaults otherwise)
+//   device-profile.json  the device profile (ProfileDeviceSource; optional, defaults otherwise),
+//                        also the NFC reader's tags (ProfileNfcReader)
 //   vendor-identifier    the generated vendor identifier (made on first run)
 //   hidden-values.json   overrides of the hidden values (HiddenConfig; optional)
 //
@@ -28,11 +29,13 @@ public:
     // Makes the secure store of a run from the data folder's path.
     using SecureStoreFactory = std::function<std::shared_ptr<SecureStore>(const QString& dataDirectory)>;
 
-    // Installs every service. makeSecureStore: the secure store's choice (the app passes
-    // chooseSecureStore, see keychain/SecureStoreChoice.h); empty: the file store. Returns "" on
-    // success, else the configuration error (a damaged device profile or hidden-values file, or a
-    // data folder that cannot be made or made private; nothing is installed then), or the names
-    // of services still missing afterwards.
+    // Installs every service, among them the NFC reader on the profile's tags (the app puts the
+    // PC/SC reader, which falls back on it, in its place), the desktop vibration and the location
+    // authorization read from the settings (DesktopLocationAuthorization.h). makeSecureStore: the
+    // secure store's choice (the app passes chooseSecureStore, see keychain/SecureStoreChoice.h);
+    // empty: the file store. Returns "" on success, else the configuration error (a damaged device
+    // profile or hidden-values file, or a data folder that cannot be made or made private; nothing
+    // is installed then), or the names of services still missing afterwards.
     static QString install(const SecureStoreFactory& makeSecureStore = {});
 };
 

@@ -21,6 +21,9 @@ Registry& registry()
 const char* const kSettingsName = "settings store";
 const char* const kSecureStoreName = "secure store";
 const char* const kDeviceName = "device source";
+const char* const kNfcName = "NFC reader";
+const char* const kVibrationName = "vibration";
+const char* const kLocationName = "location authorization";
 
 template <class Service>
 std::shared_ptr<Service> installed(std::shared_ptr<Service> Platform::Services::*slot, const char* name)
@@ -36,18 +39,25 @@ std::shared_ptr<Service> installed(std::shared_ptr<Service> Platform::Services::
     return service;
 }
 
+template <class Service>
+void replace(std::shared_ptr<Service>& slot, std::shared_ptr<Service>& given)
+{
+    if (given)
+        slot = std::move(given);
+}
+
 } // namespace
 
 void Platform::install(Services services)
 {
     Registry& r = registry();
     QMutexLocker lock(&r.mutex);
-    if (services.settings)
-        r.services.settings = std::move(services.settings);
-    if (services.secureStore)
-        r.services.secureStore = std::move(services.secureStore);
-    if (services.device)
-        r.services.device = std::move(services.device);
+    replace(r.services.settings, services.settings);
+    replace(r.services.secureStore, services.secureStore);
+    replace(r.services.device, services.device);
+    replace(r.services.nfc, services.nfc);
+    replace(r.services.vibration, services.vibration);
+    replace(r.services.locationAuthorization, services.locationAuthorization);
 }
 
 void Platform::reset()
@@ -62,12 +72,16 @@ QStringList Platform::missing()
     Registry& r = registry();
     QMutexLocker lock(&r.mutex);
     QStringList names;
-    if (!r.services.settings)
-        names.append(QString::fromLatin1(kSettingsName));
-    if (!r.services.secureStore)
-        names.append(QString::fromLatin1(kSecureStoreName));
-    if (!r.services.device)
-        names.append(QString::fromLatin1(kDeviceName));
+    const auto check = [&names](bool present, const char* name) {
+        if (!present)
+            names.append(QString::fromLatin1(name));
+    };
+    check(r.services.settings != nullptr, kSettingsName);
+    check(r.services.secureStore != nullptr, kSecureStoreName);
+    check(r.services.device != nullptr, kDeviceName);
+    check(r.services.nfc != nullptr, kNfcName);
+    check(r.services.vibration != nullptr, kVibrationName);
+    check(r.services.locationAuthorization != nullptr, kLocationName);
     return names;
 }
 
@@ -84,6 +98,21 @@ std::shared_ptr<SecureStore> Platform::secureStore()
 std::shared_ptr<DeviceSource> Platform::device()
 {
     return installed(&Services::device, kDeviceName);
+}
+
+std::shared_ptr<NfcReader> Platform::nfc()
+{
+    return installed(&Services::nfc, kNfcName);
+}
+
+std::shared_ptr<Vibration> Platform::vibration()
+{
+    return installed(&Services::vibration, kVibrationName);
+}
+
+std::shared_ptr<LocationAuthorization> Platform::locationAuthorization()
+{
+    return installed(&Services::locationAuthorization, kLocationName);
 }
 
 } // namespace hc

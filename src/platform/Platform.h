@@ -1,6 +1,7 @@
 #pragma once
 // Process-wide registry through which the app's singletons reach the current platform services:
-// the settings store, the secure store and the device source.
+// the settings store, the secure store, the device source, the NFC reader, the vibration and the
+// location authorization.
 //
 // The desktop app installs the desktop implementations at start-up (DesktopPlatform.h), which
 // fails with an error naming any service left missing; tests install fakes (the test-support
@@ -10,8 +11,11 @@
 // Thread-safe: accessors return shared pointers, so a service stays alive for a caller even when
 // another one is installed meanwhile.
 #include "platform/DeviceSource.h"
+#include "platform/LocationAuthorization.h"
+#include "platform/NfcReader.h"
 #include "platform/SecureStore.h"
 #include "platform/SettingsStore.h"
+#include "platform/Vibration.h"
 
 #include <QStringList>
 
@@ -27,6 +31,9 @@ public:
         std::shared_ptr<SettingsStore> settings;
         std::shared_ptr<SecureStore> secureStore;
         std::shared_ptr<DeviceSource> device;
+        std::shared_ptr<NfcReader> nfc;
+        std::shared_ptr<Vibration> vibration;
+        std::shared_ptr<LocationAuthorization> locationAuthorization;
     };
 
     // Replaces the installed services. A null member keeps the one installed before.
@@ -34,13 +41,17 @@ public:
     // Drops every installed service.
     static void reset();
     // The names of the services not installed ("settings store", "secure store", "device
-    // source"), in that order; empty when all are.
+    // source", "NFC reader", "vibration", "location authorization"), in that order; empty when
+    // all are.
     static QStringList missing();
 
     // The installed service; never null (a missing one ends the process, see above).
     static std::shared_ptr<SettingsStore> settings();
     static std::shared_ptr<SecureStore> secureStore();
     static std::shared_ptr<DeviceSource> device();
+    static std::shared_ptr<NfcReader> nfc();
+    static std::shared_ptr<Vibration> vibration();
+    static std::shared_ptr<LocationAuthorization> locationAuthorization();
 };
 
 } // namespace hc

@@ -17,6 +17,8 @@
 //                      only cost memory)
 //   "beacons"          the advertisements of the desktop BLE central; checked and read by
 //                      ProfileBleCentralFactory (ProfileBleCentral.h), ignored here
+//   "nfcTags"          the tag UIDs of the desktop NFC reader; checked and read by
+//                      ProfileNfcReader (ProfileNfcReader.h), ignored here
 //   "networkKind"      "cellular" ("wifi" or "none": the route the desktop reachability layer
 //                      reports; every request to the service needs "cellular")
 //

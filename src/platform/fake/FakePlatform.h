@@ -5,8 +5,11 @@
 //     platform.settings->setText(...); platform.device->setFacts(...);
 #include "platform/Platform.h"
 #include "platform/fake/FakeDeviceSource.h"
+#include "platform/fake/FakeLocationAuthorization.h"
+#include "platform/fake/FakeNfcReader.h"
 #include "platform/fake/FakeSecureStore.h"
 #include "platform/fake/FakeSettingsStore.h"
+#include "platform/fake/FakeVibration.h"
 
 namespace hc::fake {
 
@@ -16,7 +19,7 @@ public:
     ScopedFakePlatform()
     {
         Platform::reset();
-        Platform::install({settings, secureStore, device});
+        Platform::install({settings, secureStore, device, nfc, vibration, locationAuthorization});
     }
     ~ScopedFakePlatform() { Platform::reset(); }
     ScopedFakePlatform(const ScopedFakePlatform&) = delete;
@@ -25,6 +28,10 @@ public:
     const std::shared_ptr<FakeSettingsStore> settings = std::make_shared<FakeSettingsStore>();
     const std::shared_ptr<FakeSecureStore> secureStore = std::make_shared<FakeSecureStore>();
     const std::shared_ptr<FakeDeviceSource> device = std::make_shared<FakeDeviceSource>();
+    const std::shared_ptr<FakeNfcReader> nfc = std::make_shared<FakeNfcReader>();
+    const std::shared_ptr<FakeVibration> vibration = std::make_shared<FakeVibration>();
+    const std::shared_ptr<FakeLocationAuthorization> locationAuthorization =
+        std::make_shared<FakeLocationAuthorization>();
 };
 
 } // namespace hc::fake
