@@ -26,11 +26,14 @@ private Q_SLOTS:
         const QString s = QStringLiteral("settings store");
         const QString k = QStringLiteral("secure store");
         const QString d = QStringLiteral("device source");
-        QTest::newRow("none") << false << false << false << QStringList{s, k, d};
-        QTest::newRow("settings only") << true << false << false << QStringList{k, d};
-        QTest::newRow("secure store only") << false << true << false << QStringList{s, d};
-        QTest::newRow("all but the device") << true << true << false << QStringList{d};
-        QTest::newRow("all") << true << true << true << QStringList{};
+        // The tag reader, vibration and location authorization are never installed here.
+        const QStringList rest{QStringLiteral("NFC reader"), QStringLiteral("vibration"),
+                               QStringLiteral("location authorization")};
+        QTest::newRow("none") << false << false << false << (QStringList{s, k, d} + rest);
+        QTest::newRow("settings only") << true << false << false << (QStringList{k, d} + rest);
+        QTest::newRow("secure store only") << false << true << false << (QStringList{s, d} + rest);
+        QTest::newRow("all but the device") << true << true << false << (QStringList{d} + rest);
+        QTest::newRow("all") << true << true << true << (QStringList{} + rest);
     }
     void missingNamesEveryServiceNotInstalled()
     {
@@ -54,7 +57,7 @@ private Q_SLOTS:
         Platform::install({});
         QCOMPARE(Platform::missing(), missing);
         Platform::reset();
-        QCOMPARE(Platform::missing().size(), 3);
+        QCOMPARE(Platform::missing().size(), 6);
     }
 
     // Run in a child process of this test (see below): uses a service that was never installed.
