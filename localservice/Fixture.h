@@ -6,6 +6,8 @@
 // Fixture::fromFile / fromJson check everything once (types, ranges, referenced files) and
 // report the first problem by its JSON member name; a fixture that loaded is valid.
 
+#include "localservice/PushFixture.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -96,6 +98,9 @@ struct Fixture
     QHash<QString, PageSet> pages;
 
     int pushCheckStatus = 200;
+
+    // The push server: its ports, frame choices and the messages held per device token.
+    PushServerFixture pushServer;
 
     QList<Fault> faults; // switched on at start
     int slowReplyMs = 35000;

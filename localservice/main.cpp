@@ -172,6 +172,10 @@ int main(int argc, char* argv[])
         out << "localservice: listening on " << service.serverIP(l.address, l.port)
             << (l.role == PortRole::Api ? " (API, set-up, pages)" : " (push check)") << '\n';
     }
+    for (const PushListener& l : service.pushServer().listeners()) {
+        out << "localservice: listening on " << service.serverIP(l.address, l.port)
+            << (l.role == PushPortRole::MessageList ? " (push message list)" : " (push read check)") << '\n';
+    }
     if (!listeners.isEmpty()) {
         const QHostAddress first = listeners.first().address;
         const quint16 api = service.port(PortRole::Api, 0, first);
