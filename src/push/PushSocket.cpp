@@ -2,6 +2,8 @@
 
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 namespace hc::push {
 
 PushSocket::PushSocket(PushSocketDelegate* delegate, PushTimers& timers, QObject* parent)
@@ -68,11 +70,21 @@ void PushSocket::onConnected()
         m_delegate->onSocketDidConnect(this, m_host, m_port);
 }
 
+// True when the peer's close has arrived but the socket has not reported it yet (nothing unread is
+// in front of it).
+static bool closeHasArrived(const QTcpSocket* socket)
+{
+    const qintptr fd = socket->socketDescriptor();
+    char byte = 0;
+    return fd >= 0 && socket->bytesAvailable() == 0 &&
+           ::recv(int(fd), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 void PushSocket::write(const QByteArray& data, std::chrono::milliseconds timeout, long tag)
 {
     if (m_state != State::Connected)
         return;
-    if (m_peerClosed)
+    if (m_peerClosed || closeHasArrived(m_socket))
         return fail(PushError::Kind::Connection, QStringLiteral("PushSocket: connection lost"),
                     int(QAbstractSocket::RemoteHostClosedError));
     m_writes.push_back({data.size(), tag});

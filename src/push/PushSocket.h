@@ -14,7 +14,7 @@
 // later turn of the event loop). A connect timeout gives an error of kind ConnectTimeout; a read
 // or write timeout ReadTimeout / WriteTimeout; a refused connection, a socket failure, or the peer
 // closing while a read or a write is due, kind Connection. The peer closing while nothing is due
-// is remembered: the next write or read then fails. A delegate never destroys the socket inside a
+// is remembered (or found by the next write): the next write or read then fails. A delegate never destroys the socket inside a
 // callback: it silences it and calls deleteLater().
 #include "push/PushError.h"
 #include "push/PushTimers.h"

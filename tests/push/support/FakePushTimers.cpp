@@ -1,0 +1,42 @@
+#include "FakePushTimers.h"
+
+class FakePushTimers::Handle : public hc::push::PushTimer
+{
+public:
+    explicit Handle(std::shared_ptr<Entry> entry) : m_entry(std::move(entry)) {}
+    ~Handle() override { m_entry->alive = false; }
+
+private:
+    std::shared_ptr<Entry> m_entry;
+};
+
+std::unique_ptr<hc::push::PushTimer> FakePushTimers::after(std::chrono::milliseconds delay, const char* label,
+                                                           std::function<void()> fn)
+{
+    auto entry = std::make_shared<Entry>(Entry{QLatin1String(label), std::move(fn)});
+    m_entries.push_back(entry);
+    m_started[entry->label] += 1;
+    m_lastDelay[entry->label] = delay;
+    return std::make_unique<Handle>(entry);
+}
+
+bool FakePushTimers::fire(const QString& label)
+{
+    for (const std::shared_ptr<Entry>& entry : m_entries) {
+        if (entry->alive && entry->label == label) {
+            entry->alive = false;
+            const std::function<void()> fn = entry->fn;
+            fn();
+            return true;
+        }
+    }
+    return false;
+}
+
+int FakePushTimers::pending(const QString& label) const
+{
+    int n = 0;
+    for (const std::shared_ptr<Entry>& entry : m_entries)
+        n += entry->alive && entry->label == label ? 1 : 0;
+    return n;
+}
