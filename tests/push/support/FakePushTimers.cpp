@@ -1,5 +1,8 @@
 #include "FakePushTimers.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 class FakePushTimers::Handle : public hc::push::PushTimer
 {
 public:
@@ -17,7 +20,10 @@ std::unique_ptr<hc::push::PushTimer> FakePushTimers::after(std::chrono::millisec
     m_entries.push_back(entry);
     m_started[entry->label] += 1;
     m_lastDelay[entry->label] = delay;
-    return std::make_unique<Handle>(entry);
+    auto handle = std::make_unique<Handle>(entry);
+    if (m_onStarted)
+        m_onStarted(entry->label);
+    return handle;
 }
 
 bool FakePushTimers::fire(const QString& label)
@@ -39,4 +45,19 @@ int FakePushTimers::pending(const QString& label) const
     for (const std::shared_ptr<Entry>& entry : m_entries)
         n += entry->alive && entry->label == label ? 1 : 0;
     return n;
+}
+
+bool FakePushTimers::waitForPending(const QString& label, int timeoutMs)
+{
+    if (pending(label) > 0)
+        return true;
+    QEventLoop loop;
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    m_onStarted = [&loop, label](const QString& started) {
+        if (started == label)
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    };
+    loop.exec();
+    m_onStarted = nullptr;
+    return pending(label) > 0;
 }

@@ -20,6 +20,9 @@ public:
     bool fire(const QString& label);
     int pending(const QString& label) const;
     int started(const QString& label) const { return m_started.value(label); }
+    // Runs the event loop (no polling pauses) until a timer of the label is pending; false after
+    // timeoutMs of real time.
+    bool waitForPending(const QString& label, int timeoutMs = 5000);
     // The delay the newest timer of the label was started with (0 ms when none was).
     std::chrono::milliseconds lastDelay(const QString& label) const { return m_lastDelay.value(label); }
 
@@ -34,4 +37,5 @@ private:
     std::vector<std::shared_ptr<Entry>> m_entries;
     QHash<QString, int> m_started;
     QHash<QString, std::chrono::milliseconds> m_lastDelay;
+    std::function<void(const QString&)> m_onStarted;
 };
