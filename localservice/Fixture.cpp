@@ -359,8 +359,10 @@ std::optional<Fixture> Fixture::fromJson(const QByteArray& json, const QString& 
     if (root.ok() && root.has("pushServer")) {
         QString member;
         QString problem;
-        if (!readPushServerFixture(root.json().value(QStringLiteral("pushServer")), f.pushServer, &member, &problem))
-            root.fail(member.isEmpty() ? QStringLiteral("pushServer") : QStringLiteral("pushServer.") + member,
+        if (!readPushServerFixture(root.json().value(QStringLiteral("pushServer")), f.pushServer, &member,
+                                   &problem))
+            root.fail(member.isEmpty() ? QStringLiteral("pushServer")
+                                       : QStringLiteral("pushServer.") + member,
                       problem);
     }
 

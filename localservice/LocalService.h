@@ -63,7 +63,8 @@ struct ListenSpec
 
     // The fixture's listen section: its addresses or, when it names none, the distinct hosts of
     // the installed hidden values (hosts must be IP addresses or "localhost"); its ports and the
-    // push server's ("pushServer" member) plus portOffset. Nullopt and *error for a host that is not an address or a port out of range.
+    // push server's ("pushServer" member) plus portOffset. Nullopt and *error for a host that is not an
+    // address or a port out of range.
     static std::optional<ListenSpec> fromFixture(const Fixture& fixture, int portOffset, QString* error);
     // One address, one free API port and one free push check port: for tests.
     static ListenSpec freePorts(const QHostAddress& address = QHostAddress::LocalHost);

@@ -2,6 +2,7 @@
 // loopback: fetch and acknowledge, every scripted server behaviour, redirects obeyed only to the
 // allowed hosts and ports, the retries after connect timeouts and redirects, the read check and
 // delete, and logs that never carry a message's alert text or data record.
+#include "localservice/LocalService.h"
 #include "support/PushTestKit.h"
 
 #include <QtTest>
@@ -434,6 +435,44 @@ private Q_SLOTS:
         // A stored port that is not a port reads as the default.
         kit.platform.settings->setText(QStringLiteral("zor_readport"), QStringLiteral("0"));
         QCOMPARE(StaticManager::getMessageReadPort(), 9600);
+    }
+
+    // The stand-in program's push server: started with LocalService from the default fixture, it
+    // serves the fixture's message for its device token, takes the ack and confirms the read.
+    void localServiceServesTheFixture()
+    {
+        PushTestKit kit;
+        QString error;
+        std::optional<hc::localservice::Fixture> fixture =
+            hc::localservice::Fixture::fromFile(QStringLiteral(HC_LOCALSERVICE_FIXTURE), &error);
+        QVERIFY2(fixture, qPrintable(error));
+        const QString token = fixture->pushServer.devices.firstKey();
+        hc::localservice::LocalService service(std::move(*fixture));
+        hc::localservice::ListenSpec spec;
+        spec.addresses << QHostAddress(QHostAddress::LocalHost);
+        spec.pushListPorts << 0;
+        spec.pushReadCheckPorts << 0;
+        QVERIFY2(service.start(spec), qPrintable(service.error()));
+        using hc::localservice::PushPortRole;
+        StaticManager::setPushServerIP(QStringLiteral("127.0.0.1"));
+        StaticManager::setAPRPort(service.pushServer().port(PushPortRole::MessageList));
+        StaticManager::setMessageReadPort(service.pushServer().port(PushPortRole::ReadCheck));
+        StaticManager::setDeviceToken(token);
+
+        PushOutcome fetch;
+        QVERIFY(
+            StaticManager::requestForBlock(fetch.complete(), fetch.report(), fetch.logger(), fetch.fail()));
+        QVERIFY(finish(kit, fetch));
+        QCOMPARE(fetch.completed, 1);
+        QCOMPARE(fetch.messages.size(), 1);
+        QCOMPARE(fetch.messages.first()->msgID, QStringLiteral("1001"));
+        QVERIFY(service.pushServer().messages(token).isEmpty()); // acknowledged, so removed
+        PushOutcome check;
+        QVERIFY(StaticManager::readCheckForBlock(fetch.messages.first(), check.complete(), check.logger(),
+                                                 check.fail()));
+        QVERIFY(finish(kit, check));
+        QCOMPARE(check.completed, 1);
+        QVERIFY(fetch.messages.first()->isRead);
     }
 
     // With logging on, neither the log block nor any log category carries a message's alert text
