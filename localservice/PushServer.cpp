@@ -265,6 +265,11 @@ private:
             }
             return;
         }
+        // An ack lists the messages sent: a longer one is refused before its bytes are waited for.
+        if (*length.value > 10 + 6 * std::size_t(m_event.sentIds.size())) {
+            m_event.outcome = QStringLiteral("a bad ack (more entries than messages sent)");
+            return closeNow();
+        }
         if (std::size_t(m_buffer.size()) < *length.value)
             return;
         const auto ids = pushwire::parseMessageAck(bytesOf(m_buffer), std::size_t(m_buffer.size()));
