@@ -1,5 +1,5 @@
 #pragma once
-// The push server's part of the stand-in's fixture: the "pushServer" member (format in
+// The push server's section of the stand-in's fixture: the "pushServer" member (format in
 // localservice/README.md). Read by Fixture::fromJson, which reports a problem by its member path.
 #include <QJsonValue>
 #include <QList>

@@ -20,7 +20,7 @@ enum class WireError {
     Truncated,        // a field runs past the bytes received
     NegativeLength,   // a TLV length of 0x8000 or more (read as a signed 16-bit number)
     LengthMismatch,   // the announced total length is not the number of bytes received
-    FrameTooShort,    // the announced total length is shorter than the frame's fixed part
+    FrameTooShort,    // the announced total length is shorter than the frame's fixed header
     FrameTooLong,     // the announced total length is above the limit the reader accepts
     UnknownFrameType, // detail: the type byte
     RedirectCode,     // detail: the code of a redirect frame other than 0x7001
