@@ -238,7 +238,7 @@ std::optional<Fixture> Fixture::fromJson(const QByteArray& json, const QString& 
     Fixture f;
     Reader root(doc.object(), QString(), error);
     root.onlyMembers({"comment", "serverAppVersion", "listen", "pki", "session", "reply", "workCodes",
-                      "pages", "pushCheck", "faults", "secretWorkCodes", "accounts"});
+                      "pages", "pushCheck", "pushServer", "faults", "secretWorkCodes", "accounts"});
     root.text("serverAppVersion", f.serverAppVersion);
     if (root.ok() && f.serverAppVersion.contains(u'^'))
         root.fail(QStringLiteral("serverAppVersion"), QStringLiteral("holds \"^\""));
@@ -354,6 +354,16 @@ std::optional<Fixture> Fixture::fromJson(const QByteArray& json, const QString& 
     if (auto push = root.object("pushCheck")) {
         push->onlyMembers({"status"});
         push->integer("status", f.pushCheckStatus, 100, 599);
+    }
+
+    if (root.ok() && root.has("pushServer")) {
+        QString member;
+        QString problem;
+        if (!readPushServerFixture(root.json().value(QStringLiteral("pushServer")), f.pushServer, &member,
+                                   &problem))
+            root.fail(member.isEmpty() ? QStringLiteral("pushServer")
+                                       : QStringLiteral("pushServer.") + member,
+                      problem);
     }
 
     if (auto faults = root.object("faults")) {

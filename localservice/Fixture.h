@@ -7,6 +7,7 @@
 // report the first problem by its JSON member name; a fixture that loaded is valid.
 
 #include "localservice/AccountBook.h"
+#include "localservice/PushFixture.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -98,6 +99,9 @@ struct Fixture
     QHash<QString, PageSet> pages;
 
     int pushCheckStatus = 200;
+
+    // The push server: its ports, frame choices and the messages held per device token.
+    PushServerFixture pushServer;
 
     QList<Fault> faults; // switched on at start
     int slowReplyMs = 35000;

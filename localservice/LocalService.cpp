@@ -275,7 +275,9 @@ std::optional<ListenSpec> ListenSpec::fromFixture(const Fixture& fixture, int po
         }
         return true;
     };
-    if (!shifted(fixture.apiPorts, spec.apiPorts) || !shifted(fixture.pushCheckPorts, spec.pushCheckPorts))
+    if (!shifted(fixture.apiPorts, spec.apiPorts) || !shifted(fixture.pushCheckPorts, spec.pushCheckPorts) ||
+        !shifted(fixture.pushServer.listPorts, spec.pushListPorts) ||
+        !shifted(fixture.pushServer.readCheckPorts, spec.pushReadCheckPorts))
         return std::nullopt;
     return spec;
 }
@@ -335,12 +337,14 @@ public:
     QHash<QString, QDateTime> m_sessions;
     std::unique_ptr<Frontend> m_frontend;
     QList<Listener> m_listeners;
+    PushServer* m_push = nullptr; // a child of the service: serves in its thread
 };
 
 LocalService::Impl::Impl(LocalService* owner, Fixture fixture)
     : q(owner), m_fixture(std::move(fixture)), m_pages(m_fixture.pages, *HiddenConfig::current()),
       m_accounts(m_fixture.accounts)
 {
+    m_push = new PushServer(m_fixture.pushServer, q);
     const auto hidden = HiddenConfig::current();
     m_sessionPath = kVemona + u'/' + hidden->value(HiddenKey::SessionPath);
     m_apiPath = kVemona + u'/' + hidden->value(HiddenKey::ApiPath);
@@ -862,7 +866,8 @@ bool LocalService::start(const ListenSpec& spec)
         d->m_error = why;
         return false;
     };
-    if (spec.addresses.isEmpty() || (spec.apiPorts.isEmpty() && spec.pushCheckPorts.isEmpty()))
+    if (spec.addresses.isEmpty() || (spec.apiPorts.isEmpty() && spec.pushCheckPorts.isEmpty() &&
+                                     spec.pushListPorts.isEmpty() && spec.pushReadCheckPorts.isEmpty()))
         return fail(QStringLiteral("nothing to listen on"));
     for (const QHostAddress& address : spec.addresses) {
         if (!address.isLoopback())
@@ -888,6 +893,8 @@ bool LocalService::start(const ListenSpec& spec)
             }
         }
     }
+    if (QString why; !d->m_push->start(spec.addresses, spec.pushListPorts, spec.pushReadCheckPorts, &why))
+        return fail(why);
     QMutexLocker lock(&d->m_mutex);
     d->m_frontend = std::move(frontend);
     d->m_listeners = listeners;
@@ -905,6 +912,13 @@ void LocalService::stop()
     }
     // Destroyed outside the lock: closing its sockets may log nothing but must not wait on it.
     frontend.reset();
+    if (d->m_push)
+        d->m_push->stop();
+}
+
+PushServer& LocalService::pushServer()
+{
+    return *d->m_push;
 }
 
 QList<Listener> LocalService::listeners() const

@@ -13,6 +13,8 @@
 //     POST /pis2/push/api/checkPushMessage?pushId=<id>   status only, empty body
 //   every port:
 //     POST /bench/echo             the request body back (application/octet-stream)
+// On the push ports of the fixture's "pushServer" member, the push server's binary
+// conversations (PushServer.h), started and stopped with the HTTP ports.
 // With the fixture's "accounts", the account work codes ("06", "98", "81", "86", "34", "01", "03",
 // "33", "04", "05") are answered from its users and the agency and recipient pages are served
 // only to a session whose login is linked to them (403 otherwise); see Accounts.h.
@@ -35,6 +37,7 @@
 
 #include "localservice/Accounts.h"
 #include "localservice/Fixture.h"
+#include "localservice/PushServer.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -59,10 +62,13 @@ struct ListenSpec
     QList<QHostAddress> addresses; // loopback addresses only (127.0.0.0/8, ::1)
     QList<quint16> apiPorts;
     QList<quint16> pushCheckPorts;
+    QList<quint16> pushListPorts;      // push server: message-list ports (none: no push server)
+    QList<quint16> pushReadCheckPorts; // push server: message read ports
 
     // The fixture's listen section: its addresses or, when it names none, the distinct hosts of
-    // the installed hidden values (hosts must be IP addresses or "localhost"); its ports plus
-    // portOffset. Nullopt and *error for a host that is not an address or a port out of range.
+    // the installed hidden values (hosts must be IP addresses or "localhost"); its ports and the
+    // push server's ("pushServer" member) plus portOffset. Nullopt and *error for a host that is not an
+    // address or a port out of range.
     static std::optional<ListenSpec> fromFixture(const Fixture& fixture, int portOffset, QString* error);
     // One address, one free API port and one free push check port: for tests.
     static ListenSpec freePorts(const QHostAddress& address = QHostAddress::LocalHost);
@@ -127,6 +133,8 @@ public:
     bool start(const ListenSpec& spec);
     void stop();
     QList<Listener> listeners() const; // a copy: keep it in a variable before referring into it
+    // The push server (listening on the spec's push ports while started): messages, scripts, events.
+    PushServer& pushServer();
     // The port that the index-th requested port of a role ended up on (for the first address,
     // or the given one); 0 when there is none.
     quint16 port(PortRole role, int index = 0) const;

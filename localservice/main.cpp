@@ -1,7 +1,8 @@
 // localservice: the development stand-in of the service's servers on loopback.
 //
 //   localservice [--fixture FILE] [--hidden-values FILE] [--listen ADDRESS]...
-//                [--port-offset N | --api-ports P,P,.. --push-ports P,P,..] [--fault NAME]...
+//                [--port-offset N | --api-ports P,P,.. --push-ports P,P,..]
+//                [--push-list-ports P,P,..] [--push-read-ports P,P,..] [--fault NAME]...
 //
 // Prints every address and port it listens on and the routes it serves, then serves until it is
 // stopped: SIGINT (Ctrl-C), SIGTERM or SIGHUP end it normally (exit code 0). Every request is
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -111,11 +113,19 @@ int main(int argc, char* argv[])
     const QCommandLineOption pushPortsOption(QStringLiteral("push-ports"),
                                              QStringLiteral("Push check ports instead of the fixture's."),
                                              QStringLiteral("ports"));
+    const QCommandLineOption pushListPortsOption(
+        QStringLiteral("push-list-ports"),
+        QStringLiteral("Push server message-list ports instead of the fixture's (comma list; empty: none)."),
+        QStringLiteral("ports"));
+    const QCommandLineOption pushReadPortsOption(
+        QStringLiteral("push-read-ports"),
+        QStringLiteral("Push server message read ports instead of the fixture's (comma list; empty: none)."),
+        QStringLiteral("ports"));
     const QCommandLineOption faultOption(
         QStringLiteral("fault"), QStringLiteral("Switch a fault on (repeatable), e.g. noFrameHeader."),
         QStringLiteral("name"));
     parser.addOptions({fixtureOption, hiddenOption, listenOption, offsetOption, apiPortsOption,
-                       pushPortsOption, faultOption});
+                       pushPortsOption, pushListPortsOption, pushReadPortsOption, faultOption});
     parser.process(app);
 
     // Before anything is printed: whoever reads the first line may stop the stand-in at once.
@@ -135,14 +145,17 @@ int main(int argc, char* argv[])
         return failWith(error);
     if (parser.isSet(listenOption))
         fixture->listenAddresses = parser.values(listenOption);
-    for (const char* name : {"api-ports", "push-ports"}) {
+    for (const auto& [name, target] :
+         {std::pair{"api-ports", &fixture->apiPorts}, std::pair{"push-ports", &fixture->pushCheckPorts},
+          std::pair{"push-list-ports", &fixture->pushServer.listPorts},
+          std::pair{"push-read-ports", &fixture->pushServer.readCheckPorts}}) {
         const QString option = QLatin1String(name);
         if (!parser.isSet(option))
             continue;
         const auto ports = parsePorts(parser.value(option));
         if (!ports)
             return failWith(QStringLiteral("--%1: not a list of ports").arg(option));
-        (option == QLatin1String("api-ports") ? fixture->apiPorts : fixture->pushCheckPorts) = *ports;
+        *target = *ports;
     }
     bool offsetOk = false;
     const int offset = parser.value(offsetOption).toInt(&offsetOk);
@@ -171,6 +184,10 @@ int main(int argc, char* argv[])
     for (const Listener& l : listeners) {
         out << "localservice: listening on " << service.serverIP(l.address, l.port)
             << (l.role == PortRole::Api ? " (API, set-up, pages)" : " (push check)") << '\n';
+    }
+    for (const PushListener& l : service.pushServer().listeners()) {
+        out << "localservice: listening on " << service.serverIP(l.address, l.port)
+            << (l.role == PushPortRole::MessageList ? " (push message list)" : " (push read check)") << '\n';
     }
     if (!listeners.isEmpty()) {
         const QHostAddress first = listeners.first().address;

@@ -764,7 +764,8 @@ private Q_SLOTS:
         QProcess program;
         program.setProgram(QStringLiteral(HC_LOCALSERVICE_PROGRAM));
         program.setArguments({QStringLiteral("--listen"), kLoopback.toString(), QStringLiteral("--api-ports"),
-                              api, QStringLiteral("--push-ports"), push});
+                              api, QStringLiteral("--push-ports"), push, QStringLiteral("--push-list-ports"),
+                              QString(), QStringLiteral("--push-read-ports"), QString()});
         // Under AddressSanitizer, freed memory is filled too: a read of freed memory inside Qt's own
         // (uninstrumented) code then fails instead of finding the old bytes still in place.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
