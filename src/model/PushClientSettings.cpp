@@ -1,6 +1,6 @@
 #include "model/PushClientSettings.h"
 
-#include "net/HiddenConfig.h"
+#include "platform/HiddenConfig.h"
 #include "platform/Platform.h"
 
 namespace hc {

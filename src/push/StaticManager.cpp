@@ -1,7 +1,7 @@
 #include "push/StaticManager.h"
 
 #include "model/PushClientSettings.h"
-#include "net/HiddenConfig.h"
+#include "platform/HiddenConfig.h"
 #include "platform/Log.h"
 
 #include <QMutex>
