@@ -260,7 +260,9 @@ void QVTLoginViewController::layoutForm()
 bool QVTLoginViewController::eventFilter(QObject* watched, QEvent* event)
 {
     // Beginning to edit the ID closes the keypad.
-    if (watched == m_tfID && event->type() == QEvent::FocusIn && getFilter())
+    // The event type first: a field being destroyed sends events while it is only a QWidget,
+    // and reading the field's pointer then is a cast to a type the object no longer has.
+    if (event->type() == QEvent::FocusIn && watched == m_tfID.get() && getFilter())
         hideNumKeyForViewMode(m_scrollView);
     return QVTBaseViewController::eventFilter(watched, event);
 }

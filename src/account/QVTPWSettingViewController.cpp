@@ -114,7 +114,9 @@ void QVTPWSettingViewController::viewWillAppear(bool animated)
 bool QVTPWSettingViewController::eventFilter(QObject* watched, QEvent* event)
 {
     // Beginning to edit the birth date closes the keypad.
-    if (watched == m_tfBirthDay && event->type() == QEvent::FocusIn && getFilter())
+    // The event type first: a field being destroyed sends events while it is only a QWidget,
+    // and reading the field's pointer then is a cast to a type the object no longer has.
+    if (event->type() == QEvent::FocusIn && watched == m_tfBirthDay.get() && getFilter())
         hideNumKeyForViewMode(m_scrollView);
     return QVTBaseViewController::eventFilter(watched, event);
 }

@@ -494,7 +494,10 @@ private Q_SLOTS:
         QTest::newRow("protocol failure") << E::ProtocolFailure << kTransportFailedText;
         QTest::newRow("content not found") << E::ContentNotFoundError << kTransportFailedText;
         QTest::newRow("server error") << E::InternalServerError << kTransportFailedText;
-        QTest::newRow("code outside the enumeration") << E(12345) << kTransportFailedText;
+        // Any code without a text of its own (a value outside the enumeration would be undefined
+        // behaviour, which the sanitizer build refuses).
+        QTest::newRow("service unavailable") << E::ServiceUnavailableError << kTransportFailedText;
+        QTest::newRow("unknown server error") << E::UnknownServerError << kTransportFailedText;
     }
     void transportFailureTexts()
     {
