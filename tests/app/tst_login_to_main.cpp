@@ -3,7 +3,7 @@
 // with the PIN typed on the secure keypad and lands on the tagging screen; the user 01055556666,
 // who has three roles, switches to the recipient through the chooser shown over the main screen,
 // picks one of two recipients and reaches the recipient's page, which the stand-in serves to that
-// login only.
+// login only; the page's bridge link opens the secondary web screen and its back button returns.
 #include "app/support/AppTestKit.h"
 #include "ui/support/Settle.h"
 
@@ -27,6 +27,7 @@
 #include "platform/ui/fake/FakeTimerService.h"
 #include "platform/ui/fake/FakeWebView.h"
 #include "ui/DimmedView.h"
+#include "ui/QVTPlaceholderViewController.h"
 #include "ui/QVTPopupView.h"
 #include "ui/QVTScreenFactory.h"
 #include "ui/QVTUserTypeChooser.h"
@@ -166,6 +167,22 @@ private Q_SLOTS:
         QVERIFY(!log.isEmpty());
         QCOMPARE(log.last().workCode, QStringLiteral("87"));
         QCOMPARE(log.last().data, QStringLiteral("UkVDSVAwMg==^R0002^2^"));
+
+        // The page's first hidden link opens the secondary web screen (a placeholder until it is
+        // built), whose back button returns to the page.
+        const QUrl contract(QStringLiteral("http://%1/vemona%2")
+                                .arg(m_service->serverIP(),
+                                     HiddenConfig::current()->value(HiddenKey::ContractStatusLinkText)));
+        QVERIFY(!web->simulateNavigation(contract));
+        settle();
+        ui::NavigationController* stack = m_delegate->mainNavigationController();
+        auto* sub = QVTPlaceholderViewController::as(stack->topViewController(),
+                                                     QStringLiteral("QVTSubWebViewController"));
+        QVERIFY(sub);
+        QVERIFY(sub->btnBack() && sub->btnBack()->isVisible());
+        sub->btnBack()->click();
+        settle();
+        QCOMPARE(stack->topViewController(), main);
     }
 };
 
