@@ -11,6 +11,10 @@
 # Ctrl-C, or an INT, TERM, HUP or QUIT signal to this script, stops the app and then the stand-in.
 # The exit status is the app's (see homecare --help).
 # HC_BUILD_DIR chooses another build folder of the dev preset (default build/dev).
+# Until the app can complete its first set-up (its last step, the signature, is not built yet),
+# the run marks the first start as done in the data folder before the app starts
+# (homecare --mark-first-start-done), so the app opens at the login screen;
+# HC_FIRST_START=pending removes that mark instead, so the app opens at phone certification.
 # shellcheck disable=SC2317  # the stop functions run from traps
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +24,12 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFOR
   echo "    xvfb-run -a bash scripts/run.sh --exit-at-login" >&2
   echo "(or set QT_QPA_PLATFORM=offscreen to run it without showing anything)" >&2
   exit 1
+fi
+
+first_start="${HC_FIRST_START:-done}"
+if [ "$first_start" != "done" ] && [ "$first_start" != "pending" ]; then
+  echo "run.sh: HC_FIRST_START must be \"done\" (the default) or \"pending\", not \"$first_start\"" >&2
+  exit 2
 fi
 
 app=""
@@ -66,6 +76,7 @@ cmake --build "$build_dir" -j "$jobs" --target homecare localservice
 export HC_DATA_DIR="${HC_DATA_DIR:-$PWD/build/run-data}"
 mkdir -p "$HC_DATA_DIR"
 chmod 700 "$HC_DATA_DIR"
+"$build_dir/src/homecare" "--mark-first-start-$first_start"
 
 # The web engine: no GPU here, and its sandbox cannot run as root.
 export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:+$QTWEBENGINE_CHROMIUM_FLAGS }--disable-gpu"

@@ -16,6 +16,8 @@ const QString kOnce = QStringLiteral("once");
 const QString kEncodeHidden = QStringLiteral("encode-hidden");
 const QString kEncodeBeacon = QStringLiteral("encode-beacon");
 const QString kScanBeacons = QStringLiteral("scan-beacons");
+const QString kMarkFirstStartDone = QStringLiteral("mark-first-start-done");
+const QString kMarkFirstStartPending = QStringLiteral("mark-first-start-pending");
 
 // The options Qt's GUI and widget application objects read and take out of the arguments.
 const QStringList kQtGuiOptions = {
@@ -41,6 +43,7 @@ const QString kDescription =
                    "  homecare --encode-hidden TEXT\n"
                    "  homecare --encode-beacon MAJOR MINOR [BATTERY]\n"
                    "  homecare --scan-beacons\n"
+                   "  homecare --mark-first-start-done | --mark-first-start-pending\n"
                    "      console tools: no display needed, one at a time");
 
 // The exit statuses (ExitStatus) and the files, after the options.
@@ -51,7 +54,8 @@ QString epilogue(const QString& dataDirectory)
                "Exit status:\n"
                "  0  done: the app was closed, or the console tool did its work\n"
                "  1  the run failed: --once set up no session or got no readable reply;\n"
-               "     --exit-at-login did not reach the login screens within 60 seconds\n"
+               "     --exit-at-login did not reach the login screens within 60 seconds;\n"
+               "     --mark-first-start-... could not write the settings\n"
                "  2  the command line or the configuration is wrong (the message says which):\n"
                "     an unknown option or argument, a damaged device profile, hidden-values.json,\n"
                "     server-ca.der or beacon configuration, a data folder that cannot be made\n"
@@ -91,6 +95,12 @@ void configure(QCommandLineParser& parser)
          QStringLiteral("Console: runs one 5-second beacon scan and prints the beacon IDs and battery "
                         "levels found (on the Bluetooth adapter, else on the device profile's "
                         "\"beacons\").")},
+        {kMarkFirstStartDone,
+         QStringLiteral("Console: records in the data folder's settings that the first set-up (phone "
+                        "certification, PIN, terms) is done, so the app starts at the login screen; "
+                        "the other settings stay as they are.")},
+        {kMarkFirstStartPending,
+         QStringLiteral("Console: removes that record, so the app starts at phone certification again.")},
     });
     parser.addPositionalArgument(QStringLiteral("arguments"),
                                  QStringLiteral("WORKCODE [DATA] after --once, MAJOR MINOR [BATTERY] after "
@@ -132,6 +142,8 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         {&kEncodeHidden, Mode::EncodeHidden},
         {&kEncodeBeacon, Mode::EncodeBeacon},
         {&kScanBeacons, Mode::ScanBeacons},
+        {&kMarkFirstStartDone, Mode::MarkFirstStartDone},
+        {&kMarkFirstStartPending, Mode::MarkFirstStartPending},
     };
     int chosen = 0;
     for (const auto& [name, mode] : tools) {
@@ -141,8 +153,8 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         }
     }
     if (chosen > 1) {
-        line.error =
-            QStringLiteral("choose one of --once, --encode-hidden, --encode-beacon and --scan-beacons");
+        line.error = QStringLiteral("choose one of --once, --encode-hidden, --encode-beacon, --scan-beacons, "
+                                    "--mark-first-start-done and --mark-first-start-pending");
         return line;
     }
     line.exitAtLogin = parser.isSet(kExitAtLogin);
@@ -197,6 +209,8 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     }
     case Mode::App:
     case Mode::ScanBeacons:
+    case Mode::MarkFirstStartDone:
+    case Mode::MarkFirstStartPending:
         if (!positional.isEmpty())
             line.error = unexpected(0);
         break;
@@ -215,7 +229,8 @@ bool CommandLine::needsGuiApplication(const QStringList& rawArguments)
     QCommandLineParser parser;
     configure(parser);
     parser.parse(rawArguments);
-    for (const QString& name : {kHelp, kVersion, kOnce, kEncodeHidden, kEncodeBeacon, kScanBeacons}) {
+    for (const QString& name : {kHelp, kVersion, kOnce, kEncodeHidden, kEncodeBeacon, kScanBeacons,
+                                kMarkFirstStartDone, kMarkFirstStartPending}) {
         if (parser.isSet(name))
             return false;
     }

@@ -6,6 +6,7 @@
 //   homecare --encode-hidden TEXT
 //   homecare --encode-beacon MAJOR MINOR [BATTERY]
 //   homecare --scan-beacons
+//   homecare --mark-first-start-done | --mark-first-start-pending
 //   homecare --help | --version
 //
 // Options are read by QCommandLineParser; a word after one dash is an option name as after two
@@ -29,7 +30,17 @@ enum ExitStatus : int {
 
 struct CommandLine
 {
-    enum class Mode { App, Once, EncodeHidden, EncodeBeacon, ScanBeacons, Help, Version };
+    enum class Mode {
+        App,
+        Once,
+        EncodeHidden,
+        EncodeBeacon,
+        ScanBeacons,
+        MarkFirstStartDone,
+        MarkFirstStartPending,
+        Help,
+        Version
+    };
 
     static constexpr int kDefaultBattery = 3;
     static inline const QString kDefaultWorkCode = QStringLiteral("96");

@@ -19,6 +19,12 @@
 //                                   the configured beacon UUID, key and base IV
 //   homecare --scan-beacons         runs one 5-second beacon scan and prints the IDs and battery
 //                                   levels found (adapter, else the device profile's "beacons")
+//   homecare --mark-first-start-done
+//   homecare --mark-first-start-pending
+//                                   records the first set-up (phone certification, PIN, terms) as
+//                                   done, or removes that record, in the data folder's settings:
+//                                   the app then starts at the login screen, or at phone
+//                                   certification; every other setting stays as it was
 //
 // The console tools make a QCoreApplication, so they run without a display; they install the
 // desktop platform services themselves, as the app does.
@@ -29,6 +35,7 @@
 #include "app/AppScreens.h"
 #include "app/CommandLine.h"
 #include "app/QVTAppDelegate.h"
+#include "model/Settings.h"
 #include "net/CaCertificateFile.h"
 #include "net/OnceRequest.h"
 #include "net/QVTHTTPClient.h"
@@ -100,6 +107,23 @@ int scanBeacons(QCoreApplication& app)
         app.quit();
     });
     return app.exec();
+}
+
+// --mark-first-start-done / --mark-first-start-pending: the first set-up's record in the installed
+// settings store, which rewrites its file with its own format and modes.
+int markFirstStart(bool done)
+{
+    // The value the completed first set-up stores (Settings::isFirstLaunch).
+    const hc::Settings::Text value =
+        done ? hc::Settings::Text(QStringLiteral("PWSetting Once")) : std::nullopt;
+    if (!hc::Settings::setFirstLaunch(value)) {
+        QTextStream(stderr) << "homecare: the settings in " << hc::DesktopPlatform::dataDirectory()
+                            << " could not be written\n";
+        return hc::kExitFailed;
+    }
+    QTextStream(stdout) << (done ? "first start: done (the app starts at the login screen)\n"
+                                 : "first start: pending (the app starts at phone certification)\n");
+    return hc::kExitDone;
 }
 
 // --encode-beacon: one "beacons" entry of the device profile, at a signal strength the scan
@@ -253,6 +277,9 @@ int main(int argc, char* argv[])
         QTextStream(stderr) << "homecare: configuration error: " << error << '\n';
         return hc::kExitWrong;
     }
+    if (line.mode == hc::CommandLine::Mode::MarkFirstStartDone ||
+        line.mode == hc::CommandLine::Mode::MarkFirstStartPending)
+        return markFirstStart(line.mode == hc::CommandLine::Mode::MarkFirstStartDone);
     // NFC tags from a PC/SC reader when pcscd lists one, else from the device profile's list
     // (the reader DesktopPlatform installed).
     hc::Platform::install(

@@ -1,8 +1,10 @@
 #include "ui/QVTPlaceholderViewController.h"
 
 #include "platform/ui/Fonts.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "ui/AppDelegateInterface.h"
 
 namespace hc {
 
@@ -45,6 +47,18 @@ void QVTPlaceholderViewController::viewDidLoad()
     note->setText(QStringLiteral("%1\n(placeholder: this screen is not built yet)").arg(m_screenName));
     note->setGeometry(kMargin, bounds.height() / 2 - 10, bounds.width() - 2 * kMargin, 60);
 
+    m_btnBack = new QPushButton(QStringLiteral("뒤로"), root);
+    m_btnBack->setObjectName(QStringLiteral("placeholderBack"));
+    m_btnBack->setFont(ui::systemFont(15));
+    m_btnBack->setGeometry(kMargin / 2, kMargin / 2, 60, 32);
+    m_btnBack->hide();
+    connect(m_btnBack, &QPushButton::clicked, this, [this] {
+        if (!m_isMenu)
+            backButtonAction();
+        else if (AppDelegateInterface* delegate = appDelegate())
+            delegate->leftMenuToggle(true);
+    });
+
     // The side menu's dimmed area; harmless on the other placeholders.
     m_btnCancel = new QPushButton(root);
     m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
@@ -52,6 +66,25 @@ void QVTPlaceholderViewController::viewDidLoad()
     m_btnCancel->setStyleSheet(QStringLiteral("background: transparent; border: none"));
     m_btnCancel->setGeometry(0, 0, 1, 1);
     m_btnCancel->hide();
+}
+
+void QVTPlaceholderViewController::refreshMenu()
+{
+    count(QStringLiteral("refreshMenu"));
+    m_isMenu = true;
+    if (view() && m_btnBack) {
+        m_btnBack->setText(QStringLiteral("닫기"));
+        m_btnBack->show();
+    }
+}
+
+void QVTPlaceholderViewController::viewWillAppear(bool animated)
+{
+    QVTBaseViewController::viewWillAppear(animated);
+    const ui::NavigationController* nav = navigationController();
+    const bool above = nav && nav->viewControllers().size() > 1 && nav->viewControllers().first() != this;
+    if (m_btnBack && !m_isMenu)
+        m_btnBack->setVisible(above);
 }
 
 } // namespace hc

@@ -1,7 +1,10 @@
 #pragma once
 // A stand-in for a screen that is not built yet: a white screen that names the screen it stands
 // for, keeps the values it was made with and counts what the shell asks of it. It has every role
-// of ScreenRoles.h, so the shell's calls reach it as they will reach the real screen.
+// of ScreenRoles.h, so the shell's calls reach it as they will reach the real screen. So that a
+// run by hand does not end on it, it has the way out the real screen will have: pushed above
+// another screen of its navigation stack, a "뒤로" button that pops it; shown as the side menu
+// (refreshMenu() asked), a "닫기" button that closes the menu (the delegate's leftMenuToggle).
 #include "ui/QVTBaseViewController.h"
 #include "ui/ScreenRoles.h"
 
@@ -36,9 +39,10 @@ public:
     {
         count(QStringLiteral("setSAgencyManager_LoadPage ") + page);
     }
-    void refreshMenu() override { count(QStringLiteral("refreshMenu")); }
+    void refreshMenu() override;
     void moveNoticeList() override { count(QStringLiteral("moveNoticeList")); }
     QWidget* btnCancel() const override { return m_btnCancel; }
+    QPushButton* btnBack() const { return m_btnBack; }
     int currentLeftMenuTag() const override
     {
         return m_parameters.value(QStringLiteral("currentLeftMenuTag")).toInt();
@@ -51,6 +55,7 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
 private:
     void count(const QString& name) { m_calls[name] = m_calls.value(name).toInt() + 1; }
@@ -60,6 +65,8 @@ private:
     QVariantMap m_parameters;
     QVariantMap m_calls;
     QPointer<QPushButton> m_btnCancel;
+    QPointer<QPushButton> m_btnBack;
+    bool m_isMenu = false;
 };
 
 } // namespace hc

@@ -589,6 +589,16 @@ private Q_SLOTS:
         settle();
         QCOMPARE(menu->view()->pos(), QPoint(-width, 0));
         QVERIFY(menu->view()->isHidden());
+
+        // Until the side menu is built, its placeholder closes itself through the delegate.
+        m_delegate->leftMenuToggle(animated);
+        settle();
+        QVERIFY(menu->view()->isVisible());
+        QCOMPARE(menu->btnBack()->text(), QStringLiteral("닫기"));
+        QVERIFY(menu->btnBack()->isVisible());
+        menu->btnBack()->click();
+        settle();
+        QVERIFY(menu->view()->isHidden());
     }
 
     void statusBarOrientationRecentresOverlays()

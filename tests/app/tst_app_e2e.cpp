@@ -1,6 +1,7 @@
 // The real app, end to end: the built program starts offscreen against the in-process stand-in,
 // sets its session up through the server table's own choice of server and reaches phone
-// certification (`homecare --exit-at-login` ends there and names the screen); and the console run
+// certification, or the login screen once the first start is marked done (`homecare
+// --exit-at-login` ends there and names the screen); and the console run
 // (`homecare --once`) ends cleanly while the session refresh its reply started is still in flight
 // (under the sanitizers, anything left behind fails the run). Skipped when the program has not
 // been built beside the tests.
@@ -26,8 +27,19 @@ class TestAppEndToEnd : public QObject
     }
 
 private Q_SLOTS:
-    void reachesPhoneCertificationThroughARealSetUp()
+    // A fresh data folder starts at phone certification; after `homecare --mark-first-start-done`
+    // (what scripts/run.sh runs first) the same start reaches the login screen.
+    void reachesTheFirstScreenThroughARealSetUp_data()
     {
+        QTest::addColumn<bool>("markDone");
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("first start") << false << "QVTPhoneCertificationViewController";
+        QTest::newRow("first start marked done") << true << "QVTLoginViewController";
+    }
+    void reachesTheFirstScreenThroughARealSetUp()
+    {
+        QFETCH(bool, markDone);
+        QFETCH(QString, screen);
         if (!QFileInfo(appPath()).isExecutable())
             QSKIP("the app is not built beside the tests");
         fake::ScopedFakePlatform platform; // the test's own side only
@@ -41,11 +53,18 @@ private Q_SLOTS:
             QStringLiteral("{\"fallbackHost\": \"%1\"}").arg(encodeHiddenString("127.0.0.63")).toUtf8());
         hidden.close();
 
-        QProcess app;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HC_DATA_DIR"), data.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        if (markDone) {
+            QProcess mark;
+            mark.setProcessEnvironment(env);
+            mark.start(appPath(), {QStringLiteral("--mark-first-start-done")});
+            QVERIFY(mark.waitForFinished(30000));
+            QCOMPARE(mark.exitCode(), 0);
+        }
+        QProcess app;
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::SeparateChannels);
         app.start(appPath(), {QStringLiteral("--exit-at-login")});
@@ -54,7 +73,7 @@ private Q_SLOTS:
         const QString out = QString::fromUtf8(app.readAllStandardOutput());
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
-        QCOMPARE(out.trimmed(), QStringLiteral("reached: QVTPhoneCertificationViewController"));
+        QCOMPARE(out.trimmed(), QStringLiteral("reached: ") + screen);
 
         const auto log = service.service->requestLog();
         QCOMPARE(log.size(), 1);

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -60,6 +61,9 @@ private Q_SLOTS:
         QTest::newRow("encode beacon") << "--encode-beacon 100 42" << Mode::EncodeBeacon << "";
         QTest::newRow("encode beacon, battery") << "--encode-beacon 65535 0 1" << Mode::EncodeBeacon << "";
         QTest::newRow("scan") << "--scan-beacons" << Mode::ScanBeacons << "";
+        QTest::newRow("first start done") << "--mark-first-start-done" << Mode::MarkFirstStartDone << "";
+        QTest::newRow("first start pending")
+            << "--mark-first-start-pending" << Mode::MarkFirstStartPending << "";
         QTest::newRow("unknown option") << "--bogus" << Mode::App << "bogus";
         QTest::newRow("Qt option without a GUI") << "-platform offscreen" << Mode::App << "platform";
         QTest::newRow("stray argument") << "extra" << Mode::App << "\"extra\"";
@@ -75,6 +79,11 @@ private Q_SLOTS:
         QTest::newRow("beacon, plus sign") << "--encode-beacon +1 2" << Mode::App << "0 to 65535";
         QTest::newRow("beacon, battery 4") << "--encode-beacon 1 2 4" << Mode::App << "BATTERY";
         QTest::newRow("scan, extra") << "--scan-beacons now" << Mode::App << "\"now\"";
+        QTest::newRow("first start, both")
+            << "--mark-first-start-done --mark-first-start-pending" << Mode::App << "choose one";
+        QTest::newRow("first start, extra") << "--mark-first-start-done yes" << Mode::App << "\"yes\"";
+        QTest::newRow("first start with the app")
+            << "--exit-at-login --mark-first-start-done" << Mode::App << "app only";
     }
     void parsesModesAndArguments()
     {
@@ -127,6 +136,7 @@ private Q_SLOTS:
         QTest::newRow("encode beacon") << "--encode-beacon 1 2" << false;
         QTest::newRow("scan") << "--scan-beacons" << false;
         QTest::newRow("scan with a Qt option") << "--scan-beacons -platform offscreen" << false;
+        QTest::newRow("first start") << "--mark-first-start-done" << false;
         QTest::newRow("unknown option: reported without a display") << "--bogus" << false;
         QTest::newRow("unknown beside a Qt option") << "-platform offscreen --bogus" << false;
         QTest::newRow("stray argument") << "extra" << false;
@@ -195,6 +205,48 @@ private Q_SLOTS:
         QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(out)).match(stdOut).hasMatch(),
                  qPrintable(stdOut));
         QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+    }
+
+    // --mark-first-start-done and --mark-first-start-pending change only the first set-up's record
+    // in the data folder's settings, through the store (a private file), and say what they did.
+    void marksTheFirstStartKeepingTheOtherSettings()
+    {
+        if (!QFileInfo(appPath()).isExecutable())
+            QSKIP("the app is not built beside the tests");
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        const QString path = data.filePath(QStringLiteral("settings.json"));
+        const QJsonObject others{{QStringLiteral("NSUserDefaultslastLoginID"), QStringLiteral("01012345678")},
+                                 {QStringLiteral("NSUserDefaultsBeaconLog"), QJsonArray{QStringLiteral("a")}},
+                                 {QStringLiteral("NSUserDefaultsTTSEnableYN"), QStringLiteral("N")}};
+        QFile file(path); // readable by all: the run makes it private
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        file.write(QJsonDocument(others).toJson());
+        file.close();
+        const auto settings = [&path] {
+            QFile saved(path);
+            return saved.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(saved.readAll()).object()
+                                                   : QJsonObject();
+        };
+        const QString key = QStringLiteral("NSUserDefaultsFirstLaunch");
+
+        for (int twice = 0; twice < 2; ++twice) {
+            const auto [code, stdOut, stdErr] = run(data.path(), {QStringLiteral("--mark-first-start-done")});
+            QVERIFY2(code == 0, qPrintable(stdErr));
+            QCOMPARE(stdOut, QStringLiteral("first start: done (the app starts at the login screen)\n"));
+            QJsonObject expected = others;
+            expected.insert(key, QStringLiteral("PWSetting Once"));
+            QCOMPARE(settings(), expected);
+            const QFileDevice::Permissions shared = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                    QFileDevice::ReadOther | QFileDevice::WriteOther;
+            QVERIFY(!(QFileInfo(path).permissions() & shared));
+        }
+        const auto [code, stdOut, stdErr] = run(data.path(), {QStringLiteral("--mark-first-start-pending")});
+        QVERIFY2(code == 0, qPrintable(stdErr));
+        QCOMPARE(stdOut, QStringLiteral("first start: pending (the app starts at phone certification)\n"));
+        QCOMPARE(settings(), others);
     }
 
     // --encode-beacon prints a profile entry that the configured key (here one in the secure store

@@ -1,7 +1,9 @@
 // The real login and main screens inside the application delegate, against the in-process
-// stand-in with scripted login replies: a care worker logs in and lands on the tagging screen; a
-// user with the care-worker and recipient roles switches to the recipient through the chooser
-// shown over the main screen and reaches the recipient's page.
+// stand-in and its fixture users (localservice/README.md): the care worker 01012345678 logs in
+// with the PIN typed on the secure keypad and lands on the tagging screen; the user 01055556666,
+// who has three roles, switches to the recipient through the chooser shown over the main screen,
+// picks one of two recipients and reaches the recipient's page, which the stand-in serves to that
+// login only; the page's bridge link opens the secondary web screen and its back button returns.
 #include "app/support/AppTestKit.h"
 #include "ui/support/Settle.h"
 
@@ -25,13 +27,17 @@
 #include "platform/ui/fake/FakeTimerService.h"
 #include "platform/ui/fake/FakeWebView.h"
 #include "ui/DimmedView.h"
+#include "ui/QVTPlaceholderViewController.h"
+#include "ui/QVTPopupView.h"
 #include "ui/QVTScreenFactory.h"
 #include "ui/QVTUserTypeChooser.h"
 #include "visit/QVTMainViewController.h"
 
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace hc;
@@ -45,16 +51,11 @@ class TestLoginToMain : public QObject
     std::unique_ptr<test::ServiceFixture> m_service;
     std::unique_ptr<QVTAppDelegate> m_delegate;
 
-    void script(const QString& workCode, const QString& data)
+    QList<QVTPopupView*> popups() const { return m_delegate->window()->findChildren<QVTPopupView*>(); }
+
+    // Launches with the first set-up done and a session, and logs in as loginID with pin.
+    QVTMainViewController* logIn(const QString& loginID, const QString& pin)
     {
-        localservice::WorkCodeReply reply;
-        reply.data = data;
-        m_service->service->setWorkCodeReply(workCode, reply);
-    }
-    // Launches with the first set-up done and a session, and logs in with the scripted reply.
-    QVTMainViewController* logIn(const QString& loginData)
-    {
-        script(QStringLiteral("06"), loginData);
         Settings::setFirstLaunch(QStringLiteral("PWSetting Once"));
         if (!m_service->setUpSession())
             qFatal("no session");
@@ -67,10 +68,10 @@ class TestLoginToMain : public QObject
                 : nullptr);
         if (!login || m_delegate->window()->rootViewController() != m_delegate->loginNavigationController())
             qFatal("the login screen was not reached");
-        login->tfID()->setText(QStringLiteral("01012345678"));
+        login->tfID()->setText(loginID);
         login->btnInputPW()->click();
-        for (const int digit : {2, 4, 6, 8, 0, 1})
-            login->numPad()->digitKey(digit)->click();
+        for (const QChar digit : pin)
+            login->numPad()->digitKey(digit.digitValue())->click();
         login->btnLogin()->click();
         return qobject_cast<QVTMainViewController*>(m_delegate->mainViewController());
     }
@@ -102,22 +103,23 @@ private Q_SLOTS:
 
     void careWorkerReachesTheTaggingScreen()
     {
-        QVTMainViewController* main = logIn(QStringLiteral("N^0^N^1000000000^Y"));
+        QVTMainViewController* main = logIn(QStringLiteral("01012345678"), QStringLiteral("135790"));
         QVERIFY(main);
         QTRY_COMPARE(m_delegate->window()->rootViewController(), m_delegate->mainNavigationController());
         QTRY_COMPARE(QVTBaseViewController::appInfo().userInfo().lastSelectUserType(),
                      int(QVTUserType_Helper));
         QVERIFY(QVTBaseViewController::appInfo().isLogin());
+        QCOMPARE(QVTBaseViewController::appInfo().userInfo().permission(), QStringLiteral("1000000000"));
         QVERIFY(!main->btnAutoTag()->isHidden());
         QVERIFY(main->btnSelectUserType()->isHidden());
         QVERIFY(!main->isWebViewShown());
         QCOMPARE(Settings::lastLoginID(), QStringLiteral("01012345678"));
+        QCOMPARE(m_service->service->accounts().loginFailCount(QStringLiteral("01012345678")), 0);
     }
 
     void secondRoleThroughTheChooserReachesTheRecipientPage()
     {
-        script(QStringLiteral("86"), QStringLiteral("ENC5^A5^9^19380505^박말순"));
-        QVTMainViewController* main = logIn(QStringLiteral("N^0^N^1010000000^Y"));
+        QVTMainViewController* main = logIn(QStringLiteral("01055556666"), QStringLiteral("470258"));
         QVERIFY(main);
         // The care worker is entered at once; the chooser stays over the main screen.
         QTRY_COMPARE(m_delegate->window()->rootViewController(), m_delegate->mainNavigationController());
@@ -126,7 +128,20 @@ private Q_SLOTS:
         QVERIFY(dimmed && !dimmed->isHidden());
         auto* row = dimmed->findChild<QPushButton*>(QStringLiteral("login_userTypeButton_Receiver"));
         QVERIFY(row);
+        QVERIFY(dimmed->findChild<QPushButton*>(QStringLiteral("login_userTypeButton_AgencyManager")));
         row->click();
+
+        // The fixture links two recipients to this login: the pick popup, "확인" on the first row.
+        QTRY_VERIFY(!popups().isEmpty());
+        QVTPopupView* pick = popups().last();
+        QCOMPARE(pick->title(), QVTUserTypeChooser::kRecipientPopupTitle);
+        QStringList listed;
+        for (QLabel* label : pick->findChildren<QLabel*>(QRegularExpression(QStringLiteral("^selectTitle_"))))
+            listed << label->text();
+        QCOMPARE(listed, (QStringList{QStringLiteral("김영희 (1938년)"), QStringLiteral("박순자 (1945년)")}));
+        pick->buttons().at(1)->click();
+        settle();
+
         QTRY_COMPARE(QVTBaseViewController::appInfo().userInfo().lastSelectUserType(),
                      int(QVTUserType_Receiver));
         QVERIFY(main->isWebViewShown());
@@ -136,7 +151,8 @@ private Q_SLOTS:
         const ui::WebRequest page = web->loads.last();
         QCOMPARE(page.url.toString(), m_service->pageURL(HiddenKey::RecipientPagePath));
 
-        // The stand-in reads the page request as web work code "87" with the recipient's fields.
+        // The stand-in reads the page request as web work code "87" with the recipient's fields and
+        // serves the page, as the login's session is linked to that recipient.
         m_service->service->clearRequestLog();
         QNetworkAccessManager network;
         QNetworkRequest post(page.url);
@@ -145,10 +161,28 @@ private Q_SLOTS:
         QNetworkReply* reply = network.post(post, page.body);
         QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
         reply->deleteLater();
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QVERIFY(QString::fromUtf8(reply->readAll()).contains(QStringLiteral("김영희")));
         const auto log = m_service->service->requestLog();
         QVERIFY(!log.isEmpty());
         QCOMPARE(log.last().workCode, QStringLiteral("87"));
-        QCOMPARE(log.last().data, QStringLiteral("ENC5^A5^9^"));
+        QCOMPARE(log.last().data, QStringLiteral("UkVDSVAwMg==^R0002^2^"));
+
+        // The page's first hidden link opens the secondary web screen (a placeholder until it is
+        // built), whose back button returns to the page.
+        const QUrl contract(QStringLiteral("http://%1/vemona%2")
+                                .arg(m_service->serverIP(),
+                                     HiddenConfig::current()->value(HiddenKey::ContractStatusLinkText)));
+        QVERIFY(!web->simulateNavigation(contract));
+        settle();
+        ui::NavigationController* stack = m_delegate->mainNavigationController();
+        auto* sub = QVTPlaceholderViewController::as(stack->topViewController(),
+                                                     QStringLiteral("QVTSubWebViewController"));
+        QVERIFY(sub);
+        QVERIFY(sub->btnBack() && sub->btnBack()->isVisible());
+        sub->btnBack()->click();
+        settle();
+        QCOMPARE(stack->topViewController(), main);
     }
 };
 

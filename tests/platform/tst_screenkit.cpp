@@ -71,6 +71,30 @@ class SpecialScreen : public Screen
 public:
     using Screen::Screen;
 };
+
+// Tells the window, right after it lost the focus and in the same turn, that its native window was
+// made anew: what Qt does when the first texture-based view (a web view) joins a window.
+class RemadeWindow : public Window
+{
+    Q_OBJECT
+public:
+    bool remakeOnLoss = false;
+    int losses = 0;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool handled = Window::event(event);
+        if (event->type() == QEvent::WindowDeactivate) {
+            ++losses;
+            if (remakeOnLoss) {
+                QEvent remade(QEvent::WinIdChange);
+                Window::event(&remade);
+            }
+        }
+        return handled;
+    }
+};
 } // namespace
 
 class TestScreenKit : public QObject
@@ -112,6 +136,34 @@ private Q_SLOTS:
         QCOMPARE(m_rootScreen->view()->geometry(), QRect(0, 0, 375, 667));
         QCOMPARE(m_rootScreen->window(), m_window.get());
         QCOMPARE(m_rootScreen->navigationController(), m_nav.data());
+    }
+
+    // The focus comes back to a window whose native window was made anew as it lost the focus; a
+    // plain loss of the focus to another window stays.
+    void windowTakesTheFocusBackWhenItsNativeWindowIsMadeAnew_data()
+    {
+        QTest::addColumn<bool>("remade");
+        QTest::newRow("native window made anew") << true;
+        QTest::newRow("focus taken by another window") << false;
+    }
+    void windowTakesTheFocusBackWhenItsNativeWindowIsMadeAnew()
+    {
+        QFETCH(bool, remade);
+        m_window.reset();
+        RemadeWindow window;
+        window.makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.remakeOnLoss = remade;
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        if (remade) {
+            QTRY_VERIFY(window.losses == 1 && window.isActiveWindow());
+        } else {
+            QTRY_VERIFY(window.losses == 1 && other.isActiveWindow());
+            settle();
+            QVERIFY(!window.isActiveWindow());
+        }
     }
 
     void pushAndPopFollowTheLifecycleOrder_data()

@@ -4,6 +4,7 @@
 #include "platform/ui/MainLoop.h"
 #include "platform/ui/ViewController.h"
 
+#include <QEvent>
 #include <QList>
 
 namespace hc::ui {
@@ -107,6 +108,39 @@ void Window::makeKeyAndVisible()
                 to->endAppearanceTransition();
         });
     }
+}
+
+bool Window::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::WindowDeactivate:
+        if (!m_deactivatedThisTurn) {
+            m_deactivatedThisTurn = true;
+            QPointer<Window> self(this);
+            MainLoop::next(
+                [self] {
+                    if (self)
+                        self->m_deactivatedThisTurn = false;
+                },
+                this);
+        }
+        break;
+    case QEvent::WinIdChange:
+        if (m_deactivatedThisTurn && m_keyAndVisible) {
+            m_deactivatedThisTurn = false;
+            QPointer<Window> self(this);
+            MainLoop::next(
+                [self] {
+                    if (self && self->isVisible() && !self->isMinimized() && !self->isActiveWindow())
+                        self->activateWindow();
+                },
+                this);
+        }
+        break;
+    default:
+        break;
+    }
+    return View::event(event);
 }
 
 void Window::addSubview(QWidget* view)

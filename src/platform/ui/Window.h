@@ -2,6 +2,11 @@
 // The app's one phone-sized window: 375 x 667 logical pixels by default (configurable), holding the
 // root screen at the bottom, presented screens above it and window-level overlays, which are found
 // again by their view tag. A view added later lies above the ones added before.
+//
+// Qt makes the native window anew when the first texture-based view (the web engine's) joins it;
+// the old native window loses the focus with it, and without a window manager nothing gives the
+// new one the focus back. So when the window loses the focus and its native window is made anew
+// in the same turn of the event loop, the window asks for the focus again on the next turn.
 #include "platform/ui/View.h"
 
 #include <QPointer>
@@ -40,6 +45,9 @@ public:
     // Depth-first search over the window and everything on it, the window itself first.
     QWidget* viewWithTag(int tag) { return hc::ui::viewWithTag(this, tag); }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     friend class ViewController;
     void installPresentedView(QWidget* view);
@@ -47,6 +55,7 @@ private:
     QPointer<ViewController> m_root;
     QPointer<ViewController> m_shownRoot;
     bool m_keyAndVisible = false;
+    bool m_deactivatedThisTurn = false;
 };
 
 // The bounds of the main screen: the main window's, else the default phone size.
