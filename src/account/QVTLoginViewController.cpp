@@ -5,8 +5,8 @@
 #include "model/QVTResponse_Header.h"
 #include "model/QVTResponse_Login.h"
 #include "model/Settings.h"
-#include "platform/HiddenConfig.h"
 #include "net/QVTHTTPClient.h"
+#include "platform/HiddenConfig.h"
 #include "platform/Log.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/LongPressRecognizer.h"
@@ -28,6 +28,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
+
+#include <functional>
 
 namespace hc {
 
@@ -87,6 +89,18 @@ void moveToMain()
 {
     if (AppDelegateInterface* delegate = appDelegate())
         delegate->moveToMain();
+}
+
+// The last of rows whose codeOf() equals code; none for an empty code.
+template <class Row, class CodeOf>
+std::optional<Row> rowWithCode(const QList<Row>& rows, const QString& code, CodeOf codeOf)
+{
+    std::optional<Row> found;
+    for (const Row& row : rows) {
+        if (!code.isEmpty() && std::invoke(codeOf, row) == code)
+            found = row;
+    }
+    return found;
 }
 
 QVTUserInfo& user()
@@ -508,6 +522,12 @@ void QVTLoginViewController::selectUserType()
     chooseRole();
 }
 
+void QVTLoginViewController::dropPendingPush()
+{
+    clearPendingPush();
+    chooseRole();
+}
+
 void QVTLoginViewController::routePushToRecipient(const QVTPushInfo& push)
 {
     QPointer<QVTLoginViewController> self(this);
@@ -516,16 +536,11 @@ void QVTLoginViewController::routePushToRecipient(const QVTPushInfo& push)
         [self, allowNum](const QList<QVTReciver>& recipients) {
             if (!self)
                 return;
-            std::optional<QVTReciver> found;
-            for (const QVTReciver& recipient : recipients) {
-                if (!allowNum.isEmpty() && recipient.allowNum() == allowNum)
-                    found = recipient;
-            }
+            const std::optional<QVTReciver> found = rowWithCode(recipients, allowNum, &QVTReciver::allowNum);
             if (!found) {
                 qCInfo(lcAccount).noquote()
                     << QStringLiteral("push: the recipient is not the user's; dropped");
-                self->clearPendingPush();
-                self->chooseRole();
+                self->dropPendingPush();
                 return;
             }
             user().setSelectUserType(QVTUserType_Receiver);
@@ -534,10 +549,8 @@ void QVTLoginViewController::routePushToRecipient(const QVTPushInfo& push)
             testUserCheck();
         },
         [self] {
-            if (!self)
-                return;
-            self->clearPendingPush();
-            self->chooseRole();
+            if (self)
+                self->dropPendingPush();
         });
 }
 
@@ -549,15 +562,10 @@ void QVTLoginViewController::routePushToAgency(const QVTPushInfo& push)
         [self, code](const QList<QVTAgency>& agencies) {
             if (!self)
                 return;
-            std::optional<QVTAgency> found;
-            for (const QVTAgency& agency : agencies) {
-                if (!code.isEmpty() && agency.code() == code)
-                    found = agency;
-            }
+            const std::optional<QVTAgency> found = rowWithCode(agencies, code, &QVTAgency::code);
             if (!found) {
                 qCInfo(lcAccount).noquote() << QStringLiteral("push: the agency is not the user's; dropped");
-                self->clearPendingPush();
-                self->chooseRole();
+                self->dropPendingPush();
                 return;
             }
             user().setSelectUserType(QVTUserType_AgencyManager);
@@ -568,10 +576,8 @@ void QVTLoginViewController::routePushToAgency(const QVTPushInfo& push)
             testUserCheck();
         },
         [self] {
-            if (!self)
-                return;
-            self->clearPendingPush();
-            self->chooseRole();
+            if (self)
+                self->dropPendingPush();
         });
 }
 

@@ -161,6 +161,8 @@ private:
     void routePushToRecipient(const QVTPushInfo& push);
     void routePushToAgency(const QVTPushInfo& push);
     void clearPendingPush();
+    // clearPendingPush(), then chooseRole().
+    void dropPendingPush();
     void enterRole(int userType);
     void setMasterModeLook();
 
