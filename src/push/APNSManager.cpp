@@ -328,12 +328,8 @@ void APNSManager::onSocketDidDisconnect(PushSocket*)
 
 void APNSManager::endAfterDelay()
 {
-    m_link.endAfter(kEndDelay, [this] {
-        if (m_networkError)
-            onError();
-        else
-            onComplete();
-    });
+    m_link.endAfter(
+        kEndDelay, m_networkError, [this] { onError(); }, [this] { onComplete(); });
 }
 
 void APNSManager::onComplete()

@@ -31,9 +31,16 @@ void ExchangeSocket::drop()
     m_socket = nullptr;
 }
 
-void ExchangeSocket::endAfter(std::chrono::milliseconds delay, std::function<void()> end)
+void ExchangeSocket::endAfter(std::chrono::milliseconds delay, const std::optional<PushError>& error,
+                              std::function<void()> onError, std::function<void()> onComplete)
 {
-    m_endTimer = m_timers->after(delay, "end", std::move(end));
+    m_endTimer = m_timers->after(delay, "end",
+                                 [&error, onError = std::move(onError), onComplete = std::move(onComplete)] {
+                                     // A copy: the step may end the exchange, which destroys this timer and
+                                     // its captures.
+                                     const std::function<void()> end = error ? onError : onComplete;
+                                     end();
+                                 });
 }
 
 void ExchangeSocket::cancelEnd()

@@ -8,6 +8,7 @@
 // arrives) and makes a fresh one for the delegate, a child of the owner. drop() and the destructor
 // silence the socket and delete it later. endAfter() replaces a pending end; cancelEnd() and the
 // destructor cancel it. Main thread only, like the exchanges.
+#include "push/PushError.h"
 #include "push/PushSocket.h"
 #include "push/PushTimers.h"
 #include "push/wire/PushBytes.h"
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QObject;
 
@@ -37,8 +39,11 @@ public:
     PushSocket* renew(PushSocketDelegate* delegate, QObject* owner);
     void drop();
 
-    // Runs end once, delay from now, unless cancelled first.
-    void endAfter(std::chrono::milliseconds delay, std::function<void()> end);
+    // The delayed end of an exchange, unless cancelled first: delay from now, onError when error
+    // (the exchange's stored error, read then; it outlives the pending end) holds one, else
+    // onComplete.
+    void endAfter(std::chrono::milliseconds delay, const std::optional<PushError>& error,
+                  std::function<void()> onError, std::function<void()> onComplete);
     void cancelEnd();
 
     const LogBlock& log() const { return m_log; }

@@ -120,12 +120,8 @@ void ReadChecker::onSocketDidDisconnect(PushSocket*)
 
 void ReadChecker::endAfterDelay()
 {
-    m_link.endAfter(kEndDelay, [this] {
-        if (m_networkError)
-            onError();
-        else
-            onComplete();
-    });
+    m_link.endAfter(
+        kEndDelay, m_networkError, [this] { onError(); }, [this] { onComplete(); });
 }
 
 void ReadChecker::onComplete()
