@@ -528,6 +528,29 @@ void QVTLoginViewController::dropPendingPush()
     chooseRole();
 }
 
+std::function<void()> QVTLoginViewController::pushDropper()
+{
+    QPointer<QVTLoginViewController> self(this);
+    return [self] {
+        if (self)
+            self->dropPendingPush();
+    };
+}
+
+void QVTLoginViewController::enterPushTarget(bool found, int userType, const QString& noMatchLine,
+                                             const std::function<void()>& store)
+{
+    if (!found) {
+        qCInfo(lcAccount).noquote() << noMatchLine;
+        dropPendingPush();
+        return;
+    }
+    user().setSelectUserType(userType);
+    store();
+    moveToMain();
+    testUserCheck();
+}
+
 void QVTLoginViewController::routePushToRecipient(const QVTPushInfo& push)
 {
     QPointer<QVTLoginViewController> self(this);
@@ -537,21 +560,11 @@ void QVTLoginViewController::routePushToRecipient(const QVTPushInfo& push)
             if (!self)
                 return;
             const std::optional<QVTReciver> found = rowWithCode(recipients, allowNum, &QVTReciver::allowNum);
-            if (!found) {
-                qCInfo(lcAccount).noquote()
-                    << QStringLiteral("push: the recipient is not the user's; dropped");
-                self->dropPendingPush();
-                return;
-            }
-            user().setSelectUserType(QVTUserType_Receiver);
-            user().setSelectReciverInfo(found);
-            moveToMain();
-            testUserCheck();
+            self->enterPushTarget(found.has_value(), QVTUserType_Receiver,
+                                  QStringLiteral("push: the recipient is not the user's; dropped"),
+                                  [&found] { user().setSelectReciverInfo(found); });
         },
-        [self] {
-            if (self)
-                self->dropPendingPush();
-        });
+        pushDropper());
 }
 
 void QVTLoginViewController::routePushToAgency(const QVTPushInfo& push)
@@ -563,22 +576,15 @@ void QVTLoginViewController::routePushToAgency(const QVTPushInfo& push)
             if (!self)
                 return;
             const std::optional<QVTAgency> found = rowWithCode(agencies, code, &QVTAgency::code);
-            if (!found) {
-                qCInfo(lcAccount).noquote() << QStringLiteral("push: the agency is not the user's; dropped");
-                self->dropPendingPush();
-                return;
-            }
-            user().setSelectUserType(QVTUserType_AgencyManager);
-            user().setSelectAgencyInfo(found);
-            if (auto* main = dynamic_cast<MainScreenRole*>(self->mainViewController()))
-                main->setSAgencyManager_LoadPage(QStringLiteral("2"));
-            moveToMain();
-            testUserCheck();
+            self->enterPushTarget(
+                found.has_value(), QVTUserType_AgencyManager,
+                QStringLiteral("push: the agency is not the user's; dropped"), [&found, &self] {
+                    user().setSelectAgencyInfo(found);
+                    if (auto* main = dynamic_cast<MainScreenRole*>(self->mainViewController()))
+                        main->setSAgencyManager_LoadPage(QStringLiteral("2"));
+                });
         },
-        [self] {
-            if (self)
-                self->dropPendingPush();
-        });
+        pushDropper());
 }
 
 void QVTLoginViewController::enterRole(int userType)

@@ -56,6 +56,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
+
 class QPushButton;
 class QVTResponse_Login;
 
@@ -163,6 +165,13 @@ private:
     void clearPendingPush();
     // clearPendingPush(), then chooseRole().
     void dropPendingPush();
+    // dropPendingPush() while this screen still exists: the failure step of the push routes.
+    std::function<void()> pushDropper();
+    // A push route's rows are in: with the push's row found, the user type is set, store() keeps the
+    // row and the main screen follows (with the test-user check); without it noMatchLine is logged
+    // and the push dropped.
+    void enterPushTarget(bool found, int userType, const QString& noMatchLine,
+                         const std::function<void()>& store);
     void enterRole(int userType);
     void setMasterModeLook();
 
