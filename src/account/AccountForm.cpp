@@ -2,6 +2,8 @@
 
 #include "platform/ui/Fonts.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "ui/QVTBaseViewController.h"
 #include "ui/QVTTextField.h"
 #include "ui/ScrollView.h"
 
@@ -116,6 +118,59 @@ void endEditing(QWidget* view)
     QWidget* focus = QApplication::focusWidget();
     if (focus && (focus == view || view->isAncestorOf(focus)))
         focus->clearFocus();
+}
+
+ScreenFrame makeScreenFrame(QVTBaseViewController* screen, const QString& title, int titleX, int formHeight)
+{
+    QWidget* root = screen->view();
+    const QRect bounds = ui::mainScreenBounds();
+    root->resize(bounds.size());
+
+    ScreenFrame frame;
+    frame.bar = makeTitleBar(root, title, titleX);
+    screen->setLbTitle(frame.bar.title);
+    QObject::connect(frame.bar.back, &QPushButton::clicked, screen, [screen] { screen->backButtonAction(); });
+
+    frame.scroll = makeScrollView(root, kTitleBarHeight);
+    frame.content = frame.scroll->widget();
+    screen->setScrollViewForVisible(frame.scroll);
+
+    frame.contents = new ui::View(frame.content);
+    frame.contents->setObjectName(QStringLiteral("contentsView"));
+    frame.contents->setGeometry(0, 0, bounds.width(), formHeight);
+    return frame;
+}
+
+void openPinKeypad(QVTBaseViewController* screen, QLineEdit* field, QWidget* scrollView)
+{
+    field->clear();
+    screen->showNumKeyForViewMode(field, scrollView);
+}
+
+void endEditingAndKeypad(QVTBaseViewController* screen, ScrollView* scrollView)
+{
+    endEditing(screen->view());
+    screen->hideNumKeyForViewMode(scrollView);
+}
+
+void keypadToolbarStep(QVTBaseViewController* screen, ScrollView* scrollView, int type,
+                       const std::function<void()>& previous, const std::function<void()>& next)
+{
+    if (!screen->getFilter())
+        return;
+    switch (type) {
+    case QVTBaseViewController::kToolbarConfirm:
+        screen->hideNumKeyForViewMode(scrollView);
+        break;
+    case QVTBaseViewController::kToolbarPrev:
+        previous();
+        break;
+    case QVTBaseViewController::kToolbarNext:
+        next();
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace hc::AccountForm

@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -14,6 +16,7 @@ class QWidget;
 
 namespace hc {
 
+class QVTBaseViewController;
 class QVTTextField;
 class ScrollView;
 
@@ -59,6 +62,31 @@ PinRow makePinRow(QWidget* parent, const QString& fieldName, const QString& butt
 
 // Ends editing in view: the focused widget inside it, if any, loses the focus.
 void endEditing(QWidget* view);
+
+// The frame every certification and PIN screen starts from, on screen's view resized to the main
+// screen bounds: the title bar (its label becomes the screen's lbTitle, its back button runs the
+// screen's backButtonAction), the scroll view below it (the screen's scrollViewForVisible) and in
+// its content widget the "contentsView", as wide as the screen and formHeight high.
+struct ScreenFrame
+{
+    TitleBar bar;
+    ScrollView* scroll = nullptr;
+    QWidget* content = nullptr; // the scroll view's widget()
+    ui::View* contents = nullptr;
+};
+ScreenFrame makeScreenFrame(QVTBaseViewController* screen, const QString& title, int titleX, int formHeight);
+
+// Empties the PIN field and opens a fresh secure number keypad for it on screen.
+void openPinKeypad(QVTBaseViewController* screen, QLineEdit* field, QWidget* scrollView);
+
+// Ends editing in screen's view, then closes its keypad (zeroing scrollView's insets).
+void endEditingAndKeypad(QVTBaseViewController* screen, ScrollView* scrollView);
+
+// A keypad toolbar button of a PIN screen, after the base class's step: only while a keypad was
+// opened on screen, "확인" (0) closes it, "이전" (5) runs previous and "다음" (4) runs next; any
+// other type does nothing.
+void keypadToolbarStep(QVTBaseViewController* screen, ScrollView* scrollView, int type,
+                       const std::function<void()>& previous, const std::function<void()>& next);
 
 } // namespace AccountForm
 } // namespace hc

@@ -2,6 +2,7 @@
 
 #include "model/QVTResponse_Header.h"
 #include "net/QVTHTTPClient.h"
+#include "ui/QVTPopupView.h"
 
 namespace hc {
 
@@ -17,4 +18,31 @@ bool isSuccessReply(const std::optional<QVTOrderedDictionary>& dictionary)
     return header.initWithString(text) && header.isSuccess();
 }
 
+namespace AccountReply {
+
+void showNotice(QVTBaseViewController* screen, const QString& message)
+{
+    screen->showAlertWithTitle(QVTBaseViewController::kAlertTitle, message, {QStringLiteral("확인")})->open();
+}
+
+bool refuse(QVTBaseViewController* screen, const std::optional<QString>& refusal)
+{
+    if (!refusal)
+        return false;
+    showNotice(screen, *refusal);
+    return true;
+}
+
+bool accept(QVTBaseViewController* screen, const QString& workCode,
+            const std::optional<QVTOrderedDictionary>& dictionary, const std::optional<QString>& error)
+{
+    screen->responseAPI(workCode, dictionary, error);
+    if (dictionary)
+        return isSuccessReply(dictionary);
+    if (error)
+        showNotice(screen, *error);
+    return false;
+}
+
+} // namespace AccountReply
 } // namespace hc

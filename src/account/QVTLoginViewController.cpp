@@ -5,8 +5,8 @@
 #include "model/QVTResponse_Header.h"
 #include "model/QVTResponse_Login.h"
 #include "model/Settings.h"
-#include "platform/HiddenConfig.h"
 #include "net/QVTHTTPClient.h"
+#include "platform/HiddenConfig.h"
 #include "platform/Log.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/LongPressRecognizer.h"
@@ -28,6 +28,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
+
+#include <functional>
 
 namespace hc {
 
@@ -87,6 +89,18 @@ void moveToMain()
 {
     if (AppDelegateInterface* delegate = appDelegate())
         delegate->moveToMain();
+}
+
+// The last of rows whose codeOf() equals code; none for an empty code.
+template <class Row, class CodeOf>
+std::optional<Row> rowWithCode(const QList<Row>& rows, const QString& code, CodeOf codeOf)
+{
+    std::optional<Row> found;
+    for (const Row& row : rows) {
+        if (!code.isEmpty() && std::invoke(codeOf, row) == code)
+            found = row;
+    }
+    return found;
 }
 
 QVTUserInfo& user()
@@ -508,6 +522,35 @@ void QVTLoginViewController::selectUserType()
     chooseRole();
 }
 
+void QVTLoginViewController::dropPendingPush()
+{
+    clearPendingPush();
+    chooseRole();
+}
+
+std::function<void()> QVTLoginViewController::pushDropper()
+{
+    QPointer<QVTLoginViewController> self(this);
+    return [self] {
+        if (self)
+            self->dropPendingPush();
+    };
+}
+
+void QVTLoginViewController::enterPushTarget(bool found, int userType, const QString& noMatchLine,
+                                             const std::function<void()>& store)
+{
+    if (!found) {
+        qCInfo(lcAccount).noquote() << noMatchLine;
+        dropPendingPush();
+        return;
+    }
+    user().setSelectUserType(userType);
+    store();
+    moveToMain();
+    testUserCheck();
+}
+
 void QVTLoginViewController::routePushToRecipient(const QVTPushInfo& push)
 {
     QPointer<QVTLoginViewController> self(this);
@@ -516,29 +559,12 @@ void QVTLoginViewController::routePushToRecipient(const QVTPushInfo& push)
         [self, allowNum](const QList<QVTReciver>& recipients) {
             if (!self)
                 return;
-            std::optional<QVTReciver> found;
-            for (const QVTReciver& recipient : recipients) {
-                if (!allowNum.isEmpty() && recipient.allowNum() == allowNum)
-                    found = recipient;
-            }
-            if (!found) {
-                qCInfo(lcAccount).noquote()
-                    << QStringLiteral("push: the recipient is not the user's; dropped");
-                self->clearPendingPush();
-                self->chooseRole();
-                return;
-            }
-            user().setSelectUserType(QVTUserType_Receiver);
-            user().setSelectReciverInfo(found);
-            moveToMain();
-            testUserCheck();
+            const std::optional<QVTReciver> found = rowWithCode(recipients, allowNum, &QVTReciver::allowNum);
+            self->enterPushTarget(found.has_value(), QVTUserType_Receiver,
+                                  QStringLiteral("push: the recipient is not the user's; dropped"),
+                                  [&found] { user().setSelectReciverInfo(found); });
         },
-        [self] {
-            if (!self)
-                return;
-            self->clearPendingPush();
-            self->chooseRole();
-        });
+        pushDropper());
 }
 
 void QVTLoginViewController::routePushToAgency(const QVTPushInfo& push)
@@ -549,30 +575,16 @@ void QVTLoginViewController::routePushToAgency(const QVTPushInfo& push)
         [self, code](const QList<QVTAgency>& agencies) {
             if (!self)
                 return;
-            std::optional<QVTAgency> found;
-            for (const QVTAgency& agency : agencies) {
-                if (!code.isEmpty() && agency.code() == code)
-                    found = agency;
-            }
-            if (!found) {
-                qCInfo(lcAccount).noquote() << QStringLiteral("push: the agency is not the user's; dropped");
-                self->clearPendingPush();
-                self->chooseRole();
-                return;
-            }
-            user().setSelectUserType(QVTUserType_AgencyManager);
-            user().setSelectAgencyInfo(found);
-            if (auto* main = dynamic_cast<MainScreenRole*>(self->mainViewController()))
-                main->setSAgencyManager_LoadPage(QStringLiteral("2"));
-            moveToMain();
-            testUserCheck();
+            const std::optional<QVTAgency> found = rowWithCode(agencies, code, &QVTAgency::code);
+            self->enterPushTarget(
+                found.has_value(), QVTUserType_AgencyManager,
+                QStringLiteral("push: the agency is not the user's; dropped"), [&found, &self] {
+                    user().setSelectAgencyInfo(found);
+                    if (auto* main = dynamic_cast<MainScreenRole*>(self->mainViewController()))
+                        main->setSAgencyManager_LoadPage(QStringLiteral("2"));
+                });
         },
-        [self] {
-            if (!self)
-                return;
-            self->clearPendingPush();
-            self->chooseRole();
-        });
+        pushDropper());
 }
 
 void QVTLoginViewController::enterRole(int userType)

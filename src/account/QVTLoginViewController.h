@@ -56,6 +56,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
+
 class QPushButton;
 class QVTResponse_Login;
 
@@ -161,6 +163,15 @@ private:
     void routePushToRecipient(const QVTPushInfo& push);
     void routePushToAgency(const QVTPushInfo& push);
     void clearPendingPush();
+    // clearPendingPush(), then chooseRole().
+    void dropPendingPush();
+    // dropPendingPush() while this screen still exists: the failure step of the push routes.
+    std::function<void()> pushDropper();
+    // A push route's rows are in: with the push's row found, the user type is set, store() keeps the
+    // row and the main screen follows (with the test-user check); without it noMatchLine is logged
+    // and the push dropped.
+    void enterPushTarget(bool found, int userType, const QString& noMatchLine,
+                         const std::function<void()>& store);
     void enterRole(int userType);
     void setMasterModeLook();
 

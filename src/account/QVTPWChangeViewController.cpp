@@ -17,10 +17,6 @@
 
 namespace hc {
 
-namespace {
-const QStringList kOk = {QStringLiteral("확인")};
-}
-
 QVTPWChangeViewController::QVTPWChangeViewController(QObject* parent) : QVTBaseViewController(parent) {}
 
 QString QVTPWChangeViewController::pinChangeData(const QString& currentPin, const QString& pin)
@@ -31,26 +27,14 @@ QString QVTPWChangeViewController::pinChangeData(const QString& currentPin, cons
 void QVTPWChangeViewController::viewDidLoad()
 {
     QVTBaseViewController::viewDidLoad();
-    QWidget* root = view();
-    const QRect screen = ui::mainScreenBounds();
-    root->resize(screen.size());
+    const AccountForm::ScreenFrame frame = AccountForm::makeScreenFrame(this, kTitle, 60, kFormHeight);
+    m_btnBack = frame.bar.back;
+    m_scrollView = frame.scroll;
+    m_scrollContent = frame.content;
+    m_contentsView = frame.contents;
 
-    const AccountForm::TitleBar bar = AccountForm::makeTitleBar(root, kTitle, 60);
-    setLbTitle(bar.title);
-    m_btnBack = bar.back;
-    connect(m_btnBack, &QPushButton::clicked, this, [this] { backButtonAction(); });
-
-    m_scrollView = AccountForm::makeScrollView(root, AccountForm::kTitleBarHeight);
-    m_scrollContent = m_scrollView->widget();
-    setScrollViewForVisible(m_scrollView);
-
-    const int width = screen.width();
     const int left = 20;
-    const int inner = width - 2 * left;
-    m_contentsView = new ui::View(m_scrollContent);
-    m_contentsView->setObjectName(QStringLiteral("contentsView"));
-    m_contentsView->setGeometry(0, 0, width, kFormHeight);
-
+    const int inner = m_contentsView->width() - 2 * left;
     struct Row
     {
         const char* field;
@@ -93,11 +77,6 @@ void QVTPWChangeViewController::viewWillAppear(bool animated)
     m_scrollContent->resize(m_scrollView->width(), qMax(kFormHeight, m_scrollView->height()));
 }
 
-void QVTPWChangeViewController::showNotice(const QString& message)
-{
-    showAlertWithTitle(kAlertTitle, message, kOk)->open();
-}
-
 // --- keypad --------------------------------------------------------------------------------------
 
 QVTTextField* QVTPWChangeViewController::keypadField() const
@@ -116,23 +95,20 @@ QVTTextField* QVTPWChangeViewController::keypadField() const
 
 void QVTPWChangeViewController::prepwInputButtonAction()
 {
-    m_tfPrePW->clear();
     m_keypadIndex = 0;
-    showNumKeyForViewMode(m_tfPrePW, m_scrollView);
+    AccountForm::openPinKeypad(this, m_tfPrePW, m_scrollView);
 }
 
 void QVTPWChangeViewController::pwInputButtonAction()
 {
-    m_tfPW->clear();
     m_keypadIndex = 1;
-    showNumKeyForViewMode(m_tfPW, m_scrollView);
+    AccountForm::openPinKeypad(this, m_tfPW, m_scrollView);
 }
 
 void QVTPWChangeViewController::pwReInputButtonAction()
 {
-    m_tfPWRe->clear();
     m_keypadIndex = 2;
-    showNumKeyForViewMode(m_tfPWRe, m_scrollView);
+    AccountForm::openPinKeypad(this, m_tfPWRe, m_scrollView);
 }
 
 void QVTPWChangeViewController::onPressKeyveil(const QByteArray& encData, const QString& encText,
@@ -146,70 +122,48 @@ void QVTPWChangeViewController::onPressKeyveil(const QByteArray& encData, const 
 void QVTPWChangeViewController::KeyveilToolbarButtonClick(int type, QPushButton* button)
 {
     QVTBaseViewController::KeyveilToolbarButtonClick(type, button);
-    if (!getFilter())
-        return;
-    switch (type) {
-    case kToolbarConfirm:
-        hideNumKeyForViewMode(m_scrollView);
-        break;
-    case kToolbarPrev:
-        if (m_keypadIndex == 1)
-            prepwInputButtonAction();
-        else if (m_keypadIndex == 2)
-            pwInputButtonAction();
-        break;
-    case kToolbarNext:
-        if (m_keypadIndex == 0)
-            pwInputButtonAction();
-        else if (m_keypadIndex == 1)
-            pwReInputButtonAction();
-        break;
-    default:
-        break;
-    }
+    AccountForm::keypadToolbarStep(
+        this, m_scrollView, type,
+        [this] {
+            if (m_keypadIndex == 1)
+                prepwInputButtonAction();
+            else if (m_keypadIndex == 2)
+                pwInputButtonAction();
+        },
+        [this] {
+            if (m_keypadIndex == 0)
+                pwInputButtonAction();
+            else if (m_keypadIndex == 1)
+                pwReInputButtonAction();
+        });
 }
 
 // --- confirm -------------------------------------------------------------------------------------
 
 void QVTPWChangeViewController::confirmButtonAction()
 {
-    AccountForm::endEditing(view());
-    hideNumKeyForViewMode(m_scrollView);
+    AccountForm::endEditingAndKeypad(this, m_scrollView);
     const QString currentPin = m_tfPrePW->text();
     const QString pin = m_tfPW->text();
-    if (const std::optional<QString> refusal =
-            AccountInputChecks::pinChange(currentPin, pin, m_tfPWRe->text())) {
-        showNotice(*refusal);
+    if (AccountReply::refuse(this, AccountInputChecks::pinChange(currentPin, pin, m_tfPWRe->text())))
         return;
-    }
     qCInfo(lcAccount).noquote()
         << QStringLiteral("PIN change sent for %1").arg(maskLoginID(appInfo().userInfo().loginID()));
-    QPointer<QVTPWChangeViewController> self(this);
     sendRequest(kChangePinWorkCode, pinChangeData(currentPin, pin), std::nullopt,
-                [self](const QString& code, const std::optional<QVTOrderedDictionary>& dictionary,
-                       const std::optional<QString>& error) {
-                    if (self)
-                        self->changeResult(code, dictionary, error);
-                });
+                AccountReply::to(this, &QVTPWChangeViewController::changeResult));
 }
 
 void QVTPWChangeViewController::changeResult(const QString& workCode,
                                              const std::optional<QVTOrderedDictionary>& dictionary,
                                              const std::optional<QString>& error)
 {
-    responseAPI(workCode, dictionary, error);
-    if (dictionary) {
-        if (!isSuccessReply(dictionary))
-            return;
-        QPointer<QVTPWChangeViewController> self(this);
-        showAlertWithTitle(kAlertTitle, kChangeDoneText, kOk)->open([self](int) {
-            if (self && self->navigationController())
-                self->navigationController()->popToRootViewController(true);
-        });
+    if (!AccountReply::accept(this, workCode, dictionary, error))
         return;
-    }
-    if (error)
-        showNotice(*error);
+    QPointer<QVTPWChangeViewController> self(this);
+    showAlertWithTitle(kAlertTitle, kChangeDoneText, {QStringLiteral("확인")})->open([self](int) {
+        if (self && self->navigationController())
+            self->navigationController()->popToRootViewController(true);
+    });
 }
 
 } // namespace hc

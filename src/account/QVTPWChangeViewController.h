@@ -74,7 +74,6 @@ protected:
 private:
     void changeResult(const QString& workCode, const std::optional<QVTOrderedDictionary>& dictionary,
                       const std::optional<QString>& error);
-    void showNotice(const QString& message);
     QVTTextField* keypadField() const;
 
     int m_keypadIndex = 0;

@@ -6,8 +6,8 @@
 #include "account/AccountReply.h"
 #include "model/QVTAppInfo.h"
 #include "model/Settings.h"
-#include "platform/HiddenConfig.h"
 #include "net/QVTHTTPClient.h"
+#include "platform/HiddenConfig.h"
 #include "platform/Log.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
@@ -23,10 +23,6 @@
 #include <QPushButton>
 
 namespace hc {
-
-namespace {
-const QStringList kOk = {QStringLiteral("확인")};
-}
 
 QVTPWSettingViewController::QVTPWSettingViewController(QObject* parent) : QVTBaseViewController(parent) {}
 
@@ -44,28 +40,17 @@ QString QVTPWSettingViewController::termsPageURL()
 void QVTPWSettingViewController::viewDidLoad()
 {
     QVTBaseViewController::viewDidLoad();
-    QWidget* root = view();
-    const QRect screen = ui::mainScreenBounds();
-    root->resize(screen.size());
+    const AccountForm::ScreenFrame frame =
+        AccountForm::makeScreenFrame(this, m_isStartFirst ? kSetTitle : kResetTitle,
+                                     m_isStartFirst ? kSetTitleX : kResetTitleX, kFormHeight);
+    m_topTitleView = frame.bar.titleView;
+    m_btnBack = frame.bar.back;
+    m_scrollView = frame.scroll;
+    m_scrollContent = frame.content;
+    m_contentsView = frame.contents;
 
-    const AccountForm::TitleBar bar = AccountForm::makeTitleBar(
-        root, m_isStartFirst ? kSetTitle : kResetTitle, m_isStartFirst ? kSetTitleX : kResetTitleX);
-    setLbTitle(bar.title);
-    m_topTitleView = bar.titleView;
-    m_btnBack = bar.back;
-    connect(m_btnBack, &QPushButton::clicked, this, [this] { backButtonAction(); });
-
-    m_scrollView = AccountForm::makeScrollView(root, AccountForm::kTitleBarHeight);
-    m_scrollContent = m_scrollView->widget();
-    setScrollViewForVisible(m_scrollView);
-
-    const int width = screen.width();
     const int left = 20;
-    const int inner = width - 2 * left;
-    m_contentsView = new ui::View(m_scrollContent);
-    m_contentsView->setObjectName(QStringLiteral("contentsView"));
-    m_contentsView->setGeometry(0, 0, width, kFormHeight);
-
+    const int inner = m_contentsView->width() - 2 * left;
     AccountForm::makeLabel(m_contentsView, QStringLiteral("lbBirthDay"), QStringLiteral("생년월일"),
                            QRect(left, 16, inner, 22));
     m_tfBirthDay = AccountForm::makeTextField(m_contentsView, QStringLiteral("tfBirthDay"),
@@ -121,11 +106,6 @@ bool QVTPWSettingViewController::eventFilter(QObject* watched, QEvent* event)
     return QVTBaseViewController::eventFilter(watched, event);
 }
 
-void QVTPWSettingViewController::showNotice(const QString& message)
-{
-    showAlertWithTitle(kAlertTitle, message, kOk)->open();
-}
-
 // --- keypad --------------------------------------------------------------------------------------
 
 QVTTextField* QVTPWSettingViewController::keypadField() const
@@ -135,16 +115,14 @@ QVTTextField* QVTPWSettingViewController::keypadField() const
 
 void QVTPWSettingViewController::pwInputButtonAction()
 {
-    m_tfPW->clear();
     m_keypadIndex = 0;
-    showNumKeyForViewMode(m_tfPW, m_scrollView);
+    AccountForm::openPinKeypad(this, m_tfPW, m_scrollView);
 }
 
 void QVTPWSettingViewController::pwReInputButtonAction()
 {
-    m_tfPWRe->clear();
     m_keypadIndex = 1;
-    showNumKeyForViewMode(m_tfPWRe, m_scrollView);
+    AccountForm::openPinKeypad(this, m_tfPWRe, m_scrollView);
 }
 
 void QVTPWSettingViewController::onPressKeyveil(const QByteArray& encData, const QString& encText,
@@ -157,82 +135,60 @@ void QVTPWSettingViewController::onPressKeyveil(const QByteArray& encData, const
 void QVTPWSettingViewController::KeyveilToolbarButtonClick(int type, QPushButton* button)
 {
     QVTBaseViewController::KeyveilToolbarButtonClick(type, button);
-    if (!getFilter())
-        return;
     const bool onConfirmation = m_keypadIndex == 1;
-    switch (type) {
-    case kToolbarConfirm:
-        hideNumKeyForViewMode(m_scrollView);
-        break;
-    case kToolbarPrev:
-        if (onConfirmation) {
-            pwInputButtonAction();
-        } else {
-            hideNumKeyForViewMode(m_scrollView);
-            m_tfBirthDay->setFocus();
-        }
-        break;
-    case kToolbarNext:
-        if (!onConfirmation)
-            pwReInputButtonAction();
-        break;
-    default:
-        break;
-    }
+    AccountForm::keypadToolbarStep(
+        this, m_scrollView, type,
+        [this, onConfirmation] {
+            if (onConfirmation) {
+                pwInputButtonAction();
+            } else {
+                hideNumKeyForViewMode(m_scrollView);
+                m_tfBirthDay->setFocus();
+            }
+        },
+        [this, onConfirmation] {
+            if (!onConfirmation)
+                pwReInputButtonAction();
+        });
 }
 
 // --- confirm -------------------------------------------------------------------------------------
 
 void QVTPWSettingViewController::confirmButtonAction()
 {
-    AccountForm::endEditing(view());
-    hideNumKeyForViewMode(m_scrollView);
+    AccountForm::endEditingAndKeypad(this, m_scrollView);
     const QString birthDay = m_tfBirthDay->text();
     const QString pin = m_tfPW->text();
-    if (const std::optional<QString> refusal =
-            AccountInputChecks::pinSetting(birthDay, pin, m_tfPWRe->text())) {
-        showNotice(*refusal);
+    if (AccountReply::refuse(this, AccountInputChecks::pinSetting(birthDay, pin, m_tfPWRe->text())))
         return;
-    }
     const QString workCode = m_isStartFirst ? kFirstPinWorkCode : kResetPinWorkCode;
     qCInfo(lcAccount).noquote() << QStringLiteral("%1 sent for %2")
                                        .arg(m_isStartFirst ? QStringLiteral("first PIN")
                                                            : QStringLiteral("PIN reset"),
                                             maskLoginID(appInfo().userInfo().loginID()));
-    QPointer<QVTPWSettingViewController> self(this);
     sendRequest(workCode, pinData(birthDay, pin), std::nullopt,
-                [self](const QString& code, const std::optional<QVTOrderedDictionary>& dictionary,
-                       const std::optional<QString>& error) {
-                    if (self)
-                        self->pinResult(code, dictionary, error);
-                });
+                AccountReply::to(this, &QVTPWSettingViewController::pinResult));
 }
 
 void QVTPWSettingViewController::pinResult(const QString& workCode,
                                            const std::optional<QVTOrderedDictionary>& dictionary,
                                            const std::optional<QString>& error)
 {
-    responseAPI(workCode, dictionary, error);
-    if (dictionary) {
-        if (!isSuccessReply(dictionary))
-            return;
-        if (m_isStartFirst) {
-            pushTermsPage();
-            return;
-        }
-        QPointer<QVTPWSettingViewController> self(this);
-        showAlertWithTitle(kAlertTitle, kResetDoneText, kOk)->open([self](int) {
-            // The count first: the login screen reads it as it appears during the pop.
-            Settings::setLoginCnt(QStringLiteral("0"));
-            if (!self)
-                return;
-            if (ui::NavigationController* stack = loginStackFor(self))
-                stack->popToRootViewController(true);
-        });
+    if (!AccountReply::accept(this, workCode, dictionary, error))
+        return;
+    if (m_isStartFirst) {
+        pushTermsPage();
         return;
     }
-    if (error)
-        showNotice(*error);
+    QPointer<QVTPWSettingViewController> self(this);
+    showAlertWithTitle(kAlertTitle, kResetDoneText, {QStringLiteral("확인")})->open([self](int) {
+        // The count first: the login screen reads it as it appears during the pop.
+        Settings::setLoginCnt(QStringLiteral("0"));
+        if (!self)
+            return;
+        if (ui::NavigationController* stack = loginStackFor(self))
+            stack->popToRootViewController(true);
+    });
 }
 
 void QVTPWSettingViewController::pushTermsPage()
@@ -250,24 +206,13 @@ void QVTPWSettingViewController::pushTermsPage()
 
 void QVTPWSettingViewController::exitButtonAction()
 {
-    AccountForm::endEditing(view());
-    hideNumKeyForViewMode(m_scrollView);
-    if (m_isStartFirst)
-        exitApp(true);
-    else
-        backButtonAction();
+    AccountForm::endEditingAndKeypad(this, m_scrollView);
+    exitOrGoBack(this, m_isStartFirst);
 }
 
 void QVTPWSettingViewController::backButtonAction()
 {
-    QPointer<QVTPWSettingViewController> self(this);
-    showAlertWithTitle(kAlertTitle, kCancelQuestionText, {QStringLiteral("취소"), QStringLiteral("확인")})
-        ->open([self](int index) {
-            if (index != 1 || !self)
-                return;
-            if (ui::NavigationController* stack = loginStackFor(self))
-                stack->popToRootViewController(true);
-        });
+    askCancelToLoginRoot(this);
 }
 
 } // namespace hc

@@ -50,7 +50,6 @@ public:
     static inline const QString kResetTitle = QStringLiteral("비밀번호 재설정");
     static inline const QString kTermsTitle = QStringLiteral("이용약관 동의");
     static inline const QString kResetDoneText = QStringLiteral("비밀번호 재설정을 완료했습니다.");
-    static inline const QString kCancelQuestionText = QStringLiteral("취소할까요?");
     static inline const QString kSpokenGuide = QStringLiteral("비밀번호는 숫자로만 6자리로 입력하세요.");
     static inline const QString kFirstPinWorkCode = QStringLiteral("03");
     static inline const QString kResetPinWorkCode = QStringLiteral("33");
@@ -101,7 +100,6 @@ private:
     void pinResult(const QString& workCode, const std::optional<QVTOrderedDictionary>& dictionary,
                    const std::optional<QString>& error);
     void pushTermsPage();
-    void showNotice(const QString& message);
     QVTTextField* keypadField() const;
 
     bool m_isStartFirst = false;

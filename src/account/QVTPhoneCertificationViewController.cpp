@@ -23,7 +23,6 @@
 namespace hc {
 
 namespace {
-const QStringList kOk = {QStringLiteral("확인")};
 const QString kSmsInfoText =
     QStringLiteral("휴대폰 번호를 입력하고 인증번호요청 버튼을 누르면 인증번호가 SMS로 발송됩니다.\n"
                    "인증번호를 받지 못했으면 잠시 후 다시 요청하세요.");
@@ -44,26 +43,16 @@ QString QVTPhoneCertificationViewController::certificationData(const QString& ce
 void QVTPhoneCertificationViewController::viewDidLoad()
 {
     QVTBaseViewController::viewDidLoad();
-    QWidget* root = view();
-    const QRect screen = ui::mainScreenBounds();
-    root->resize(screen.size());
+    const AccountForm::ScreenFrame frame = AccountForm::makeScreenFrame(this, kTitle, 60, kFormHeight);
+    m_btnBack = frame.bar.back;
+    m_scrollView = frame.scroll;
+    m_scrollContent = frame.content;
+    m_contentsView = frame.contents;
 
-    const AccountForm::TitleBar bar = AccountForm::makeTitleBar(root, kTitle, 60);
-    setLbTitle(bar.title);
-    m_btnBack = bar.back;
-    connect(m_btnBack, &QPushButton::clicked, this, [this] { backButtonAction(); });
-
-    m_scrollView = AccountForm::makeScrollView(root, AccountForm::kTitleBarHeight);
-    m_scrollContent = m_scrollView->widget();
-    setScrollViewForVisible(m_scrollView);
-
-    const int width = screen.width();
+    const int width = m_contentsView->width();
     const int left = 20;
     const int buttonWidth = 110;
     const int fieldWidth = width - 2 * left - buttonWidth - 8;
-    m_contentsView = new ui::View(m_scrollContent);
-    m_contentsView->setObjectName(QStringLiteral("contentsView"));
-    m_contentsView->setGeometry(0, 0, width, kFormHeight);
 
     AccountForm::makeLabel(m_contentsView, QStringLiteral("lbPhoneNum"), QStringLiteral("휴대폰 번호"),
                            QRect(left, 16, width - 2 * left, 22));
@@ -120,16 +109,6 @@ void QVTPhoneCertificationViewController::viewWillAppear(bool animated)
     m_scrollContent->resize(m_scrollView->width(), kFormHeight + kContentExtra);
 }
 
-ui::NavigationController* QVTPhoneCertificationViewController::loginStack() const
-{
-    return loginStackFor(this);
-}
-
-void QVTPhoneCertificationViewController::showNotice(const QString& message)
-{
-    showAlertWithTitle(kAlertTitle, message, kOk)->open();
-}
-
 void QVTPhoneCertificationViewController::storeLoginID(const QString& phone)
 {
     appInfo().userInfo().setLoginID(phone);
@@ -145,36 +124,23 @@ void QVTPhoneCertificationViewController::sendPhoneNumButtonAction()
     AppDelegateInterface* delegate = appDelegate();
     const bool running = delegate && delegate->isCertificationTimerRunning();
     const int secondsLeft = delegate ? delegate->certificationButtonTimerCnt() : 0;
-    if (const std::optional<QString> refusal = AccountInputChecks::smsRequest(phone, running, secondsLeft)) {
-        showNotice(*refusal);
+    if (AccountReply::refuse(this, AccountInputChecks::smsRequest(phone, running, secondsLeft)))
         return;
-    }
     storeLoginID(phone);
     qCInfo(lcAccount).noquote() << QStringLiteral("SMS request for %1").arg(maskLoginID(phone));
-    QPointer<QVTPhoneCertificationViewController> self(this);
     sendRequest(kSmsRequestWorkCode, std::nullopt, std::nullopt,
-                [self](const QString& code, const std::optional<QVTOrderedDictionary>& dictionary,
-                       const std::optional<QString>& error) {
-                    if (self)
-                        self->smsRequestResult(code, dictionary, error);
-                });
+                AccountReply::to(this, &QVTPhoneCertificationViewController::smsRequestResult));
 }
 
 void QVTPhoneCertificationViewController::smsRequestResult(
     const QString& workCode, const std::optional<QVTOrderedDictionary>& dictionary,
     const std::optional<QString>& error)
 {
-    responseAPI(workCode, dictionary, error);
-    if (dictionary) {
-        if (!isSuccessReply(dictionary))
-            return;
-        if (AppDelegateInterface* delegate = appDelegate())
-            delegate->startCertificationTimer();
-        showNotice(kSmsSentText);
+    if (!AccountReply::accept(this, workCode, dictionary, error))
         return;
-    }
-    if (error)
-        showNotice(*error);
+    if (AppDelegateInterface* delegate = appDelegate())
+        delegate->startCertificationTimer();
+    AccountReply::showNotice(this, kSmsSentText);
 }
 
 // --- certification check -------------------------------------------------------------------------
@@ -184,45 +150,32 @@ void QVTPhoneCertificationViewController::sendCertificationNumButtonAction()
     AccountForm::endEditing(view());
     const QString number = m_tfCertificationNum->text();
     const QString phone = m_tfPhoneNum->text();
-    if (const std::optional<QString> refusal = AccountInputChecks::certification(number, phone)) {
-        showNotice(*refusal);
+    if (AccountReply::refuse(this, AccountInputChecks::certification(number, phone)))
         return;
-    }
     storeLoginID(phone);
     qCInfo(lcAccount).noquote() << QStringLiteral("certification check for %1 (%2)")
                                        .arg(maskLoginID(phone), m_isStartFirst
                                                                     ? QStringLiteral("first set-up")
                                                                     : QStringLiteral("PIN reset"));
-    QPointer<QVTPhoneCertificationViewController> self(this);
     sendRequest(kCertificationWorkCode, certificationData(number, m_isStartFirst), std::nullopt,
-                [self](const QString& code, const std::optional<QVTOrderedDictionary>& dictionary,
-                       const std::optional<QString>& error) {
-                    if (self)
-                        self->certificationResult(code, dictionary, error);
-                });
+                AccountReply::to(this, &QVTPhoneCertificationViewController::certificationResult));
 }
 
 void QVTPhoneCertificationViewController::certificationResult(
     const QString& workCode, const std::optional<QVTOrderedDictionary>& dictionary,
     const std::optional<QString>& error)
 {
-    responseAPI(workCode, dictionary, error);
-    if (dictionary) {
-        if (!isSuccessReply(dictionary))
-            return;
-        storeLoginID(m_tfPhoneNum->text());
-        auto* next = new QVTPWSettingViewController;
-        next->setIsStartFirst(m_isStartFirst);
-        if (AppDelegateInterface* delegate = appDelegate())
-            delegate->stopCertificationTimer();
-        if (ui::NavigationController* stack = loginStack())
-            stack->pushViewController(next, true);
-        else
-            delete next;
+    if (!AccountReply::accept(this, workCode, dictionary, error))
         return;
-    }
-    if (error)
-        showNotice(*error);
+    storeLoginID(m_tfPhoneNum->text());
+    auto* next = new QVTPWSettingViewController;
+    next->setIsStartFirst(m_isStartFirst);
+    if (AppDelegateInterface* delegate = appDelegate())
+        delegate->stopCertificationTimer();
+    if (ui::NavigationController* stack = loginStackFor(this))
+        stack->pushViewController(next, true);
+    else
+        delete next;
 }
 
 // --- leaving -------------------------------------------------------------------------------------
@@ -230,22 +183,12 @@ void QVTPhoneCertificationViewController::certificationResult(
 void QVTPhoneCertificationViewController::exitButtonAction()
 {
     AccountForm::endEditing(view());
-    if (m_isStartFirst)
-        exitApp(true);
-    else
-        backButtonAction();
+    exitOrGoBack(this, m_isStartFirst);
 }
 
 void QVTPhoneCertificationViewController::backButtonAction()
 {
-    QPointer<QVTPhoneCertificationViewController> self(this);
-    showAlertWithTitle(kAlertTitle, kCancelQuestionText, {QStringLiteral("취소"), QStringLiteral("확인")})
-        ->open([self](int index) {
-            if (index != 1 || !self)
-                return;
-            if (ui::NavigationController* stack = self->loginStack())
-                stack->popToRootViewController(true);
-        });
+    askCancelToLoginRoot(this);
 }
 
 } // namespace hc

@@ -47,7 +47,6 @@ class QVTPhoneCertificationViewController : public QVTBaseViewController
 public:
     static inline const QString kTitle = QStringLiteral("휴대폰 인증");
     static inline const QString kSmsSentText = QStringLiteral("인증번호가 SMS로 발송되었습니다.");
-    static inline const QString kCancelQuestionText = QStringLiteral("취소할까요?");
     static inline const QString kSpokenGuide = QStringLiteral(
         "인증번호요청 버튼을 클릭 후, SMS로 전송된 인증번호 입력, 그리고 인증번호 확인 버튼을 클릭하세요.");
     static inline const QString kSmsRequestWorkCode = QStringLiteral("34");
@@ -91,8 +90,6 @@ private:
     void certificationResult(const QString& workCode, const std::optional<QVTOrderedDictionary>& dictionary,
                              const std::optional<QString>& error);
     void storeLoginID(const QString& phone);
-    void showNotice(const QString& message);
-    ui::NavigationController* loginStack() const;
 
     bool m_isStartFirst = false;
     QPointer<ScrollView> m_scrollView;

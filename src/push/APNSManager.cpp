@@ -1,6 +1,7 @@
 #include "push/APNSManager.h"
 
 #include "platform/Log.h"
+#include "push/ExchangeSocket.h"
 #include "push/StaticManager.h"
 
 #include <QCoreApplication>
@@ -19,8 +20,7 @@ const QString kRetryLimit = QStringLiteral("APNSManager: 서버접속 실패! IP
 
 QString exceptionText(const wire::WireFailure& failure)
 {
-    return QStringLiteral("APNSManager: exception Name:%1, reason:%2")
-        .arg(QLatin1String(wire::wireErrorName(failure.error)), QString::fromStdString(failure.what()));
+    return wireExceptionText(QStringLiteral("APNSManager: exception"), failure);
 }
 
 // A received field for a log line: UTF-8 text without its NUL padding, control characters shown
@@ -56,8 +56,8 @@ bool APNSManager::RedirectPolicy::allowsHost(const QString& host) const
 
 APNSManager::APNSManager(CompleteBlock complete, ReportBlock report, LogBlock log, ErrorBlock error,
                          std::shared_ptr<PushTimers> timers, RedirectPolicy policy, QObject* parent)
-    : QObject(parent), m_complete(std::move(complete)), m_report(std::move(report)), m_log(std::move(log)),
-      m_error(std::move(error)), m_timers(std::move(timers)), m_policy(std::move(policy))
+    : QObject(parent), m_complete(std::move(complete)), m_report(std::move(report)),
+      m_error(std::move(error)), m_link(std::move(timers), std::move(log)), m_policy(std::move(policy))
 {
 }
 
@@ -69,42 +69,26 @@ APNSManager::~APNSManager()
 void APNSManager::release()
 {
     m_isProcess = false;
-    m_endTimer.reset();
-    dropSocket();
+    m_link.cancelEnd();
+    m_link.drop();
     m_complete = nullptr;
     m_report = nullptr;
-    m_log = nullptr;
+    m_link.releaseLog();
     m_error = nullptr;
     m_socketBuffer.clear();
     m_networkError.reset();
 }
 
-void APNSManager::dropSocket()
-{
-    if (!m_socket)
-        return;
-    m_socket->silence();
-    m_socket->deleteLater();
-    m_socket = nullptr;
-}
-
-void APNSManager::logWhenOn(const QString& line) const
-{
-    if (StaticManager::isLog() && m_log)
-        m_log(line);
-}
-
 bool APNSManager::createSocket()
 {
-    dropSocket();
     m_assembler = wire::ServerFrameAssembler();
     m_socketBuffer.clear();
-    m_socket = new PushSocket(this, *m_timers, this);
-    m_socket->setUserData(kSocketUserData);
+    PushSocket* socket = m_link.renew(this, this);
+    socket->setUserData(kSocketUserData);
     const QString host = StaticManager::getPushServerIP();
     const quint16 port = quint16(StaticManager::getAPRPort());
-    logWhenOn(QStringLiteral("APNSManager: (%1:%2)소켓연결시도..").arg(host).arg(port));
-    if (!m_socket->connectToHost(host, port, kConnectTimeout)) {
+    m_link.logWhenOn(QStringLiteral("APNSManager: (%1:%2)소켓연결시도..").arg(host).arg(port));
+    if (!socket->connectToHost(host, port, kConnectTimeout)) {
         m_networkError = PushError::exchange(kConnectFailed);
         onError();
         return false;
@@ -117,12 +101,12 @@ void APNSManager::onSocketDidConnect(PushSocket*, const QString&, quint16)
     qCDebug(lcPush).noquote() << "writeData before";
     writeData(wire::kTypeListRequest);
     qCDebug(lcPush).noquote() << "writeData after";
-    logWhenOn(QStringLiteral("APNSManager: 소켓연결.."));
+    m_link.logWhenOn(QStringLiteral("APNSManager: 소켓연결.."));
 }
 
 void APNSManager::writeData(int type)
 {
-    if (!m_socket || type != wire::kTypeListRequest)
+    if (!m_link.socket() || type != wire::kTypeListRequest)
         return;
     const QByteArray token = StaticManager::getDeviceToken().value_or(QString()).toUtf8();
     const QByteArray appId = StaticManager::getAppId().value_or(QString()).toUtf8();
@@ -130,16 +114,12 @@ void APNSManager::writeData(int type)
         wire::writeMessageListRequest(std::string_view(token.constData(), std::size_t(token.size())),
                                       std::string_view(appId.constData(), std::size_t(appId.size())));
     if (!request.ok()) {
-        m_networkError =
-            PushError::exchange(QStringLiteral("apnsmanager write data exception Name:%1, reason:%2")
-                                    .arg(QLatin1String(wire::wireErrorName(request.failure.error)),
-                                         QString::fromStdString(request.failure.what())));
-        m_socket->disconnectNow();
+        m_networkError = PushError::exchange(
+            wireExceptionText(QStringLiteral("apnsmanager write data exception"), request.failure));
+        m_link.socket()->disconnectNow();
         return;
     }
-    const wire::Bytes& bytes = *request.value;
-    m_socket->write(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
-                    kIoTimeout, kRequestTag);
+    m_link.socket()->write(frameBytes(*request.value), kIoTimeout, kRequestTag);
 }
 
 void APNSManager::onSocketDidWrite(PushSocket* socket, long tag)
@@ -159,7 +139,7 @@ void APNSManager::onSocketDidRead(PushSocket* socket, const QByteArray& data, lo
         return;
     }
     if (state == wire::ServerFrameAssembler::State::Failed) {
-        logWhenOn(QStringLiteral("recieve data length wrong error..."));
+        m_link.logWhenOn(QStringLiteral("recieve data length wrong error..."));
         qCInfo(lcPush).noquote() << QStringLiteral("push frame refused: %1")
                                         .arg(QString::fromStdString(m_assembler.failure().what()));
         m_networkError = PushError::exchange(kLengthWrong);
@@ -172,7 +152,7 @@ void APNSManager::onSocketDidRead(PushSocket* socket, const QByteArray& data, lo
     const QByteArray frame = m_socketBuffer;
     m_socketBuffer.clear();
     const ReportBlock report = m_report;
-    const LogBlock log = StaticManager::isLog() ? m_log : LogBlock();
+    const LogBlock log = StaticManager::isLog() ? m_link.log() : LogBlock();
     const RedirectPolicy policy = m_policy;
     QPointer<APNSManager> self(this);
     QThreadPool::globalInstance()->start([frame, report, log, policy, self] {
@@ -189,7 +169,7 @@ void APNSManager::onSocketDidRead(PushSocket* socket, const QByteArray& data, lo
 
 void APNSManager::afterParse(const ParseResult& result)
 {
-    if (!m_socket || !m_isProcess)
+    if (!m_link.socket() || !m_isProcess)
         return;
     if (result.error)
         m_networkError = result.error;
@@ -199,10 +179,10 @@ void APNSManager::afterParse(const ParseResult& result)
     if (result.newPort)
         StaticManager::setAPRPort(*result.newPort);
     if (result.ack) {
-        m_socket->write(*result.ack, kIoTimeout, kAckTag);
-        m_socket->disconnectAfterWriting();
+        m_link.socket()->write(*result.ack, kIoTimeout, kAckTag);
+        m_link.socket()->disconnectAfterWriting();
     } else {
-        m_socket->disconnectNow();
+        m_link.socket()->disconnectNow();
     }
 }
 
@@ -308,13 +288,13 @@ APNSManager::ParseResult APNSManager::responseParser(const QByteArray& frame, co
         report(messages);
     say(QStringLiteral("APNSManager: 메시지 RESPONSE(%1개)").arg(messages.size()));
     const wire::Bytes ack = wire::writeMessageAck(ids);
-    out.ack = QByteArray(reinterpret_cast<const char*>(ack.data()), qsizetype(ack.size()));
+    out.ack = frameBytes(ack);
     return out;
 }
 
 void APNSManager::onSocketWillDisconnect(PushSocket*, const PushError& error)
 {
-    logWhenOn(QStringLiteral("willDisconnectWithError"));
+    m_link.logWhenOn(QStringLiteral("willDisconnectWithError"));
     m_networkError = error;
 }
 
@@ -323,7 +303,7 @@ void APNSManager::onSocketDidDisconnect(PushSocket*)
     if (m_networkError && m_networkError->isConnectTimeout()) {
         ++m_retryCount;
         if (m_retryCount <= kMaxRetries) {
-            logWhenOn(QStringLiteral("timeout.. 재접속중.. Retry(%1)").arg(m_retryCount));
+            m_link.logWhenOn(QStringLiteral("timeout.. 재접속중.. Retry(%1)").arg(m_retryCount));
             m_networkError.reset();
             createSocket();
             return;
@@ -338,22 +318,18 @@ void APNSManager::onSocketDidDisconnect(PushSocket*)
             StaticManager::setAPRPort(wire::kMessageListBasePort);
             return;
         }
-        logWhenOn(QStringLiteral("IP 변경.. 재접속중.. Retry(%1)").arg(m_retryCount));
+        m_link.logWhenOn(QStringLiteral("IP 변경.. 재접속중.. Retry(%1)").arg(m_retryCount));
         createSocket();
         return;
     }
     endAfterDelay();
-    logWhenOn(QStringLiteral("APNSManager: 소켓종료.."));
+    m_link.logWhenOn(QStringLiteral("APNSManager: 소켓종료.."));
 }
 
 void APNSManager::endAfterDelay()
 {
-    m_endTimer = m_timers->after(kEndDelay, "end", [this] {
-        if (m_networkError)
-            onError();
-        else
-            onComplete();
-    });
+    m_link.endAfter(
+        kEndDelay, m_networkError, [this] { onError(); }, [this] { onComplete(); });
 }
 
 void APNSManager::onComplete()

@@ -23,6 +23,7 @@
 // Logging: lines marked "when on" in the protocol go to the log block only while
 // StaticManager::isLog() is on; a few lines go to the category hc.push (debug). No line carries a
 // message's alert text or data record: entries are logged by id, push id, tags and lengths.
+#include "push/ExchangeSocket.h"
 #include "push/PushError.h"
 #include "push/PushSocket.h"
 #include "push/PushTimers.h"
@@ -114,16 +115,13 @@ private:
     void onSocketWillDisconnect(PushSocket* socket, const PushError& error) override;
     void onSocketDidDisconnect(PushSocket* socket) override;
 
-    void logWhenOn(const QString& line) const;
     void afterParse(const ParseResult& result);
     void endAfterDelay();
-    void dropSocket();
 
     CompleteBlock m_complete;
     ReportBlock m_report;
-    LogBlock m_log;
     ErrorBlock m_error;
-    std::shared_ptr<PushTimers> m_timers;
+    ExchangeSocket m_link; // the socket, the end timer and the log block
     RedirectPolicy m_policy;
 
     bool m_isProcess = true;
@@ -132,8 +130,6 @@ private:
     wire::ServerFrameAssembler m_assembler;
     bool m_redirect = false;
     int m_retryCount = 0;
-    PushSocket* m_socket = nullptr;
-    std::unique_ptr<PushTimer> m_endTimer;
 };
 
 } // namespace hc::push

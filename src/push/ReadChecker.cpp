@@ -1,6 +1,7 @@
 #include "push/ReadChecker.h"
 
 #include "platform/Log.h"
+#include "push/ExchangeSocket.h"
 #include "push/StaticManager.h"
 #include "push/wire/PushFrames.h"
 
@@ -8,41 +9,25 @@ namespace hc::push {
 
 ReadChecker::ReadChecker(CompleteBlock complete, LogBlock log, ErrorBlock error, int type,
                          std::shared_ptr<PushTimers> timers, QObject* parent)
-    : QObject(parent), m_complete(std::move(complete)), m_log(std::move(log)), m_error(std::move(error)),
-      m_type(type), m_timers(std::move(timers))
+    : QObject(parent), m_complete(std::move(complete)), m_error(std::move(error)), m_type(type),
+      m_link(std::move(timers), std::move(log))
 {
 }
 
 ReadChecker::~ReadChecker()
 {
-    m_endTimer.reset();
-    dropSocket();
-}
-
-void ReadChecker::dropSocket()
-{
-    if (!m_socket)
-        return;
-    m_socket->silence();
-    m_socket->deleteLater();
-    m_socket = nullptr;
-}
-
-void ReadChecker::logWhenOn(const QString& line) const
-{
-    if (StaticManager::isLog() && m_log)
-        m_log(line);
+    m_link.cancelEnd();
+    m_link.drop();
 }
 
 bool ReadChecker::createSocket()
 {
-    dropSocket();
     m_reply.clear();
-    m_socket = new PushSocket(this, *m_timers, this);
+    PushSocket* socket = m_link.renew(this, this);
     const QString host = StaticManager::getPushServerIP();
     const quint16 port = quint16(StaticManager::getMessageReadPort());
-    logWhenOn(QStringLiteral("ReadChecker: Connect IP : %1 Port : %2").arg(host).arg(port));
-    if (!m_socket->connectToHost(host, port, kConnectTimeout)) {
+    m_link.logWhenOn(QStringLiteral("ReadChecker: Connect IP : %1 Port : %2").arg(host).arg(port));
+    if (!socket->connectToHost(host, port, kConnectTimeout)) {
         m_networkError = PushError::exchange(QStringLiteral("ReadChecker: 소켓 연결 실패.."));
         onError();
         return false;
@@ -53,12 +38,12 @@ bool ReadChecker::createSocket()
 void ReadChecker::onSocketDidConnect(PushSocket*, const QString&, quint16)
 {
     writeData();
-    logWhenOn(QStringLiteral("ReadChecker: 소켓연결.."));
+    m_link.logWhenOn(QStringLiteral("ReadChecker: 소켓연결.."));
 }
 
 void ReadChecker::writeData()
 {
-    if (!m_socket)
+    if (!m_link.socket())
         return;
     const ReportData message = m_reportData ? *m_reportData : ReportData();
     wire::ReadCheckFields f;
@@ -71,16 +56,12 @@ void ReadChecker::writeData()
     f.outputPort = quint16(message.outputPort);
     const wire::Parsed<wire::Bytes> request = wire::writeReadCheckRequest(f);
     if (!request.ok()) {
-        m_networkError =
-            PushError::exchange(QStringLiteral("readchecker write data exception Name:%1, reason:%2")
-                                    .arg(QLatin1String(wire::wireErrorName(request.failure.error)),
-                                         QString::fromStdString(request.failure.what())));
-        m_socket->disconnectNow();
+        m_networkError = PushError::exchange(
+            wireExceptionText(QStringLiteral("readchecker write data exception"), request.failure));
+        m_link.socket()->disconnectNow();
         return;
     }
-    const wire::Bytes& bytes = *request.value;
-    m_socket->write(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
-                    kIoTimeout, 0);
+    m_link.socket()->write(frameBytes(*request.value), kIoTimeout, 0);
 }
 
 void ReadChecker::onSocketDidWrite(PushSocket* socket, long)
@@ -113,10 +94,8 @@ void ReadChecker::onSocketWillDisconnect(PushSocket*, const PushError& error)
         m_reply.size() < qsizetype(wire::kReadCheckReplyBytes)) {
         const wire::WireFailure failure{wire::WireError::ReplyTooShort, std::size_t(m_reply.size()),
                                         std::uint32_t(m_reply.size())};
-        m_networkError =
-            PushError::exchange(QStringLiteral("readchecker data read exception Name:%1, reason:%2")
-                                    .arg(QLatin1String(wire::wireErrorName(failure.error)),
-                                         QString::fromStdString(failure.what())));
+        m_networkError = PushError::exchange(
+            wireExceptionText(QStringLiteral("readchecker data read exception"), failure));
     }
 }
 
@@ -127,26 +106,22 @@ void ReadChecker::onSocketDidDisconnect(PushSocket*)
         if (m_retryCount > kMaxRetries) {
             m_networkError = PushError::exchange(QStringLiteral("ReadChecker: 서버접속 실패!"));
             endAfterDelay();
-            logWhenOn(QStringLiteral("ReadChecker: 소켓종료.."));
+            m_link.logWhenOn(QStringLiteral("ReadChecker: 소켓종료.."));
             return;
         }
-        logWhenOn(QStringLiteral("timeout.. 재접속중.. Retry(%1)").arg(m_retryCount));
+        m_link.logWhenOn(QStringLiteral("timeout.. 재접속중.. Retry(%1)").arg(m_retryCount));
         m_networkError.reset();
         createSocket();
         return;
     }
     endAfterDelay();
-    logWhenOn(QStringLiteral("ReadChecker: 소켓종료.."));
+    m_link.logWhenOn(QStringLiteral("ReadChecker: 소켓종료.."));
 }
 
 void ReadChecker::endAfterDelay()
 {
-    m_endTimer = m_timers->after(kEndDelay, "end", [this] {
-        if (m_networkError)
-            onError();
-        else
-            onComplete();
-    });
+    m_link.endAfter(
+        kEndDelay, m_networkError, [this] { onError(); }, [this] { onComplete(); });
 }
 
 void ReadChecker::onComplete()
@@ -175,7 +150,7 @@ void ReadChecker::ended()
 {
     m_complete = nullptr;
     m_error = nullptr;
-    dropSocket();
+    m_link.drop();
     deleteLater();
 }
 

@@ -15,6 +15,7 @@
 // Ownership: the checker owns itself and is destroyed (deleteLater) once its exchange has ended;
 // each block runs at most once. Made and driven on the main thread, where every block runs.
 // Lines marked "when on" go to the log block only while StaticManager::isLog() is on.
+#include "push/ExchangeSocket.h"
 #include "push/PushError.h"
 #include "push/PushSocket.h"
 #include "push/PushTimers.h"
@@ -72,22 +73,17 @@ private:
     void onSocketWillDisconnect(PushSocket* socket, const PushError& error) override;
     void onSocketDidDisconnect(PushSocket* socket) override;
 
-    void logWhenOn(const QString& line) const;
     void endAfterDelay();
     void ended();
-    void dropSocket();
 
     CompleteBlock m_complete;
-    LogBlock m_log;
     ErrorBlock m_error;
     int m_type;
-    std::shared_ptr<PushTimers> m_timers;
+    ExchangeSocket m_link; // the socket, the end timer and the log block
     ReportDataPtr m_reportData;
     std::optional<PushError> m_networkError;
     QByteArray m_reply;
     int m_retryCount = 0;
-    PushSocket* m_socket = nullptr;
-    std::unique_ptr<PushTimer> m_endTimer;
 };
 
 } // namespace hc::push

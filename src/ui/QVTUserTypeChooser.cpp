@@ -46,6 +46,56 @@ void speak(const QString& text)
     if (AppDelegateInterface* delegate = appDelegate())
         delegate->textToSpeech(text);
 }
+// How a pick of agencies or recipients lists its rows and stores the chosen one.
+template <class Row> struct PickKind
+{
+    QString spoken;
+    QString popupTitle;
+    QString popupMessage;
+    QString (*code)(const Row&);
+    QString (*title)(const Row&);
+    void (*store)(QVTUserInfo& user, const std::optional<Row>& row);
+};
+
+// The rows of a pick (see the header): fewer than 2 stored at once, else offered in a choice list
+// on screen.
+template <class Row>
+void offerPick(QVTBaseViewController* screen, const QList<Row>& rows, const PickKind<Row>& kind,
+               int previousUserType, const QVTUserTypeChooser::Done& chosen)
+{
+    QVTUserInfo& user = QVTBaseViewController::appInfo().userInfo();
+    if (rows.size() < 2) {
+        kind.store(user, rows.isEmpty() ? std::nullopt : std::optional(rows.first()));
+        if (chosen)
+            chosen();
+        return;
+    }
+    speak(kind.spoken);
+    QList<QVariantMap> list;
+    for (const Row& row : rows)
+        list.append({{QStringLiteral("code"), kind.code(row)}, {QStringLiteral("title"), kind.title(row)}});
+    QWidget* content = screen->makeSelectContentView(list);
+    QPointer<QVTBaseViewController> guard(screen);
+    screen
+        ->showAlertWithTitle(kind.popupTitle, kind.popupMessage,
+                             {QStringLiteral("취소"), QStringLiteral("확인")}, content)
+        ->open([guard, rows, kind, previousUserType, chosen](int index) {
+            if (!guard)
+                return;
+            QVTUserInfo& info = QVTBaseViewController::appInfo().userInfo();
+            if (index != 1) {
+                info.setSelectUserType(previousUserType);
+                return;
+            }
+            const QString code = guard->popupContentSelectDic().value(QStringLiteral("code")).toString();
+            for (const Row& row : rows) {
+                if (kind.code(row) == code)
+                    kind.store(info, row);
+            }
+            if (chosen)
+                chosen();
+        });
+}
 } // namespace
 
 QVTUserTypeChooser::QVTUserTypeChooser(QVTBaseViewController* screen, const QString& namePrefix)
@@ -238,95 +288,40 @@ void QVTUserTypeChooser::fetchRecipients(std::function<void(const QList<QVTReciv
 
 void QVTUserTypeChooser::pickAgency(int previousUserType, Done chosen)
 {
+    static const PickKind<QVTAgency> kind{
+        kChooseAgencyText,
+        kAgencyPopupTitle,
+        kAgencyPopupMessage,
+        [](const QVTAgency& agency) { return agency.code(); },
+        [](const QVTAgency& agency) { return agency.name(); },
+        [](QVTUserInfo& user, const std::optional<QVTAgency>& agency) { user.setSelectAgencyInfo(agency); }};
     QPointer<QVTUserTypeChooser> self(this);
     fetchAgencies(
         [self, previousUserType, chosen](const QList<QVTAgency>& agencies) {
-            if (!self || !self->m_screen)
-                return;
-            QVTUserInfo& user = QVTBaseViewController::appInfo().userInfo();
-            if (agencies.size() < 2) {
-                user.setSelectAgencyInfo(agencies.isEmpty() ? std::nullopt : std::optional(agencies.first()));
-                if (chosen)
-                    chosen();
-                return;
-            }
-            speak(kChooseAgencyText);
-            QList<QVariantMap> rows;
-            for (const QVTAgency& agency : agencies)
-                rows.append(
-                    {{QStringLiteral("code"), agency.code()}, {QStringLiteral("title"), agency.name()}});
-            QVTBaseViewController* screen = self->m_screen;
-            QWidget* list = screen->makeSelectContentView(rows);
-            QPointer<QVTBaseViewController> guard(screen);
-            screen
-                ->showAlertWithTitle(kAgencyPopupTitle, kAgencyPopupMessage,
-                                     {QStringLiteral("취소"), QStringLiteral("확인")}, list)
-                ->open([guard, agencies, previousUserType, chosen](int index) {
-                    if (!guard)
-                        return;
-                    QVTUserInfo& info = QVTBaseViewController::appInfo().userInfo();
-                    if (index != 1) {
-                        info.setSelectUserType(previousUserType);
-                        return;
-                    }
-                    const QString code =
-                        guard->popupContentSelectDic().value(QStringLiteral("code")).toString();
-                    for (const QVTAgency& agency : agencies) {
-                        if (agency.code() == code)
-                            info.setSelectAgencyInfo(agency);
-                    }
-                    if (chosen)
-                        chosen();
-                });
+            if (self && self->m_screen)
+                offerPick(self->m_screen.data(), agencies, kind, previousUserType, chosen);
         },
         {});
 }
 
 void QVTUserTypeChooser::pickRecipient(int previousUserType, Done chosen)
 {
+    static const PickKind<QVTReciver> kind{
+        kChooseRecipientText,
+        kRecipientPopupTitle,
+        QString(),
+        [](const QVTReciver& recipient) { return recipient.allowNum(); },
+        [](const QVTReciver& recipient) {
+            return QStringLiteral("%1 (%2년)").arg(recipient.name(), recipient.birthday().left(4));
+        },
+        [](QVTUserInfo& user, const std::optional<QVTReciver>& recipient) {
+            user.setSelectReciverInfo(recipient);
+        }};
     QPointer<QVTUserTypeChooser> self(this);
     fetchRecipients(
         [self, previousUserType, chosen](const QList<QVTReciver>& recipients) {
-            if (!self || !self->m_screen)
-                return;
-            QVTUserInfo& user = QVTBaseViewController::appInfo().userInfo();
-            if (recipients.size() < 2) {
-                user.setSelectReciverInfo(recipients.isEmpty() ? std::nullopt
-                                                               : std::optional(recipients.first()));
-                if (chosen)
-                    chosen();
-                return;
-            }
-            speak(kChooseRecipientText);
-            QList<QVariantMap> rows;
-            for (const QVTReciver& recipient : recipients)
-                rows.append(
-                    {{QStringLiteral("code"), recipient.allowNum()},
-                     {QStringLiteral("title"),
-                      QStringLiteral("%1 (%2년)").arg(recipient.name(), recipient.birthday().left(4))}});
-            QVTBaseViewController* screen = self->m_screen;
-            QWidget* list = screen->makeSelectContentView(rows);
-            QPointer<QVTBaseViewController> guard(screen);
-            screen
-                ->showAlertWithTitle(kRecipientPopupTitle, QString(),
-                                     {QStringLiteral("취소"), QStringLiteral("확인")}, list)
-                ->open([guard, recipients, previousUserType, chosen](int index) {
-                    if (!guard)
-                        return;
-                    QVTUserInfo& info = QVTBaseViewController::appInfo().userInfo();
-                    if (index != 1) {
-                        info.setSelectUserType(previousUserType);
-                        return;
-                    }
-                    const QString code =
-                        guard->popupContentSelectDic().value(QStringLiteral("code")).toString();
-                    for (const QVTReciver& recipient : recipients) {
-                        if (recipient.allowNum() == code)
-                            info.setSelectReciverInfo(recipient);
-                    }
-                    if (chosen)
-                        chosen();
-                });
+            if (self && self->m_screen)
+                offerPick(self->m_screen.data(), recipients, kind, previousUserType, chosen);
         },
         {});
 }
