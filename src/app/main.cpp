@@ -282,8 +282,9 @@ int main(int argc, char* argv[])
         return markFirstStart(line.mode == hc::CommandLine::Mode::MarkFirstStartDone);
     // NFC tags from a PC/SC reader when pcscd lists one, else from the device profile's list
     // (the reader DesktopPlatform installed).
-    hc::Platform::install(
-        {.nfc = std::make_shared<hc::PcscNfcReader>(hc::PcscApi::system(), hc::Platform::nfc())});
+    hc::Platform::Services tagReader;
+    tagReader.nfc = std::make_shared<hc::PcscNfcReader>(hc::PcscApi::system(), hc::Platform::nfc());
+    hc::Platform::install(std::move(tagReader));
     switch (line.mode) {
     case hc::CommandLine::Mode::ScanBeacons:
         return scanBeacons(*application);
