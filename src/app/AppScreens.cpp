@@ -2,6 +2,9 @@
 
 #include "account/QVTLoginViewController.h"
 #include "account/QVTPhoneCertificationViewController.h"
+#include "app/QVTAppDelegate.h"
+#include "report/QVTSignatureViewController.h"
+#include "visit/BeaconScanner.h"
 #include "visit/QVTMainViewController.h"
 
 namespace hc {
@@ -15,6 +18,21 @@ void installBuiltScreens(QVTScreenFactory& factory)
         return screen;
     };
     factory.main = [] { return new QVTMainViewController; };
+    factory.signature = [](int signType, int serviceType, const QVariantMap& paramDic) {
+        auto* screen = new QVTSignatureViewController(signType, serviceType);
+        screen->setParamDic(paramDic);
+        return screen;
+    };
+    SignatureScreenHooks& hooks = SignatureScreenHooks::installed();
+    hooks.beaconBatteryValue = [] {
+        auto* delegate = dynamic_cast<QVTAppDelegate*>(appDelegate());
+        return delegate && delegate->beaconScanner() ? delegate->beaconScanner()->lists().beaconBatteryValue()
+                                                     : QString();
+    };
+    hooks.moveToLoginAfterProcess = [] {
+        if (auto* delegate = dynamic_cast<QVTAppDelegate*>(appDelegate()))
+            delegate->moveToLoginAfterProcess();
+    };
 }
 
 } // namespace hc
