@@ -3,6 +3,8 @@
 #include "account/QVTLoginViewController.h"
 #include "account/QVTPhoneCertificationViewController.h"
 #include "app/QVTAppDelegate.h"
+#include "model/ServiceType.h"
+#include "report/QVTReportVistForCaringViewController.h"
 #include "report/QVTSignatureViewController.h"
 #include "visit/BeaconScanner.h"
 #include "visit/QVTMainViewController.h"
@@ -21,6 +23,15 @@ void installBuiltScreens(QVTScreenFactory& factory)
     factory.signature = [](int signType, int serviceType, const QVariantMap& paramDic) {
         auto* screen = new QVTSignatureViewController(signType, serviceType);
         screen->setParamDic(paramDic);
+        return screen;
+    };
+    // Home care has its report screen; the other services keep the placeholder for now.
+    factory.report = [placeholder = factory.report](
+                         int serviceType, const QVTBeaconProcess_End& processInfo) -> ui::ViewController* {
+        if (serviceType != QVTServiceType_Care)
+            return placeholder ? placeholder(serviceType, processInfo) : nullptr;
+        auto* screen = new QVTReportVistForCaringViewController(serviceType);
+        screen->setProcessInfo(processInfo);
         return screen;
     };
     SignatureScreenHooks& hooks = SignatureScreenHooks::installed();
