@@ -714,6 +714,9 @@ Response LocalService::Impl::api(const QHttpServerRequest& request, RequestLogEn
             reply = WorkCodeReply{ended->replyWorkCode, ended->responseCode, QString(), ended->message,
                                   ended->data};
             accountNote = ended->note;
+            if (e.workCode == QLatin1String("02") && ended->responseCode == QLatin1String("00") &&
+                m_accounts.recordAgreement(e.header))
+                accountNote += QStringLiteral(", terms agreed");
         }
     }
     const QString headerText =

@@ -4,11 +4,12 @@
 // is pushed on the login stack; on the way the stand-in's own rules refuse a second code within a
 // minute ("C1"), a PIN before the certification ("C7") and a wrong number ("C5"). The terms page's
 // agreement opens the terms signature screen, whose signature ("02") completes the first set-up and
-// leads to the login screen. With every "hc.*" category on, no log
-// line of the app holds the PIN, the certification number, the birth date or the whole number.
+// leads to the login screen, where the new PIN logs in to the main screen. With every "hc.*" category on, no
+// log line of the app holds the PIN, the certification number, the birth date or the whole number.
 #include "app/support/AppTestKit.h"
 #include "ui/support/Settle.h"
 
+#include "account/QVTLoginViewController.h"
 #include "account/QVTPWSettingViewController.h"
 #include "account/QVTPhoneCertificationViewController.h"
 #include "app/AppScreens.h"
@@ -259,6 +260,19 @@ private Q_SLOTS:
         QCOMPARE(m_service->service->requestLog().last().data, QStringLiteral("Y^"));
         pressLast(0);
         QTRY_VERIFY_WITH_TIMEOUT(top() && top() == m_delegate->loginViewController(), 10000);
+
+        // The login with the new PIN: the stand-in now holds the agreement, so the main screen.
+        auto* login = qobject_cast<QVTLoginViewController*>(top());
+        QVERIFY(login);
+        login->tfID()->setText(phone);
+        login->btnInputPW()->click();
+        type(login->numPad(), pin);
+        login->btnLogin()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_delegate->mainViewController() &&
+                                     m_delegate->window()->rootViewController() ==
+                                         m_delegate->mainNavigationController(),
+                                 10000);
+        QCOMPARE(m_service->service->requestLog().last().workCode, QStringLiteral("06"));
 
         // No log line of the app holds a secret (the stand-in prints the code it "sends" on a
         // category of its own, as a development aid).
