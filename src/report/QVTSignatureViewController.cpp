@@ -253,8 +253,8 @@ std::optional<QString> QVTSignatureViewController::imageText(const QImage& image
 
 void QVTSignatureViewController::confirmButtonAction()
 {
-    if (m_signType == QVTSignType_RecipientSecond)
-        return; // only its skip sends
+    if (m_signType == QVTSignType_RecipientSecond || m_requestInFlight)
+        return; // only its skip sends; nothing while a request awaits its reply
     const std::optional<QString> text = imageText(m_contentsView ? m_contentsView->image() : QImage());
     if (!text)
         return;
@@ -327,6 +327,8 @@ void QVTSignatureViewController::cancelButtonAction()
 
 void QVTSignatureViewController::confirmProcessWithSignature(bool recipientSigned)
 {
+    if (m_requestInFlight)
+        return;
     if (m_visitEndAccepted) {
         // Sent and accepted: only the all-day step that did not finish is repeated.
         if (m_allDayPending)
@@ -393,10 +395,12 @@ void QVTSignatureViewController::confirmProcessWithSignature(bool recipientSigne
                 return;
             if (AppDelegateInterface* delegate = appDelegate())
                 delegate->stopReportTimer();
+            self->m_requestInFlight = true;
             self->sendRequest(workCode, record, files,
                               [self, beaconID, allowNum, success](
                                   const QString& code, const std::optional<QVTOrderedDictionary>& dictionary,
                                   const std::optional<QString>& error) {
+                                  self->m_requestInFlight = false;
                                   self->responseAPI(code, dictionary, error);
                                   self->handleVisitEndReply(dictionary, error, beaconID, allowNum, success);
                               });
@@ -467,10 +471,12 @@ void QVTSignatureViewController::service24YnProcess(const QString& beaconID, con
             self->batteryCheckPopup();
             return;
         }
+        self->m_requestInFlight = true;
         self->sendRequest(
             QStringLiteral("43"), allowNum, std::nullopt,
             [self, beaconID](const QString& code, const std::optional<QVTOrderedDictionary>& dictionary,
                              const std::optional<QString>& error) {
+                self->m_requestInFlight = false;
                 self->responseAPI(code, dictionary, error);
                 self->errorAlert(dictionary, error);
                 const std::optional<QString> approved = allDayApproval(dictionary);
@@ -508,9 +514,11 @@ void QVTSignatureViewController::sendTerms(const QString& signatureText)
 {
     const QString data = m_paramDic.value(QStringLiteral("agree")).toString() + QLatin1Char('^');
     QPointer<QVTSignatureViewController> self = this;
+    m_requestInFlight = true;
     sendRequest(QStringLiteral("02"), data, QStringList{signatureText},
                 [self](const QString& code, const std::optional<QVTOrderedDictionary>& dictionary,
                        const std::optional<QString>& error) {
+                    self->m_requestInFlight = false;
                     self->responseAPI(code, dictionary, error);
                     self->errorAlert(dictionary, error);
                     if (!successHeader(dictionary))
@@ -536,9 +544,11 @@ void QVTSignatureViewController::sendTrainee(const QString& signatureText)
     const QString data =
         m_paramDic.value(QStringLiteral("QVTQRcodeReport_Student")).toString() + QLatin1Char('^');
     QPointer<QVTSignatureViewController> self = this;
+    m_requestInFlight = true;
     sendRequest(QStringLiteral("64"), data, QStringList{signatureText},
                 [self](const QString& code, const std::optional<QVTOrderedDictionary>& dictionary,
                        const std::optional<QString>& error) {
+                    self->m_requestInFlight = false;
                     self->responseAPI(code, dictionary, error);
                     self->errorAlert(dictionary, error);
                     if (!successHeader(dictionary))

@@ -15,7 +15,7 @@
 // - a "00" reply with any other work code shows the header's message (or "전송에 실패했습니다.") and
 //   the user can send again;
 // - once the visit end was accepted, confirm (or skip) never sends it again: it repeats the
-//   all-day step that did not finish;
+//   all-day step that did not finish; while a request awaits its reply, confirm and skip do nothing;
 // - a declined all-day question also clears the service in progress, like a visit end without
 //   all-day care;
 // - a drawing whose image text cannot be made (JPEG writer failure, still too large at the
@@ -132,6 +132,7 @@ private:
     QPointer<QPushButton> m_btnConfirm;
     QPointer<QPushButton> m_btnCancel;
     QPointer<QPushButton> m_btnRetry;
+    bool m_requestInFlight = false; // a "91"/"23", "43", "02" or "64" awaits its reply
     bool m_visitEndAccepted = false;
     bool m_allDayPending = false;
     QString m_allDayBeaconID;

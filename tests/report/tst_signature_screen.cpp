@@ -329,6 +329,11 @@ private Q_SLOTS:
         confirm = waitForPopup(QStringLiteral("[시작시간]"));
         QVERIFY(confirm);
         press(confirm, 1);
+        // While the request awaits its reply (or once it was accepted), confirm and skip do
+        // nothing: no second confirmation, nothing sent twice.
+        top()->confirmProcessWithSignature(true);
+        top()->confirmProcessWithSignature(false);
+        QVERIFY(!waitForPopupNow(QStringLiteral("[시작시간]")));
         QVTPopupView* success = waitForPopup(QStringLiteral("보담온 앱"));
         QVERIFY(success);
         QVERIFY(popupMessage(success).contains(QStringLiteral("김수급님의 방문요양 서비스 90분이")));
