@@ -238,6 +238,31 @@ void QVTReportVistForCaringViewController::showTab(int tab, const std::optional<
     }
 }
 
+void QVTReportVistForCaringViewController::makeNumberPadBar()
+{
+    if (m_numberPadBar)
+        m_numberPadBar->deleteLater();
+    auto* bar = new ui::View(view());
+    bar->setObjectName(QStringLiteral("numberPadBar"));
+    bar->setBackgroundColor(QColor(247, 247, 247));
+    bar->setGeometry(0, view()->height() - 50, qMax(320, view()->width()), 50);
+    auto* done = new QPushButton(QStringLiteral("확인"), bar);
+    done->setObjectName(QStringLiteral("numberPadDone"));
+    done->setFocusPolicy(Qt::NoFocus); // pressing it must not end the edit by itself
+    done->setFont(ui::boldSystemFont(17));
+    done->setGeometry(bar->width() - 80, 5, 72, 40);
+    connect(done, &QPushButton::clicked, this, [this] { doneWithNumberPad(); });
+    bar->show();
+    bar->raise();
+    m_numberPadBar = bar;
+}
+
+void QVTReportVistForCaringViewController::doneWithNumberPad()
+{
+    if (QWidget* focus = view()->focusWidget())
+        focus->clearFocus();
+}
+
 void QVTReportVistForCaringViewController::tabAction(int tab)
 {
     if (const auto word = m_form.moveToTab(tab, Form::Source::Button))
@@ -267,6 +292,7 @@ bool QVTReportVistForCaringViewController::eventFilter(QObject* watched, QEvent*
         const auto field = Form::Field(f);
         if (event->type() == QEvent::FocusIn) {
             m_form.beginEditing(field);
+            makeNumberPadBar();
             if (movesScreen(field) && !m_screenMoved) {
                 view()->move(view()->x(), view()->y() - kScreenMove);
                 m_screenMoved = true;
@@ -275,6 +301,9 @@ bool QVTReportVistForCaringViewController::eventFilter(QObject* watched, QEvent*
             const QString shown = m_form.endEditing(field);
             m_fieldEdits.at(f)->setText(shown);
             m_labelLeftTime->setText(m_form.leftTimeText());
+            if (m_numberPadBar)
+                m_numberPadBar->deleteLater();
+            m_numberPadBar = nullptr;
             if (m_screenMoved) {
                 view()->move(view()->x(), view()->y() + kScreenMove);
                 m_screenMoved = false;
@@ -334,8 +363,7 @@ void QVTReportVistForCaringViewController::reportDoneAction()
         return;
     }
     // End every edit first: the checks and the record see the same values.
-    if (QWidget* focus = view()->focusWidget())
-        focus->clearFocus();
+    doneWithNumberPad();
     if (const std::optional<QString> failure = m_form.doneCheck()) {
         showAlertWithTitle(kAlertTitle, *failure, kOk)->open();
         return;

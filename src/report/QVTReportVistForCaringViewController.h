@@ -10,7 +10,9 @@
 // this screen is the top of its stack, "입력시간이 초과되었습니다." and its "확인" dismisses the
 // stack and clears the delegate's report stack. Cancel asks "취소하시겠습니까?" [아니요, 예]; "예"
 // stops the timer and closes the stack the same way. Swipes are horizontal drags over the screen
-// (handleSwipe() for callers). The remark is logged by its length only. Main thread only.
+// (handleSwipe() for callers). Each begin of editing of a field shows a fresh 320 x 50 number-pad
+// bar along the bottom whose "확인" ends all editing. The remark is logged by its length only.
+// Main thread only.
 #include "report/CareReportForm.h"
 #include "ui/QVTBaseViewController.h"
 
@@ -57,6 +59,11 @@ public:
     // The content view on top of MainView.
     QWidget* frontContentView() const;
 
+    // The number-pad bar of the field being edited (made fresh at each begin of editing), or null.
+    QWidget* numberPadBar() const { return m_numberPadBar; }
+    // Its "확인": ends all editing on the screen.
+    void doneWithNumberPad();
+
     void tabAction(int tab);
     void handleSwipe(bool toLeft);
     void reportDoneAction();
@@ -70,6 +77,7 @@ private:
     void showTab(int tab, const std::optional<QString>& word);
     void fieldEdited(CareReportForm::Field field, const QString& text);
     void remarkEdited();
+    void makeNumberPadBar();
     void reportTimeTic();
     void closeStack();
     static bool movesScreen(CareReportForm::Field field);
@@ -88,6 +96,7 @@ private:
     QPointer<QLabel> m_labelLeftTime;
     QPointer<QProgressBar> m_progress;
     QPointer<QWidget> m_mainView;
+    QPointer<QWidget> m_numberPadBar;
     bool m_screenMoved = false;
     QPoint m_dragStart;
 };

@@ -164,15 +164,25 @@ private Q_SLOTS:
         typeInto(report->field(Form::TF_1_Body), QStringLiteral("12a^4"));
         QCOMPARE(report->field(Form::TF_1_Body)->text(), QStringLiteral("124")); // digits, at most 3
         QCOMPARE(report->view()->y(), top - Report::kScreenMove);
+        QPointer<QWidget> firstBar = report->numberPadBar();
+        QVERIFY(firstBar);
         typeInto(report->field(Form::TF_3_Daily), QStringLiteral("9")); // focus jumps: stays balanced
         QCOMPARE(report->view()->y(), top);
+        settle();
+        QVERIFY(!firstBar && report->numberPadBar());                          // a fresh bar for each edit
         QCOMPARE(report->field(Form::TF_1_Body)->text(), QStringLiteral("0")); // 124 > 60: restored
         QCOMPARE(report->labelLeftTime()->text(), QStringLiteral("60"));
+        report->numberPadBar()->findChild<QPushButton*>(QStringLiteral("numberPadDone"))->click();
+        QCOMPARE(report->labelLeftTime()->text(), QStringLiteral("51")); // its "확인" ends the edit
+        QVERIFY(!report->numberPadBar());
 
-        // TF_3 at 9 still being edited, on the last tab's done: the edit ends first (51 left).
+        // TF_3 still being edited (to 98) at the last tab's done: the edit ends first, so the
+        // overflow is undone before the checks run (51 left, as the record would see it).
         report->tabButton(3)->click();
         report->field(Form::TF_3_Daily)->setFocus();
+        typeInto(report->field(Form::TF_3_Daily), QStringLiteral("8")); // "98" > 60 left: restored
         report->buttonDone()->click();
+        QCOMPARE(report->field(Form::TF_3_Daily)->text(), QStringLiteral("9"));
         QCOMPARE(report->labelLeftTime()->text(), QStringLiteral("51"));
         QCOMPARE(popupMessage(m_fx->shell.lastPopup()), Form::kLeftTimeText);
         QCOMPARE(m_report->viewControllers().size(), 1);
