@@ -120,6 +120,8 @@ VisitEndAnswer VisitEndBook::visitEnd(const QString& workCode, const QString& us
         visit.recipientSignature = jpegImage(files.value(1));
         if (recipientSigned == visit.recipientSignature.isNull())
             return refuse(QStringLiteral("visit end: F2 does not match the signed flag"));
+        if (count == kReportFields && fields->at(9) != QLatin1String("000"))
+            return refuse(QStringLiteral("visit end: field 10 is not \"000\""));
         if (count == kReportFields && fields->at(32).isEmpty())
             return refuse(QStringLiteral("visit end: the remark field is empty (one space expected)"));
     } else {

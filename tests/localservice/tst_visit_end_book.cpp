@@ -37,7 +37,7 @@ QStringList careRecord(int count, const QString& flag)
     QStringList f{"B1", "20261214153000", "A1"};
     if (count == 59) {
         for (int i = 4; i <= 27; ++i)
-            f << " ";
+            f << (i == 10 ? "000" : " ");
         f << "37.500000"
           << "127.000000"
           << "0.000000"
@@ -94,6 +94,12 @@ private Q_SLOTS:
                                << "04" << record(kOtherRecord) << 0 << "" << bad << 0;
         QTest::newRow("58 fields") << "91"
                                    << "01" << record(careRecord(59, "N").mid(1)) << 2 << "" << bad << 0;
+        {
+            QStringList broken = careRecord(59, "N");
+            broken[9] = QStringLiteral("0");
+            QTest::newRow("59 fields, field 10 not 000") << "91"
+                                                         << "01" << record(broken) << 2 << "" << bad << 0;
+        }
         QTest::newRow("no final ^") << "91"
                                     << "01" << careRecord(59, "N").join('^') << 2 << "" << bad << 0;
         QTest::newRow("91 from a service manager")

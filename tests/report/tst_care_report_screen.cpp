@@ -229,8 +229,8 @@ private Q_SLOTS:
         report->switchView(Form::S_H1)->setChecked(true);
         report->tabButton(3)->click();
         report->remarkView()->setFocus();
-        for (const QString& piece : {QStringLiteral("식사"), QStringLiteral("#"), QStringLiteral("잘 하심")})
-            report->remarkView()->insertPlainText(piece);
+        for (const QString& chunk : {QStringLiteral("식사"), QStringLiteral("#"), QStringLiteral("잘 하심")})
+            report->remarkView()->insertPlainText(chunk);
         QTest::keyClick(report->remarkView(), Qt::Key_Return); // ends editing, no line break
         QCOMPARE(report->remarkView()->toPlainText(), QStringLiteral("식사잘 하심")); // "#" refused
         report->buttonDone()->click();

@@ -67,10 +67,10 @@ VisitEndInputs inputs(int userType, int serviceType, bool recipientSigned = true
 }
 
 // "k*n": the text k n times; anything else: one field.
-QStringList expand(const QStringList& spec)
+QStringList expand(const QStringList& pattern)
 {
     QStringList out;
-    for (const QString& s : spec) {
+    for (const QString& s : pattern) {
         const qsizetype star = s.lastIndexOf(QLatin1Char('*'));
         bool ok = false;
         const int n = star > 0 ? s.mid(star + 1).toInt(&ok) : 0;
@@ -189,16 +189,13 @@ private Q_SLOTS:
         QTest::newRow("2 then 0") << "2|0" << 2;
         QTest::newRow("digits then letters") << "12a" << 12;
         QTest::newRow("no digits") << "|3" << 0;
-        QTest::newRow("huge") << "99999999999999999999" << 1000009;
+        QTest::newRow("huge: bounded, no overflow") << "99999999999999999999" << 999999;
     }
     void batteryLevel()
     {
         QFETCH(QString, list);
         QFETCH(int, level);
-        if (list.size() > 10)
-            QVERIFY(VisitEndRecord::batteryLevel(list) >= 2); // bounded, never overflows
-        else
-            QCOMPARE(VisitEndRecord::batteryLevel(list), level);
+        QCOMPARE(VisitEndRecord::batteryLevel(list), level);
     }
 
     void replies_data()
