@@ -27,6 +27,7 @@ constexpr int kHeaderHeight = 70;
 constexpr int kTabHeight = 40;
 constexpr int kDoneHeight = 54;
 constexpr int kSwipeDistance = 60;
+const char* const kFieldProperty = "reportField";
 
 const char* const kFieldNames[] = {"TF_1_Body",          "TF_2_Recognition", "TF_3_Daily", "TF_4_Home",
                                    "TF_5_Communication", "TF_6_RecogChange", "TF_Big",     "TF_Small"};
@@ -148,6 +149,7 @@ void QVTReportVistForCaringViewController::viewDidLoad()
         edit->setObjectName(QLatin1String(kFieldNames[f]));
         edit->setGeometry(width - 110, 16 + row * 46, 90, 34);
         edit->setInputMethodHints(Qt::ImhDigitsOnly);
+        edit->setProperty(kFieldProperty, f);
         edit->installEventFilter(this);
         const auto field = Form::Field(f);
         connect(edit, &QLineEdit::textEdited, this,
@@ -286,9 +288,11 @@ void QVTReportVistForCaringViewController::fieldEdited(Form::Field field, const 
 
 bool QVTReportVistForCaringViewController::eventFilter(QObject* watched, QEvent* event)
 {
-    for (int f = 0; f < 8; ++f) {
-        if (watched != m_fieldEdits.at(f))
-            continue;
+    // A field being destroyed is no longer a QLineEdit here (its focus-out is ignored).
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    bool isField = false;
+    const int f = edit ? edit->property(kFieldProperty).toInt(&isField) : 0;
+    if (isField && f >= 0 && f < 8) {
         const auto field = Form::Field(f);
         if (event->type() == QEvent::FocusIn) {
             m_form.beginEditing(field);
@@ -298,9 +302,9 @@ bool QVTReportVistForCaringViewController::eventFilter(QObject* watched, QEvent*
                 m_screenMoved = true;
             }
         } else if (event->type() == QEvent::FocusOut) {
-            const QString shown = m_form.endEditing(field);
-            m_fieldEdits.at(f)->setText(shown);
-            m_labelLeftTime->setText(m_form.leftTimeText());
+            edit->setText(m_form.endEditing(field));
+            if (m_labelLeftTime)
+                m_labelLeftTime->setText(m_form.leftTimeText());
             if (m_numberPadBar)
                 m_numberPadBar->deleteLater();
             m_numberPadBar = nullptr;
