@@ -1,9 +1,12 @@
 // The home-care report screen on the stand-in: set-up (header, tab 0 on top, timer started),
 // tab moves with their words and captions, the screen move of the listed fields, the end of an
-// edit before the done checks, a check's alert, the report time-out at 600 s on the fake timers,
-// cancel, and a visit end from the report: report -> worker and recipient signatures -> "91"
+// edit before the done checks, a check's alert, the makers the app installs, the report time-out at 600 s on
+// the fake timers, cancel, and a visit end from the report: report -> worker and recipient signatures -> "91"
 // accepted, the stand-in holding the 59-field record and both JPEG images.
 #include "account/support/AccountTestKit.h"
+
+#include "app/AppScreens.h"
+#include "ui/QVTPlaceholderViewController.h"
 
 #include "localservice/LocalService.h"
 #include "model/QVTUserInfo.h"
@@ -126,6 +129,22 @@ private Q_SLOTS:
         m_delegate.reset();
         m_fx.reset();
         SignatureScreenHooks::installed() = SignatureScreenHooks();
+    }
+
+    void appInstallsTheBuiltScreens()
+    {
+        QVTScreenFactory factory = QVTScreenFactory::defaults();
+        installBuiltScreens(factory);
+        std::unique_ptr<ui::ViewController> care(factory.report(QVTServiceType_Care, endedVisit("60")));
+        QVERIFY(qobject_cast<Report*>(care.get()));
+        std::unique_ptr<ui::ViewController> bath(factory.report(QVTServiceType_Bath, endedVisit("60")));
+        QVERIFY(QVTPlaceholderViewController::as(bath.get(), QStringLiteral("QVTReportVisitViewController")));
+        std::unique_ptr<ui::ViewController> terms(
+            factory.signature(900000, QVTServiceType_None, {{QStringLiteral("agree"), QStringLiteral("Y")}}));
+        auto* signature = qobject_cast<Sig*>(terms.get());
+        QVERIFY(signature);
+        QCOMPARE(signature->signType(), 900000);
+        QCOMPARE(signature->paramDic().value(QStringLiteral("agree")).toString(), QStringLiteral("Y"));
     }
 
     void setUpAndTabs()
