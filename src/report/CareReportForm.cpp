@@ -182,6 +182,18 @@ QVTVisitReport_Care CareReportForm::model() const
     return c;
 }
 
+double CareReportForm::progressScale(int screenHeight)
+{
+    return screenHeight < 668 ? 0.33 : 0.4;
+}
+
+double CareReportForm::switchScale(int screenHeight)
+{
+    if (screenHeight < 569)
+        return 0.6;
+    return screenHeight < 668 ? 0.7 : 0.95;
+}
+
 double CareReportForm::progress(int reportTimerCnt)
 {
     return double(reportTimerCnt) / 600.0;

@@ -107,6 +107,12 @@ public:
     std::optional<QString> doneCheck() const;
     QVTVisitReport_Care model() const;
 
+    // --- sizes by the main screen's height in points --------------------------------------------
+    // The progress bar's vertical scale (0.33 below 668, 0.4 from 668) and the switches' scale
+    // (0.6 below 569, 0.7 below 668, 0.95 from 668).
+    static double progressScale(int screenHeight);
+    static double switchScale(int screenHeight);
+
     // --- ticks ----------------------------------------------------------------------------------
     static double progress(int reportTimerCnt);
 

@@ -108,7 +108,9 @@ void QVTReportVistForCaringViewController::viewDidLoad()
     m_progress->setObjectName(QStringLiteral("TimeprogressBar"));
     m_progress->setRange(0, 600);
     m_progress->setTextVisible(false);
-    m_progress->setGeometry(0, kTitleHeight + kHeaderHeight - 4, width, 4);
+    // A 10-point bar scaled vertically by the screen's height.
+    const int progressHeight = qMax(1, qRound(10 * Form::progressScale(screen.height())));
+    m_progress->setGeometry(0, kTitleHeight + kHeaderHeight - progressHeight, width, progressHeight);
 
     // Tabs.
     const int tabTop = kTitleHeight + kHeaderHeight;
@@ -181,9 +183,14 @@ void QVTReportVistForCaringViewController::viewDidLoad()
             m_choiceButtons[g * 3 + b - 1] = button;
         }
     }
-    // Switches on tab 2.
+    // Switches on tab 2, their 51 x 31 indicators scaled by the screen's height.
+    const double scale = Form::switchScale(screen.height());
+    const QString indicator = QStringLiteral("QCheckBox::indicator { width: %1px; height: %2px }")
+                                  .arg(qRound(51 * scale))
+                                  .arg(qRound(31 * scale));
     for (int s = 0; s < Form::kSwitches; ++s) {
         auto* box = new QCheckBox(QString::fromUtf8(kSwitchCaptions[s]), m_contents.at(2));
+        box->setStyleSheet(indicator);
         box->setObjectName(QLatin1String(kSwitchNames[s]));
         box->setGeometry(16 + (s % 2) * (width / 2), 16 + (s / 2) * 44, width / 2 - 24, 34);
         const auto which = Form::Switch(s);

@@ -233,6 +233,25 @@ private Q_SLOTS:
         QCOMPARE(form.doneCheck().value_or(QString()), message);
     }
 
+    void sizes_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<double>("switches");
+        QTest::newRow("568") << 568 << 0.33 << 0.6;
+        QTest::newRow("569") << 569 << 0.33 << 0.7;
+        QTest::newRow("667") << 667 << 0.33 << 0.7;
+        QTest::newRow("668") << 668 << 0.4 << 0.95;
+    }
+    void sizes()
+    {
+        QFETCH(int, height);
+        QFETCH(double, progress);
+        QFETCH(double, switches);
+        QCOMPARE(Form::progressScale(height), progress);
+        QCOMPARE(Form::switchScale(height), switches);
+    }
+
     void model()
     {
         Form form(visit("0"));
