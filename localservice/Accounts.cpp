@@ -456,6 +456,19 @@ int Accounts::loginFailCount(const QString& loginId) const
     return it == m_users.constEnd() ? -1 : it->loginFailCnt;
 }
 
+bool Accounts::recordAgreement(const QString& header)
+{
+    if (!m_active)
+        return false;
+    const QString id = normalizedLoginId(header.section(u'^', 4, 4));
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_users.find(id);
+    if (it == m_users.end())
+        return false;
+    it->agreed = true;
+    return true;
+}
+
 QString Accounts::sessionLogin(const QString& sessionId) const
 {
     QMutexLocker lock(&m_mutex);

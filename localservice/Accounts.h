@@ -74,6 +74,10 @@ public:
     PageAccess pageAccess(const QString& pageKey, const QString& data, const QString& sessionId,
                           const QString& header) const;
 
+    // The terms signature ("02") was accepted for the login ID of a request header: that user has
+    // agreed from now on. False for an unknown login ID (or when not active).
+    bool recordAgreement(const QString& header);
+
     // Test switch of the master login; false (nothing changed) for a marker that is not five
     // upper-case letters while switching on.
     bool setMasterLogin(bool on, const QString& marker = QString());

@@ -325,6 +325,7 @@ public:
     EnvelopeCodec m_codec{m_identity};
     PageCatalog m_pages;
     Accounts m_accounts;
+    VisitEndBook m_visitEnds;
     QString m_sessionPath;
     QString m_apiPath;
     bool m_ready = false;
@@ -709,6 +710,17 @@ Response LocalService::Impl::api(const QHttpServerRequest& request, RequestLogEn
         if (const auto answer = m_accounts.answer(e.workCode, e.header, data, e.sessionId, e.time)) {
             reply = WorkCodeReply{QString(), answer->responseCode, QString(), answer->message, answer->data};
             accountNote = answer->note;
+        } else if (const auto ended = m_visitEnds.answer(e.workCode, e.header, data,
+                                                         {formValue(form, QStringLiteral("F1")),
+                                                          formValue(form, QStringLiteral("F2")),
+                                                          formValue(form, QStringLiteral("F3"))},
+                                                         e.time)) {
+            reply = WorkCodeReply{ended->replyWorkCode, ended->responseCode, QString(), ended->message,
+                                  ended->data};
+            accountNote = ended->note;
+            if (e.workCode == QLatin1String("02") && ended->responseCode == QLatin1String("00") &&
+                m_accounts.recordAgreement(e.header))
+                accountNote += QStringLiteral(", terms agreed");
         }
     }
     const QString headerText =
@@ -827,6 +839,11 @@ Response LocalService::Impl::pushCheck(const QHttpServerRequest& request, Reques
 Accounts& LocalService::accounts()
 {
     return d->m_accounts;
+}
+
+VisitEndBook& LocalService::visitEnds()
+{
+    return d->m_visitEnds;
 }
 
 const Accounts& LocalService::accounts() const

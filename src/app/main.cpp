@@ -49,6 +49,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/qt/QtPlatformServices.h"
+#include "report/SignatureImage.h"
 #include "ui/QVTPlaceholderViewController.h"
 #include "visit/BeaconConfig.h"
 #include "visit/BeaconEncoder.h"
@@ -307,6 +308,12 @@ int main(int argc, char* argv[])
         return hc::kExitWrong;
     }
     QApplication& app = *guiApplication;
+    // Signatures travel as JPEG: without Qt's "jpeg" image writer every signature would fail.
+    if (!hc::SignatureImageText::jpegWriterAvailable()) {
+        QTextStream(stderr) << "homecare: configuration error: the JPEG image writer (Qt's \"jpeg\" "
+                               "image format plugin) is missing\n";
+        return hc::kExitWrong;
+    }
     hc::ui::installQtPlatformServices();
     hc::installBuiltScreens(hc::QVTScreenFactory::shared());
     FirstPaintProbe probe;

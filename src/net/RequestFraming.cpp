@@ -80,7 +80,21 @@ bool isSecretDataWorkCode(const QString& workCode)
 
 QString requestDataForLog(const QString& workCode, const QString& data)
 {
-    return isSecretDataWorkCode(workCode) ? maskSecret(data) : data;
+    if (isSecretDataWorkCode(workCode))
+        return maskSecret(data);
+    // The care worker's visit end: field 33 of the 59-field record is the remark, a care note that
+    // may name a person; the log shows its length only.
+    constexpr qsizetype kRemarkField = 32;
+    constexpr qsizetype kReportFields = 59;
+    if (workCode == QLatin1String("91")) {
+        QStringList fields = data.split(QLatin1Char('^'));
+        if (fields.size() >= kReportFields) {
+            fields[kRemarkField] =
+                QStringLiteral("(remark: %1 characters)").arg(fields.at(kRemarkField).size());
+            return fields.join(QLatin1Char('^'));
+        }
+    }
+    return data;
 }
 
 QString requestHeaderForLog(const QString& header)

@@ -53,7 +53,8 @@ QString bodyFieldLengths(const QByteArray& body);
 bool isSecretDataWorkCode(const QString& workCode);
 
 // The plain data of a request (API or web page) for the log: maskSecret() of it for the work
-// codes of isSecretDataWorkCode(), else the data as it is.
+// codes of isSecretDataWorkCode(); for "91" the data with the remark (field 33 of a record of 59 or
+// more fields) replaced by its length; else the data as it is.
 QString requestDataForLog(const QString& workCode, const QString& data);
 
 // A plain request header ("^"-separated fields, see QVTAppInfo::headerInfo) for the log: field 5,

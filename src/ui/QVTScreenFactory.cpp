@@ -49,6 +49,12 @@ QVTScreenFactory QVTScreenFactory::defaults()
                                                  {QStringLiteral("serviceType"), serviceType},
                                                  {QStringLiteral("paramDic"), paramDic}});
     };
+    f.report = [](int serviceType, const QVTBeaconProcess_End& processInfo) {
+        return new QVTPlaceholderViewController(QStringLiteral("QVTReportVisitViewController"),
+                                                QStringLiteral("서비스 기록"),
+                                                {{QStringLiteral("serviceType"), serviceType},
+                                                 {QStringLiteral("beaconID"), processInfo.beaconID()}});
+    };
     f.settings = [] {
         return new QVTPlaceholderViewController(QStringLiteral("QVTEnvSettingViewController"),
                                                 QStringLiteral("환경설정"));

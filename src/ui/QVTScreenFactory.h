@@ -1,7 +1,8 @@
 #pragma once
 // Where the shell and the screens get the screens that other parts of the app build: the login
 // screen, phone certification, the main screen, the side menu, the secondary web screens, the
-// signature screen, the settings screen and the trainee's QR attendance. Each maker returns a new
+// signature screen, the report screen of an ended visit, the settings screen and the trainee's QR
+// attendance. Each maker returns a new
 // screen without a QObject parent (the container that shows it takes it).
 //
 // defaults() gives, for every screen, a QVTPlaceholderViewController that says which screen it
@@ -9,6 +10,7 @@
 // one (account/, visit/, ...) cannot be named here: the app puts their makers into shared() at
 // start-up (app/AppScreens.h). Tests replace makers in shared() and call reset() afterwards.
 // Main thread only.
+#include "model/VisitRecords.h"
 #include "platform/ui/WebView.h"
 
 #include <QString>
@@ -33,6 +35,8 @@ struct QVTScreenFactory
     // The plain web screen that shows a public page by GET.
     std::function<ui::ViewController*(const QString& urlString)> secondWeb;
     std::function<ui::ViewController*(int signType, int serviceType, const QVariantMap& paramDic)> signature;
+    // The report screen of an ended visit, by its service type, before it is put on a stack.
+    std::function<ui::ViewController*(int serviceType, const QVTBeaconProcess_End& processInfo)> report;
     std::function<ui::ViewController*()> settings;
     // The trainee's QR attendance (pushed by the main screen's QR button).
     std::function<ui::ViewController*()> qrAttendance;

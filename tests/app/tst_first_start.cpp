@@ -3,11 +3,13 @@
 // checks the number on the delegate's countdown, the PIN is set with the keypad, and the terms page
 // is pushed on the login stack; on the way the stand-in's own rules refuse a second code within a
 // minute ("C1"), a PIN before the certification ("C7") and a wrong number ("C5"). The terms page's
-// agreement opens the signature screen, still a placeholder. With every "hc.*" category on, no log
-// line of the app holds the PIN, the certification number, the birth date or the whole number.
+// agreement opens the terms signature screen, whose signature ("02") completes the first set-up and
+// leads to the login screen, where the new PIN logs in to the main screen. With every "hc.*" category on, no
+// log line of the app holds the PIN, the certification number, the birth date or the whole number.
 #include "app/support/AppTestKit.h"
 #include "ui/support/Settle.h"
 
+#include "account/QVTLoginViewController.h"
 #include "account/QVTPWSettingViewController.h"
 #include "account/QVTPhoneCertificationViewController.h"
 #include "app/AppScreens.h"
@@ -28,7 +30,8 @@
 #include "platform/ui/fake/FakeSpeechService.h"
 #include "platform/ui/fake/FakeTimerService.h"
 #include "platform/ui/fake/FakeWebView.h"
-#include "ui/QVTPlaceholderViewController.h"
+#include "report/QVTSignatureViewController.h"
+#include "report/SignaturePadView.h"
 #include "ui/QVTPopupView.h"
 #include "ui/QVTScreenFactory.h"
 #include "ui/QVTTermsAgreeWebViewController.h"
@@ -231,15 +234,45 @@ private Q_SLOTS:
         QCOMPARE(codes, (QStringList{"34", "34", "03", "01", "01", "03"}));
         QCOMPARE(Settings::lastLoginID(), std::optional<QString>(phone));
 
-        // Agreeing opens the signature screen (a placeholder until it is built); the first set-up
-        // is complete only once that screen has sent the agreement.
+        // Agreeing opens the signature screen for the terms; its signature ("02") completes the
+        // first set-up: the marker is set before the alert, whose button moves to the login stack.
         QVERIFY(!page->simulateNavigation(QUrl(QStringLiteral("vemo://?result=00%5Ey"))));
         settle();
-        auto* signature =
-            QVTPlaceholderViewController::as(top(), QStringLiteral("QVTSignatureViewController"));
+        auto* signature = qobject_cast<QVTSignatureViewController*>(top());
         QVERIFY(signature);
-        QCOMPARE(signature->parameters().value(QStringLiteral("signType")).toInt(), 900000);
+        QCOMPARE(signature->signType(), 900000);
+        QCOMPARE(signature->lbTitle()->text(), QStringLiteral("약관동의 서명"));
         QCOMPARE(Settings::isFirstLaunch(), std::nullopt);
+        signature->btnConfirm()->click();
+        settle();
+        QCOMPARE(message(popups().last()), QVTSignatureViewController::kNeedSignatureText);
+        pressLast(0);
+        SignaturePadView* pad = signature->contentsView();
+        QTest::mousePress(pad, Qt::LeftButton, {}, QPoint(20, 20));
+        pad->canvas().touchMoved(pad->size(), QPointF(140, 60));
+        QTest::mouseRelease(pad, Qt::LeftButton, {}, QPoint(140, 60));
+        signature->btnConfirm()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->service->visitEnds().termsSignatures(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(popups().size(), 1, 10000);
+        QCOMPARE(message(popups().first()), QVTSignatureViewController::kSetUpDoneText);
+        QCOMPARE(Settings::isFirstLaunch(), std::optional<QString>(QStringLiteral("PWSetting Once")));
+        QCOMPARE(m_service->service->requestLog().last().workCode, QStringLiteral("02"));
+        QCOMPARE(m_service->service->requestLog().last().data, QStringLiteral("Y^"));
+        pressLast(0);
+        QTRY_VERIFY_WITH_TIMEOUT(top() && top() == m_delegate->loginViewController(), 10000);
+
+        // The login with the new PIN: the stand-in now holds the agreement, so the main screen.
+        auto* login = qobject_cast<QVTLoginViewController*>(top());
+        QVERIFY(login);
+        login->tfID()->setText(phone);
+        login->btnInputPW()->click();
+        type(login->numPad(), pin);
+        login->btnLogin()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_delegate->mainViewController() &&
+                                     m_delegate->window()->rootViewController() ==
+                                         m_delegate->mainNavigationController(),
+                                 10000);
+        QCOMPARE(m_service->service->requestLog().last().workCode, QStringLiteral("06"));
 
         // No log line of the app holds a secret (the stand-in prints the code it "sends" on a
         // category of its own, as a development aid).

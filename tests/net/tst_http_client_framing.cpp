@@ -407,6 +407,21 @@ private Q_SLOTS:
                                                       << "33^K^R^^****^x^"
                                                       << ""
                                                       << "";
+        {
+            // The care worker's visit end: the remark (field 33 of 59) shows its length only.
+            QStringList fields(59, QStringLiteral(" "));
+            fields[32] = QStringLiteral("김씨 식사 잘 하심");
+            QStringList shown = fields;
+            shown[32] = QStringLiteral("(remark: 10 characters)");
+            QTest::newRow("visit end, remark")
+                << "91"
+                << "91^K^R^01^^x^"
+                << "91^K^R^01^^x^" << fields.join('^') + '^' << shown.join('^') + '^';
+            const QString eleven = QStringLiteral("B^T^A^0^0^0^ ^3^ ^Y^20190612^");
+            QTest::newRow("visit end without a report") << "91"
+                                                        << "91^K^R^01^^x^"
+                                                        << "91^K^R^01^^x^" << eleven << eleven;
+        }
         QTest::newRow("not a header") << "77"
                                       << "a^b^c^d"
                                       << "a^b^c^d"
