@@ -323,6 +323,7 @@ public:
     EnvelopeCodec m_codec{m_identity};
     PageCatalog m_pages;
     Accounts m_accounts;
+    VisitBook m_visits;
     QString m_sessionPath;
     QString m_apiPath;
     bool m_ready = false;
@@ -339,7 +340,7 @@ public:
 
 LocalService::Impl::Impl(LocalService* owner, Fixture fixture)
     : q(owner), m_fixture(std::move(fixture)), m_pages(m_fixture.pages, *HiddenConfig::current()),
-      m_accounts(m_fixture.accounts)
+      m_accounts(m_fixture.accounts), m_visits(m_fixture.visits, m_fixture.accounts)
 {
     const auto hidden = HiddenConfig::current();
     m_sessionPath = kVemona + u'/' + hidden->value(HiddenKey::SessionPath);
@@ -705,6 +706,10 @@ Response LocalService::Impl::api(const QHttpServerRequest& request, RequestLogEn
         if (const auto answer = m_accounts.answer(e.workCode, e.header, data, e.sessionId, e.time)) {
             reply = WorkCodeReply{QString(), answer->responseCode, QString(), answer->message, answer->data};
             accountNote = answer->note;
+        } else if (const auto visit = m_visits.answer(e.workCode, e.header, data,
+                                                      m_accounts.sessionLogin(e.sessionId), e.time)) {
+            reply = WorkCodeReply{visit->replyWorkCode, visit->responseCode, QString(), visit->message, visit->data};
+            accountNote = visit->note;
         }
     }
     const QString headerText =
