@@ -172,10 +172,16 @@ public:
     QVariantMap pushInfo() const { return m_pushInfo; }
     BeaconScanner* beaconScanner() const { return m_beaconScanner.get(); }
     BeaconRegion* beaconRegion() const { return m_beaconRegion.get(); }
-    void startPBeacon();
-    void stopPBeacon();
+    void startPBeacon() override;
+    void stopPBeacon() override;
     void stopProcessBeacon() override;
-    int beaconProximity() const { return m_beaconProximity; }
+    void startProcessLocation() override;
+    std::optional<QString> sBeaconData() const override;
+    QString beaconBatteryValue() const override;
+    void setBeaconBatteryValue(const QString& value) override;
+    int beaconProximity() const override { return m_beaconProximity; }
+    void setBeaconProximity(int proximity) override { m_beaconProximity = proximity; }
+    void startBeaconRegionForMonitoring() override;
     int beaconPreProximity() const { return m_beaconPreProximity; }
 
     // --- state for the shell and its tests -----------------------------------------------------

@@ -57,6 +57,16 @@ QVTScreenFactory QVTScreenFactory::defaults()
         return new QVTPlaceholderViewController(QStringLiteral("QVTQRAttendanceViewController"),
                                                 QStringLiteral("QR 출석"));
     };
+    f.paySelect = [](const QVariantMap& paramDic, const QString& accessType) {
+        return new QVTPlaceholderViewController(
+            QStringLiteral("QVTPaySelectViewController"), QStringLiteral("서비스 시작"),
+            {{QStringLiteral("paramDic"), paramDic}, {QStringLiteral("accessType"), accessType}});
+    };
+    f.report = [](const QString& className, int serviceType, const QVariantMap& processInfo) {
+        return new QVTPlaceholderViewController(
+            className, QStringLiteral("서비스 보고"),
+            {{QStringLiteral("serviceType"), serviceType}, {QStringLiteral("processInfo"), processInfo}});
+    };
     return f;
 }
 

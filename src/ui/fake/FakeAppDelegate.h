@@ -4,7 +4,9 @@
 //   "textToSpeech <text>", "reStartCheckAppEnableTimer", "startReportTimer", "stopReportTimer",
 //   "startCertificationTimer", "stopCertificationTimer", "showToastView <text>",
 //   "showEmergencyNoticeView <code|-> <url> <YES|NO>", "moveToLogin", "moveToMain", "logout",
-//   "terminateApp", "testUserCheck", "leftMenuToggle <YES|NO>", "stopProcessBeacon".
+//   "terminateApp", "testUserCheck", "leftMenuToggle <YES|NO>", "stopProcessBeacon",
+//   "startProcessLocation", "startPBeacon", "stopPBeacon", "startBeaconRegionForMonitoring".
+// The scan's lists are the members beaconData and batteryValue; startPBeacon clears beaconData.
 // install() makes it hc::appDelegate() until it is destroyed.
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -72,6 +74,22 @@ public:
         agreeNavigation = controller;
     }
     void stopProcessBeacon() override { calls.append(QStringLiteral("stopProcessBeacon")); }
+    void startProcessLocation() override { calls.append(QStringLiteral("startProcessLocation")); }
+    void startPBeacon() override
+    {
+        calls.append(QStringLiteral("startPBeacon"));
+        beaconData.reset();
+    }
+    void stopPBeacon() override { calls.append(QStringLiteral("stopPBeacon")); }
+    std::optional<QString> sBeaconData() const override { return beaconData; }
+    QString beaconBatteryValue() const override { return batteryValue; }
+    void setBeaconBatteryValue(const QString& value) override { batteryValue = value; }
+    int beaconProximity() const override { return proximity; }
+    void setBeaconProximity(int value) override { proximity = value; }
+    void startBeaconRegionForMonitoring() override
+    {
+        calls.append(QStringLiteral("startBeaconRegionForMonitoring"));
+    }
     QString sPushMsgID() const override { return pushMsgID; }
     void setSPushMsgID(const QString& value) override { pushMsgID = value; }
     QString sPushData() const override { return pushData; }
@@ -92,6 +110,9 @@ public:
     QString pushMsgID;
     QString pushData;
     QString pushMessage;
+    std::optional<QString> beaconData;
+    QString batteryValue;
+    int proximity = 0;
     bool active = true;
     bool background = false;
     QStringList calls;
