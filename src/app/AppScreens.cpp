@@ -3,6 +3,7 @@
 #include "account/QVTLoginViewController.h"
 #include "account/QVTPhoneCertificationViewController.h"
 #include "visit/QVTMainViewController.h"
+#include "visit/QVTPaySelectViewController.h"
 
 namespace hc {
 
@@ -15,6 +16,9 @@ void installBuiltScreens(QVTScreenFactory& factory)
         return screen;
     };
     factory.main = [] { return new QVTMainViewController; };
+    factory.paySelect = [](const QVariantMap& paramDic, const QString& accessType) {
+        return new QVTPaySelectViewController(paramDic, accessType);
+    };
 }
 
 } // namespace hc
