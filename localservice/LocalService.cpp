@@ -708,7 +708,8 @@ Response LocalService::Impl::api(const QHttpServerRequest& request, RequestLogEn
             accountNote = answer->note;
         } else if (const auto visit = m_visits.answer(e.workCode, e.header, data,
                                                       m_accounts.sessionLogin(e.sessionId), e.time)) {
-            reply = WorkCodeReply{visit->replyWorkCode, visit->responseCode, QString(), visit->message, visit->data};
+            reply = WorkCodeReply{visit->replyWorkCode, visit->responseCode, QString(), visit->message,
+                                  visit->data};
             accountNote = visit->note;
         }
     }
@@ -833,6 +834,11 @@ Accounts& LocalService::accounts()
 const Accounts& LocalService::accounts() const
 {
     return d->m_accounts;
+}
+
+VisitBook& LocalService::visits()
+{
+    return d->m_visits;
 }
 
 LocalService::LocalService(Fixture fixture, QObject* parent)

@@ -35,6 +35,7 @@
 
 #include "localservice/Accounts.h"
 #include "localservice/Fixture.h"
+#include "localservice/VisitBook.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -170,6 +171,8 @@ public:
     // the master login, and what tests look at (codes sent, failure counts, logins).
     Accounts& accounts();
     const Accounts& accounts() const;
+    // The fixture's visits and their state (thread-safe), for tests.
+    VisitBook& visits();
 
     // Session ids handed out by set-ups (and refreshes), oldest first.
     QStringList sessionIds() const;
