@@ -86,6 +86,8 @@ public:
         // region); the region is made at launch, once the app state exists.
         std::unique_ptr<BeaconScanner> beaconScanner;
         std::optional<QString> beaconUuid;
+        // The BLE central the screens watch the Bluetooth state with (null: none).
+        std::shared_ptr<BleCentralFactory> bleCentral;
         // The push client's application id (set at launch); empty: only logged.
         std::function<void(const QString& appId)> setPushAppId;
     };
@@ -182,6 +184,7 @@ public:
     int beaconProximity() const override { return m_beaconProximity; }
     void setBeaconProximity(int proximity) override { m_beaconProximity = proximity; }
     void startBeaconRegionForMonitoring() override;
+    std::shared_ptr<BleCentralFactory> bleCentralFactory() const override { return m_deps.bleCentral; }
     int beaconPreProximity() const { return m_beaconPreProximity; }
 
     // --- state for the shell and its tests -----------------------------------------------------

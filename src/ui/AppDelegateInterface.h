@@ -13,9 +13,12 @@
 // forwards to.
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace hc {
+
+class BleCentralFactory;
 
 namespace ui {
 class NavigationController;
@@ -103,6 +106,9 @@ public:
     virtual void setBeaconProximity(int proximity) = 0;
     // The beacon region's monitoring after a service start.
     virtual void startBeaconRegionForMonitoring() = 0;
+    // What the screens make their own BLE managers from (they only watch the Bluetooth state);
+    // null when the app has no BLE central.
+    virtual std::shared_ptr<BleCentralFactory> bleCentralFactory() const = 0;
 
     // --- pending push message --------------------------------------------------------------------
     // The id, the data text (a fetched message's "^"-separated record) and the alert text of the

@@ -10,6 +10,7 @@
 #include "platform/HiddenConfig.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
+#include "platform/SerialQueue.h"
 #include "platform/ui/AppControl.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Images.h"
@@ -77,8 +78,9 @@ QVTMainViewController::QVTMainViewController(QObject* parent)
 
 QVTMainViewController::~QVTMainViewController()
 {
-    // The session reports on its own queue: it ends before the screen does.
+    // The session and the manager report on their own queues: they end before the screen does.
     nfcTagSession.reset();
+    centralManager.reset();
 }
 
 QString QVTMainViewController::userTypeButtonTitle(int userType)
@@ -220,7 +222,13 @@ void QVTMainViewController::viewDidLoad()
             [this](int userType) { chooseUserTypeButtonAction(userType); });
     connect(m_chooser, &QVTUserTypeChooser::cancelled, this, [this] { chooseUserTypeCancelButtonAction(); });
 
-    // The BLE state report and the QR scanner belong to tagging and QR attendance, which come later.
+    if (AppDelegateInterface* delegate = appDelegate()) {
+        if (const std::shared_ptr<BleCentralFactory> factory = delegate->bleCentralFactory()) {
+            m_bluetoothQueue = std::make_shared<SerialQueue>(QStringLiteral("main screen Bluetooth state"));
+            centralManager = factory->create(*this, m_bluetoothQueue);
+        }
+    }
+    // The QR scanner belongs to QR attendance, which comes later.
     redraw();
 }
 
@@ -1052,6 +1060,33 @@ void QVTMainViewController::uploadBeaconLogs()
                     Settings::setBeaconLogList(stored->isEmpty() ? std::nullopt : stored);
             });
     }
+}
+
+// --- Bluetooth state ----------------------------------------------------------------------------
+
+void QVTMainViewController::centralManagerDidUpdateState(BleCentral&, BleState state)
+{
+    // The manager's queue.
+    QPointer<QVTMainViewController> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, state] {
+            if (self)
+                self->bluetoothStateChanged(state);
+        },
+        Qt::QueuedConnection);
+}
+
+void QVTMainViewController::bluetoothStateChanged(BleState state)
+{
+    qCInfo(lcVisit).noquote() << QStringLiteral("centralManagerDidUpdateState: %1").arg(bleStateName(state));
+    if (state == BleState::PoweredOn)
+        return;
+    showAlertWithTitle(kAlertTitle, kBluetoothOffText, {QStringLiteral("취소"), QStringLiteral("확인")})
+        ->open([](int index) {
+            if (index == 1)
+                ui::Services::appControl().openUrl(QUrl(kAppSettingsURL));
+        });
 }
 
 } // namespace hc

@@ -64,9 +64,12 @@
 //   end     helperServiceEndProcess: the report screen by service type presented on a new stack
 //           kept as the delegate's reportNavigationController; every stored beacon log entry is
 //           sent ("17") and removed from the stored list once its reply says "00".
+//   BLE     the screen's own manager (from the delegate's BLE central, made in viewDidLoad) reports
+//           the Bluetooth state: any state but powered on asks to open the settings.
 // The screens opened come from the screen factory. The trainee's day check comes later (it only
 // logs); the QR button pushes the QR attendance screen of the screen factory. Main thread only,
 // except the NFC session's callbacks, which hop to the main thread.
+#include "platform/BleCentral.h"
 #include "platform/NfcReader.h"
 #include "ui/QVTBaseWebViewController.h"
 #include "ui/ScreenRoles.h"
@@ -94,7 +97,8 @@ class View;
 
 class QVTMainViewController : public QVTBaseWebViewController,
                               public MainScreenRole,
-                              private NfcTagReaderSessionDelegate
+                              private NfcTagReaderSessionDelegate,
+                              private BleCentralDelegate
 {
     Q_OBJECT
 public:
@@ -235,6 +239,12 @@ private:
                                                 const NfcSessionError& error) override;
     void nfcTagRead(const QString& data);
 
+    // The screen's own BLE manager (never scans): a state other than powered on asks to open the
+    // settings.
+    void centralManagerDidUpdateState(BleCentral& central, BleState state) override;
+    void centralManagerDidDiscover(BleCentral&, const BleAdvertisement&) override {}
+    void bluetoothStateChanged(BleState state);
+
     QPointer<ScrollView> m_scrollView;
     QPointer<ui::View> m_containerView;
     QPointer<QLabel> m_ivContainerbg;
@@ -253,6 +263,8 @@ private:
     QString m_SelectBeaconID;
     std::unique_ptr<ui::RepeatingTimer> m_scanTimer;
     std::unique_ptr<NfcTagReaderSession> nfcTagSession;
+    std::shared_ptr<SerialQueue> m_bluetoothQueue;
+    std::unique_ptr<BleCentral> centralManager;
     std::atomic<bool> m_nfcTagTaken{false}; // the current session has handed a tag over
 };
 

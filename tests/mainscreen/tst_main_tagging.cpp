@@ -1,7 +1,8 @@
 // Visit tagging on the main screen against the in-process stand-in with scripted replies: the tag
 // reply table (reply work code x beacon or NFC variant x record -> next screen or message), the
 // beacon scan's end (no beacon, location denied, a short ID), the recipient choice (masked titles,
-// order, the row chosen is the row taken, "미계약"/"미등록" with the battery warning), the NFC
+// order, the row chosen is the row taken, "미계약"/"미등록" with the battery warning), the
+// Bluetooth state of the screen's own manager, the NFC
 // session (tag family, identifier text, vibrations, the success popup before the request), the
 // closing of a visit left open and the beacon log upload.
 #include "app/support/AppTestKit.h"
@@ -10,6 +11,7 @@
 #include "localservice/LocalService.h"
 #include "model/Settings.h"
 #include "model/VisitRecords.h"
+#include "platform/fake/FakeBleCentral.h"
 #include "platform/ui/NavigationController.h"
 #include "ui/QVTActivityIndicator.h"
 #include "ui/QVTPlaceholderViewController.h"
@@ -41,6 +43,7 @@ class TestMainTagging : public QObject
     std::unique_ptr<test::ServiceFixture> m_service;
     QPointer<ui::NavigationController> m_stack;
     QPointer<QVTMainViewController> m_main;
+    std::shared_ptr<fake::FakeBleCentralFactory> m_air;
 
     void script(const QString& workCode, const QString& replyWorkCode, const QString& data,
                 const QString& responseCode = QStringLiteral("00"))
@@ -122,6 +125,8 @@ private Q_SLOTS:
         m_service->reachability->setKind(NetworkKind::Cellular);
         QVERIFY(m_service->setUpSession());
         QVTScreenFactory::reset();
+        m_air = std::make_shared<fake::FakeBleCentralFactory>();
+        m_shell->delegate.bleCentral = m_air;
         m_main = new QVTMainViewController;
         m_stack = new ui::NavigationController(m_main);
         m_shell->delegate.mainNavigation = m_stack;
@@ -429,6 +434,18 @@ private Q_SLOTS:
         press(m_shell->lastPopup(), 0);
         waitForReplies(QStringLiteral("10"));
         QCOMPARE(sent(QStringLiteral("10")), QStringList{QStringLiteral("04A10B^02^")});
+    }
+
+    void bluetoothOffAsksToOpenTheSettings()
+    {
+        QTRY_COMPARE(m_air->createdCount(), 1);
+        settle();
+        QVERIFY(!m_shell->lastPopup()); // powered on: nothing
+        m_air->setState(BleState::PoweredOff);
+        QTRY_COMPARE(popupMessage(m_shell->lastPopup()), QVTMainViewController::kBluetoothOffText);
+        press(m_shell->lastPopup(), 1);
+        QVERIFY(m_shell->control->calls.contains(QStringLiteral("open app-settings:")));
+        QCOMPARE(m_air->scanStarts(), 0); // the screen's manager never scans
     }
 
     void nfcUnavailable()

@@ -7,6 +7,7 @@
 //   "terminateApp", "testUserCheck", "leftMenuToggle <YES|NO>", "stopProcessBeacon",
 //   "startProcessLocation", "startPBeacon", "stopPBeacon", "startBeaconRegionForMonitoring".
 // The scan's lists are the members beaconData and batteryValue; startPBeacon clears beaconData.
+// bleCentralFactory() answers the member bleCentral (null unless set).
 // install() makes it hc::appDelegate() until it is destroyed.
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -86,6 +87,7 @@ public:
     void setBeaconBatteryValue(const QString& value) override { batteryValue = value; }
     int beaconProximity() const override { return proximity; }
     void setBeaconProximity(int value) override { proximity = value; }
+    std::shared_ptr<BleCentralFactory> bleCentralFactory() const override { return bleCentral; }
     void startBeaconRegionForMonitoring() override
     {
         calls.append(QStringLiteral("startBeaconRegionForMonitoring"));
@@ -113,6 +115,7 @@ public:
     std::optional<QString> beaconData;
     QString batteryValue;
     int proximity = 0;
+    std::shared_ptr<BleCentralFactory> bleCentral;
     bool active = true;
     bool background = false;
     QStringList calls;
