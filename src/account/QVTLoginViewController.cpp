@@ -5,8 +5,8 @@
 #include "model/QVTResponse_Header.h"
 #include "model/QVTResponse_Login.h"
 #include "model/Settings.h"
-#include "platform/HiddenConfig.h"
 #include "net/QVTHTTPClient.h"
+#include "platform/HiddenConfig.h"
 #include "platform/Log.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/LongPressRecognizer.h"
@@ -260,7 +260,8 @@ void QVTLoginViewController::layoutForm()
 bool QVTLoginViewController::eventFilter(QObject* watched, QEvent* event)
 {
     // Beginning to edit the ID closes the keypad.
-    if (watched == m_tfID && event->type() == QEvent::FocusIn && getFilter())
+    // The type first: during the field's destruction its pointer must not be compared as a field.
+    if (event->type() == QEvent::FocusIn && watched == m_tfID && getFilter())
         hideNumKeyForViewMode(m_scrollView);
     return QVTBaseViewController::eventFilter(watched, event);
 }

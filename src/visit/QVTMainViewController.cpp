@@ -842,11 +842,12 @@ void QVTMainViewController::tagReaderSessionDidDetectTags(NfcTagReaderSession& s
 
 void QVTMainViewController::nfcTagRead(const QString& data)
 {
-    const std::shared_ptr<Vibration> vibration = Platform::vibration();
     QPointer<QVTMainViewController> self(this);
-    vibration->vibrate([self, vibration] {
-        ui::MainLoop::after(
-            kSecondVibrationDelay, [vibration] { vibration->vibrate(); }, self.data());
+    // The completion does not hold the service (which keeps it until the vibration ends).
+    Platform::vibration()->vibrate([self] {
+        if (self)
+            ui::MainLoop::after(
+                kSecondVibrationDelay, [] { Platform::vibration()->vibrate(); }, self.data());
     });
     showAlertWithTitle(kAlertTitle, kNfcSuccessText, {QStringLiteral("확인")})->open([self, data](int) {
         if (self)
