@@ -222,6 +222,8 @@ std::optional<VisitReply> VisitBook::answer(const QString& workCode, const QStri
     if (loginId.isEmpty())
         return refused(QStringLiteral("L9"), QStringLiteral("로그인 후 이용하세요."),
                        QStringLiteral("the session has no login"));
+    if (workCode == QLatin1String("17")) // the entry as the app stored it: only logged
+        return VisitReply{QString(), kOk, QString(), QString(), QStringLiteral("beacon log entry received")};
     const bool manager = header.section(u'^', 3, 3) == QLatin1String("04");
     QStringList fields = data.split(u'^');
     // Request data strings end with "^": the fields before it.
@@ -249,8 +251,7 @@ std::optional<VisitReply> VisitBook::answer(const QString& workCode, const QStri
         return start(loginId, workCode == QLatin1String("15"), fields, now);
     if (workCode == QLatin1String("31"))
         return close(loginId, fields);
-    // "17"
-    return VisitReply{QString(), kOk, QString(), QString(), QStringLiteral("beacon log entry received")};
+    return badData(); // not reached: every visit work code is handled above
 }
 
 QString VisitBook::openVisitStart(const QString& loginId, const QString& allowNum) const

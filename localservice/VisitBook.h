@@ -23,7 +23,7 @@
 //   "11", "15" start     the ServiceStartRecord; opens the visit (start: now); reply "12" / "16"
 //                        with D = beaconID^reciveNumber.
 //   "31" close           D = the tag reply's D (NotEndStart record); closes that visit; reply "32".
-//   "17" beacon log      only logged; reply "00".
+//   "17" beacon log      any data, only logged; reply "00".
 // Times come from the caller (the stand-in's clock). Thread-safe.
 #include "localservice/AccountBook.h"
 

@@ -215,10 +215,9 @@ private Q_SLOTS:
             kMulti, QStringLiteral("04"));
         QCOMPARE(reply.replyWorkCode, QStringLiteral("16"));
         QCOMPARE(reply.data, kBeacon + QStringLiteral("^RNR0001"));
-        QCOMPARE(
-            b.ask(QStringLiteral("17"), QStringLiteral("1025100042^05^R0001^Y^0.0^0.0^0.0^20261214100000^"))
-                .responseCode,
-            QStringLiteral("00"));
+        for (const QString& entry : {QStringLiteral("1025100042^05^R0001^Y^0.0^0.0^0.0^20261214100000^"),
+                                     QString(), QStringLiteral("no separators")})
+            QCOMPARE(b.ask(QStringLiteral("17"), entry).responseCode, QStringLiteral("00"));
     }
 
     void otherWorkCodesAreNotAnswered()
