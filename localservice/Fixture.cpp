@@ -238,7 +238,8 @@ std::optional<Fixture> Fixture::fromJson(const QByteArray& json, const QString& 
     Fixture f;
     Reader root(doc.object(), QString(), error);
     root.onlyMembers({"comment", "serverAppVersion", "listen", "pki", "session", "reply", "workCodes",
-                      "pages", "pushCheck", "pushServer", "faults", "secretWorkCodes", "accounts"});
+                      "pages", "pushCheck", "pushServer", "faults", "secretWorkCodes", "accounts",
+                      "visits"});
     root.text("serverAppVersion", f.serverAppVersion);
     if (root.ok() && f.serverAppVersion.contains(u'^'))
         root.fail(QStringLiteral("serverAppVersion"), QStringLiteral("holds \"^\""));
@@ -386,6 +387,12 @@ std::optional<Fixture> Fixture::fromJson(const QByteArray& json, const QString& 
         if (!book)
             return std::nullopt;
         f.accounts = std::move(*book);
+    }
+    if (auto visits = root.object("visits"); visits && root.ok()) {
+        std::optional<VisitPlan> plan = VisitPlan::fromJson(visits->json(), f.accounts, error);
+        if (!plan)
+            return std::nullopt;
+        f.visits = std::move(*plan);
     }
 
     if (!root.ok())

@@ -8,6 +8,7 @@
 
 #include "localservice/AccountBook.h"
 #include "localservice/PushFixture.h"
+#include "localservice/VisitBook.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -112,6 +113,9 @@ struct Fixture
 
     // users and their rules ("accounts"; absent: the work codes get the replies above)
     AccountBook accounts;
+    // beacons, NFC tags and scripted visits ("visits", after "accounts"; absent: the tagging
+    // work codes get the replies above)
+    VisitPlan visits;
 
     static std::optional<Fixture> fromFile(const QString& path, QString* error);
     // Relative file names inside json are resolved against baseDir.

@@ -326,6 +326,7 @@ public:
     PageCatalog m_pages;
     Accounts m_accounts;
     VisitEndBook m_visitEnds;
+    VisitBook m_visits;
     QString m_sessionPath;
     QString m_apiPath;
     bool m_ready = false;
@@ -343,7 +344,7 @@ public:
 
 LocalService::Impl::Impl(LocalService* owner, Fixture fixture)
     : q(owner), m_fixture(std::move(fixture)), m_pages(m_fixture.pages, *HiddenConfig::current()),
-      m_accounts(m_fixture.accounts)
+      m_accounts(m_fixture.accounts), m_visits(m_fixture.visits, m_fixture.accounts)
 {
     m_push = new PushServer(m_fixture.pushServer, q);
     const auto hidden = HiddenConfig::current();
@@ -721,6 +722,11 @@ Response LocalService::Impl::api(const QHttpServerRequest& request, RequestLogEn
             if (e.workCode == QLatin1String("02") && ended->responseCode == QLatin1String("00") &&
                 m_accounts.recordAgreement(e.header))
                 accountNote += QStringLiteral(", terms agreed");
+        } else if (const auto visit = m_visits.answer(e.workCode, e.header, data,
+                                                      m_accounts.sessionLogin(e.sessionId), e.time)) {
+            reply = WorkCodeReply{visit->replyWorkCode, visit->responseCode, QString(), visit->message,
+                                  visit->data};
+            accountNote = visit->note;
         }
     }
     const QString headerText =
@@ -849,6 +855,11 @@ VisitEndBook& LocalService::visitEnds()
 const Accounts& LocalService::accounts() const
 {
     return d->m_accounts;
+}
+
+VisitBook& LocalService::visits()
+{
+    return d->m_visits;
 }
 
 LocalService::LocalService(Fixture fixture, QObject* parent)

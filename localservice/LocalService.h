@@ -40,6 +40,7 @@
 #include "localservice/Fixture.h"
 #include "localservice/PushServer.h"
 #include "localservice/VisitEndBook.h"
+#include "localservice/VisitBook.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -180,6 +181,8 @@ public:
     // the master login, and what tests look at (codes sent, failure counts, logins).
     Accounts& accounts();
     const Accounts& accounts() const;
+    // The fixture's visits and their state (thread-safe), for tests.
+    VisitBook& visits();
 
     // The visit ends, terms and trainee signatures received (see VisitEndBook.h).
     VisitEndBook& visitEnds();

@@ -78,6 +78,16 @@ mkdir -p "$HC_DATA_DIR"
 chmod 700 "$HC_DATA_DIR"
 "$build_dir/src/homecare" "--mark-first-start-$first_start"
 
+# A first run's device profile: the stand-in fixture's beacon (ID 1025100042, battery level 0, so
+# no low-battery warning) and NFC tag, so that a visit can be tagged by hand
+# (localservice/README.md, "Visits"). An existing profile is left as it is.
+profile="$HC_DATA_DIR/device-profile.json"
+if [ ! -f "$profile" ]; then
+  beacon=$(QT_QPA_PLATFORM=offscreen "$build_dir/src/homecare" --encode-beacon 16401 42 0)
+  printf '{\n  "beacons": [%s],\n  "nfcTags": ["04A10B2C3D4E80"]\n}\n' "$beacon" >"$profile"
+  echo "run.sh: device profile written: $profile"
+fi
+
 # The web engine: no GPU here, and its sandbox cannot run as root.
 export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:+$QTWEBENGINE_CHROMIUM_FLAGS }--disable-gpu"
 if [ "$(id -u)" -eq 0 ]; then

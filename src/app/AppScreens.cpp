@@ -8,6 +8,7 @@
 #include "report/QVTSignatureViewController.h"
 #include "visit/BeaconScanner.h"
 #include "visit/QVTMainViewController.h"
+#include "visit/QVTPaySelectViewController.h"
 
 namespace hc {
 
@@ -26,12 +27,13 @@ void installBuiltScreens(QVTScreenFactory& factory)
         return screen;
     };
     // Home care has its report screen; the other services keep the placeholder for now.
-    factory.report = [placeholder = factory.report](
-                         int serviceType, const QVTBeaconProcess_End& processInfo) -> ui::ViewController* {
-        if (serviceType != QVTServiceType_Care)
-            return placeholder ? placeholder(serviceType, processInfo) : nullptr;
+    factory.report = [placeholder = factory.report](const QString& className, int serviceType,
+                                                    const QVariantMap& processInfo) -> ui::ViewController* {
+        const QVariant record = processInfo.value(QVTBeaconProcess_End::dictionaryKey());
+        if (serviceType != QVTServiceType_Care || !record.canConvert<QVTBeaconProcess_End>())
+            return placeholder ? placeholder(className, serviceType, processInfo) : nullptr;
         auto* screen = new QVTReportVistForCaringViewController(serviceType);
-        screen->setProcessInfo(processInfo);
+        screen->setProcessInfo(record.value<QVTBeaconProcess_End>());
         return screen;
     };
     SignatureScreenHooks& hooks = SignatureScreenHooks::installed();
@@ -43,6 +45,9 @@ void installBuiltScreens(QVTScreenFactory& factory)
     hooks.moveToLoginAfterProcess = [] {
         if (auto* delegate = dynamic_cast<QVTAppDelegate*>(appDelegate()))
             delegate->moveToLoginAfterProcess();
+    };
+    factory.paySelect = [](const QVariantMap& paramDic, const QString& accessType) {
+        return new QVTPaySelectViewController(paramDic, accessType);
     };
 }
 

@@ -735,6 +735,33 @@ void QVTAppDelegate::stopPBeacon()
         m_beaconScanner->stopPBeacon();
 }
 
+void QVTAppDelegate::startProcessLocation()
+{
+    qCInfo(lcVisit).noquote() << QStringLiteral("startProcessLocation: no location manager on this platform");
+}
+
+std::optional<QString> QVTAppDelegate::sBeaconData() const
+{
+    return m_beaconScanner ? m_beaconScanner->lists().sBeaconData() : std::nullopt;
+}
+
+QString QVTAppDelegate::beaconBatteryValue() const
+{
+    return m_beaconScanner ? m_beaconScanner->lists().beaconBatteryValue() : QString();
+}
+
+void QVTAppDelegate::setBeaconBatteryValue(const QString& value)
+{
+    if (m_beaconScanner)
+        m_beaconScanner->lists().setBeaconBatteryValue(value);
+}
+
+void QVTAppDelegate::startBeaconRegionForMonitoring()
+{
+    if (m_beaconRegion)
+        m_beaconRegion->startBeaconRegionForMonitoring();
+}
+
 void QVTAppDelegate::stopProcessBeacon()
 {
     if (m_beaconRegion)

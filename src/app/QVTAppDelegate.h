@@ -86,6 +86,8 @@ public:
         // region); the region is made at launch, once the app state exists.
         std::unique_ptr<BeaconScanner> beaconScanner;
         std::optional<QString> beaconUuid;
+        // The BLE central the screens watch the Bluetooth state with (null: none).
+        std::shared_ptr<BleCentralFactory> bleCentral;
         // The push client's application id (set at launch); empty: only logged.
         std::function<void(const QString& appId)> setPushAppId;
     };
@@ -172,10 +174,17 @@ public:
     QVariantMap pushInfo() const { return m_pushInfo; }
     BeaconScanner* beaconScanner() const { return m_beaconScanner.get(); }
     BeaconRegion* beaconRegion() const { return m_beaconRegion.get(); }
-    void startPBeacon();
-    void stopPBeacon();
+    void startPBeacon() override;
+    void stopPBeacon() override;
     void stopProcessBeacon() override;
-    int beaconProximity() const { return m_beaconProximity; }
+    void startProcessLocation() override;
+    std::optional<QString> sBeaconData() const override;
+    QString beaconBatteryValue() const override;
+    void setBeaconBatteryValue(const QString& value) override;
+    int beaconProximity() const override { return m_beaconProximity; }
+    void setBeaconProximity(int proximity) override { m_beaconProximity = proximity; }
+    void startBeaconRegionForMonitoring() override;
+    std::shared_ptr<BleCentralFactory> bleCentralFactory() const override { return m_deps.bleCentral; }
     int beaconPreProximity() const { return m_beaconPreProximity; }
 
     // --- state for the shell and its tests -----------------------------------------------------

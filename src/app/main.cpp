@@ -167,6 +167,7 @@ hc::QVTAppDelegate::Dependencies appDependencies()
         qCWarning(lcApp).noquote() << "beacon central:" << central.error << "(no beacon scan)";
         return deps;
     }
+    deps.bleCentral = central.factory;
     deps.beaconScanner = std::make_unique<hc::BeaconScanner>(
         central.factory, hc::BeaconDecoder(*config.config), std::make_shared<hc::BeaconLists>());
     return deps;

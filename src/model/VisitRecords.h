@@ -13,6 +13,7 @@
 #include "model/RecordProperty.h"
 #include "model/ServiceType.h"
 
+#include <QMetaType>
 #include <QStringList>
 
 #include <optional>
@@ -131,3 +132,8 @@ public:
     HC_TEXT_PROPERTY(allowNum, setAllowNum)
     HC_TEXT_PROPERTY(two_hour_restriction, setTwo_hour_restriction)
 };
+
+// The records travel in the screens' parameter dictionaries (QVariantMap).
+Q_DECLARE_METATYPE(QVTBeaconProcess_Start)
+Q_DECLARE_METATYPE(QVTBeaconProcess_End)
+Q_DECLARE_METATYPE(QVTBeaconProcess_NotEndStart)

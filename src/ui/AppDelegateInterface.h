@@ -13,9 +13,12 @@
 // forwards to.
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace hc {
+
+class BleCentralFactory;
 
 namespace ui {
 class NavigationController;
@@ -86,6 +89,26 @@ public:
     virtual void setAgreeNavigationController(ui::NavigationController* controller) = 0;
     // The beacon region's location updates stop (the web roles need none).
     virtual void stopProcessBeacon() = 0;
+
+    // --- beacon scan of the visit tagging ------------------------------------------------------
+    // Location updates asked for the tagging (no location manager is made: only logged).
+    virtual void startProcessLocation() = 0;
+    // The scan (BeaconScanner): startPBeacon clears the IDs and scans; stopPBeacon returns once
+    // the scan has stopped, so the lists read afterwards are final.
+    virtual void startPBeacon() = 0;
+    virtual void stopPBeacon() = 0;
+    // The scan's lists (BeaconLists): the IDs "|"-joined (none when nothing was accepted) and
+    // the battery levels position for position ("" while never set).
+    virtual std::optional<QString> sBeaconData() const = 0;
+    virtual QString beaconBatteryValue() const = 0;
+    virtual void setBeaconBatteryValue(const QString& value) = 0;
+    virtual int beaconProximity() const = 0;
+    virtual void setBeaconProximity(int proximity) = 0;
+    // The beacon region's monitoring after a service start.
+    virtual void startBeaconRegionForMonitoring() = 0;
+    // What the screens make their own BLE managers from (they only watch the Bluetooth state);
+    // null when the app has no BLE central.
+    virtual std::shared_ptr<BleCentralFactory> bleCentralFactory() const = 0;
 
     // --- pending push message --------------------------------------------------------------------
     // The id, the data text (a fetched message's "^"-separated record) and the alert text of the

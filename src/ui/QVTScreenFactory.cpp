@@ -49,12 +49,6 @@ QVTScreenFactory QVTScreenFactory::defaults()
                                                  {QStringLiteral("serviceType"), serviceType},
                                                  {QStringLiteral("paramDic"), paramDic}});
     };
-    f.report = [](int serviceType, const QVTBeaconProcess_End& processInfo) {
-        return new QVTPlaceholderViewController(QStringLiteral("QVTReportVisitViewController"),
-                                                QStringLiteral("서비스 기록"),
-                                                {{QStringLiteral("serviceType"), serviceType},
-                                                 {QStringLiteral("beaconID"), processInfo.beaconID()}});
-    };
     f.settings = [] {
         return new QVTPlaceholderViewController(QStringLiteral("QVTEnvSettingViewController"),
                                                 QStringLiteral("환경설정"));
@@ -62,6 +56,16 @@ QVTScreenFactory QVTScreenFactory::defaults()
     f.qrAttendance = [] {
         return new QVTPlaceholderViewController(QStringLiteral("QVTQRAttendanceViewController"),
                                                 QStringLiteral("QR 출석"));
+    };
+    f.paySelect = [](const QVariantMap& paramDic, const QString& accessType) {
+        return new QVTPlaceholderViewController(
+            QStringLiteral("QVTPaySelectViewController"), QStringLiteral("서비스 시작"),
+            {{QStringLiteral("paramDic"), paramDic}, {QStringLiteral("accessType"), accessType}});
+    };
+    f.report = [](const QString& className, int serviceType, const QVariantMap& processInfo) {
+        return new QVTPlaceholderViewController(
+            className, QStringLiteral("서비스 보고"),
+            {{QStringLiteral("serviceType"), serviceType}, {QStringLiteral("processInfo"), processInfo}});
     };
     return f;
 }

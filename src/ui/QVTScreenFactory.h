@@ -35,11 +35,19 @@ struct QVTScreenFactory
     // The plain web screen that shows a public page by GET.
     std::function<ui::ViewController*(const QString& urlString)> secondWeb;
     std::function<ui::ViewController*(int signType, int serviceType, const QVariantMap& paramDic)> signature;
-    // The report screen of an ended visit, by its service type, before it is put on a stack.
-    std::function<ui::ViewController*(int serviceType, const QVTBeaconProcess_End& processInfo)> report;
     std::function<ui::ViewController*()> settings;
     // The trainee's QR attendance (pushed by the main screen's QR button).
     std::function<ui::ViewController*()> qrAttendance;
+    // The service start screen: paramDic {"QVTBeaconProcess_Start": record}, access type "H"
+    // or "S".
+    std::function<ui::ViewController*(const QVariantMap& paramDic, const QString& accessType)> paySelect;
+    // The report screen of an ended visit, by the class the service type names
+    // ("QVTReportVistForCaringViewController", "QVTReportVisitForGivingBathViewController",
+    // "QVTReportVistforNursingCareViewController", "QVTReportVisitViewController"); processInfo
+    // {"QVTBeaconProcess_End": record}.
+    std::function<ui::ViewController*(const QString& className, int serviceType,
+                                      const QVariantMap& processInfo)>
+        report;
 
     // The placeholder makers.
     static QVTScreenFactory defaults();

@@ -2,13 +2,22 @@
 
 #include "model/QVTAppInfo.h"
 #include "model/QVTExtensions.h"
-#include "platform/HiddenConfig.h"
+#include "model/QVTResponse_Header.h"
+#include "model/RecordText.h"
+#include "model/Settings.h"
+#include "model/VisitRecords.h"
 #include "net/QVTHTTPClient.h"
+#include "platform/HiddenConfig.h"
 #include "platform/Log.h"
+#include "platform/Platform.h"
+#include "platform/SerialQueue.h"
+#include "platform/ui/AppControl.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/MainLoop.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Services.h"
+#include "platform/ui/TimerService.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "push/QVTPushInfo.h"
@@ -17,6 +26,8 @@
 #include "ui/QVTScreenFactory.h"
 #include "ui/QVTUserTypeChooser.h"
 #include "ui/WebRequestFactory.h"
+#include "visit/BeaconConfig.h"
+#include "visit/BeaconLookupReply.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -65,7 +76,12 @@ QVTMainViewController::QVTMainViewController(QObject* parent)
 {
 }
 
-QVTMainViewController::~QVTMainViewController() = default;
+QVTMainViewController::~QVTMainViewController()
+{
+    // The session and the manager report on their own queues: they end before the screen does.
+    nfcTagSession.reset();
+    centralManager.reset();
+}
 
 QString QVTMainViewController::userTypeButtonTitle(int userType)
 {
@@ -206,7 +222,13 @@ void QVTMainViewController::viewDidLoad()
             [this](int userType) { chooseUserTypeButtonAction(userType); });
     connect(m_chooser, &QVTUserTypeChooser::cancelled, this, [this] { chooseUserTypeCancelButtonAction(); });
 
-    // The BLE state report and the QR scanner belong to tagging and QR attendance, which come later.
+    if (AppDelegateInterface* delegate = appDelegate()) {
+        if (const std::shared_ptr<BleCentralFactory> factory = delegate->bleCentralFactory()) {
+            m_bluetoothQueue = std::make_shared<SerialQueue>(QStringLiteral("main screen Bluetooth state"));
+            centralManager = factory->create(*this, m_bluetoothQueue);
+        }
+    }
+    // The QR scanner belongs to QR attendance, which comes later.
     redraw();
 }
 
@@ -464,16 +486,6 @@ void QVTMainViewController::exitButtonAction()
     exitApp(true);
 }
 
-void QVTMainViewController::autoTagButtonAction()
-{
-    qCInfo(lcVisit).noquote() << QStringLiteral("beacon tag: tagging is not built yet");
-}
-
-void QVTMainViewController::nfcTagButtonAction()
-{
-    qCInfo(lcVisit).noquote() << QStringLiteral("NFC tag: tagging is not built yet");
-}
-
 void QVTMainViewController::qrButtonAction()
 {
     ui::NavigationController* nav = navigationController();
@@ -561,6 +573,521 @@ bool QVTMainViewController::shouldStartLoad(const QUrl& url, ui::NavigationType 
         return false;
     }
     return true;
+}
+
+// --- tagging: beacon ---------------------------------------------------------------------------
+
+namespace {
+struct ReplyParts
+{
+    QString headerText;
+    QVTResponse_Header header;
+    QString data;
+};
+
+ReplyParts replyParts(const std::optional<QVTOrderedDictionary>& dictionary)
+{
+    ReplyParts parts;
+    if (!dictionary)
+        return parts;
+    if (const std::optional<QVariant> h = replyValue(*dictionary, QStringLiteral("H")))
+        parts.headerText = h->toString();
+    if (const std::optional<QVariant> d = replyValue(*dictionary, QStringLiteral("D")))
+        parts.data = d->toString();
+    if (!parts.headerText.isEmpty())
+        parts.header.initWithString(parts.headerText);
+    return parts;
+}
+} // namespace
+
+QString QVTMainViewController::workWord() const
+{
+    return user().selectUserType() == QVTUserType_ServiceManager ? QStringLiteral("업무")
+                                                                 : QStringLiteral("서비스");
+}
+
+void QVTMainViewController::showPlainAlert(const QString& message)
+{
+    showAlertWithTitle(kAlertTitle, message, {QStringLiteral("확인")})->open();
+}
+
+void QVTMainViewController::autoTagButtonAction()
+{
+    AppDelegateInterface* delegate = appDelegate();
+    if (!delegate)
+        return;
+    delegate->startProcessLocation();
+    setShowActivityIndicator(true);
+    delegate->setBeaconProximity(0);
+    delegate->startPBeacon();
+    QPointer<QVTMainViewController> self(this);
+    m_scanTimer = ui::Services::timers().startRepeating(kScanSeconds, [self] {
+        if (self)
+            self->handleTimer();
+    });
+}
+
+void QVTMainViewController::handleTimer()
+{
+    AppDelegateInterface* delegate = appDelegate();
+    if (!delegate)
+        return;
+    delegate->stopPBeacon();
+    if (m_scanTimer) {
+        m_scanTimer->stop();
+        // Not destroyed inside its own tick.
+        ui::MainLoop::next([timer = std::shared_ptr<ui::RepeatingTimer>(std::move(m_scanTimer))] {});
+    }
+    const std::optional<QString> ids = delegate->sBeaconData();
+    // Every scan that accepted a beacon goes on to the lookup, whatever the length of its ID.
+    if (ids && !ids->isEmpty())
+        delegate->setBeaconProximity(2);
+
+    QPointer<QVTMainViewController> self(this);
+    if (Platform::locationAuthorization()->authorizationStatus() == LocationAuthorizationStatus::Denied) {
+        showAlertWithTitle(kAlertTitle, kLocationOffText, {QStringLiteral("취소"), QStringLiteral("확인")})
+            ->open([self](int index) {
+                if (!self)
+                    return;
+                self->setShowActivityIndicator(false);
+                if (index == 1)
+                    ui::Services::appControl().openUrl(QUrl(kAppSettingsURL));
+            });
+        return;
+    }
+    if (delegate->beaconProximity() == 2) {
+        const BeaconConfig::LoadResult config =
+            BeaconConfig::load(*Platform::settings(), *Platform::secureStore());
+        const QString uuid = (config.config ? *config.config : BeaconConfig::defaults()).uuid();
+        sendRequest(QStringLiteral("14"), QStringLiteral("%1^%2|^").arg(uuid, ids.value_or(QString())),
+                    std::nullopt,
+                    [self](const QString& workCode, const std::optional<QVTOrderedDictionary>& dictionary,
+                           const std::optional<QString>& error) {
+                        if (!self)
+                            return;
+                        self->responseAPI(workCode, dictionary, error);
+                        self->lookupReply(dictionary, error);
+                    });
+        return;
+    }
+    showAlertWithTitle(kAlertTitle, kNoBeaconText, {QStringLiteral("취소"), QStringLiteral("재시도")})
+        ->open([self](int index) {
+            if (!self)
+                return;
+            if (index == 1)
+                self->autoTagButtonAction();
+            else
+                self->setShowActivityIndicator(false);
+        });
+}
+
+void QVTMainViewController::lookupReply(const std::optional<QVTOrderedDictionary>& dictionary,
+                                        const std::optional<QString>& error)
+{
+    if (!dictionary) {
+        if (error)
+            showPlainAlert(*error);
+        return;
+    }
+    const ReplyParts parts = replyParts(dictionary);
+    if (parts.headerText.isEmpty() || parts.header.responseCode() != QLatin1String("00") ||
+        parts.data.isEmpty())
+        return;
+    const BeaconLookupReply reply = BeaconLookupReply::parse(parts.data);
+    m_BeaconEncKey = reply.key;
+    if (reply.rows.isEmpty()) {
+        // Nothing usable came back: the user learns it instead of a silent stop.
+        qCInfo(lcVisit).noquote() << QStringLiteral("beacon lookup: no recipient row");
+        showPlainAlert(kNothingFoundText);
+        return;
+    }
+    if (reply.rows.size() < 2) {
+        startBluetoothPairing(reply.rows.first());
+        return;
+    }
+    chooseRecipient(reply.rows);
+}
+
+void QVTMainViewController::chooseRecipient(const QList<QVTReciver_Beacon>& rows)
+{
+    const QList<BeaconChoiceEntry> entries = beaconChoiceEntries(rows);
+    QList<QVariantMap> list;
+    for (const BeaconChoiceEntry& entry : entries) {
+        list.append({{QStringLiteral("code"), entry.code},
+                     {QStringLiteral("title"), entry.title},
+                     {QStringLiteral("row"), entry.row}});
+    }
+    QWidget* content = makeSelectContentView(list);
+    if (AppDelegateInterface* delegate = appDelegate())
+        delegate->textToSpeech(kChoiceSpeech);
+    QPointer<QVTMainViewController> self(this);
+    showAlertWithTitle(kChoiceTitle, kChoiceText, {QStringLiteral("취소"), QStringLiteral("확인")}, content)
+        ->open([self, rows](int index) {
+            if (!self || index != 1)
+                return;
+            // The row of the entry chosen (not the first row sharing its allowNum).
+            const int row = self->popupContentSelectDic().value(QStringLiteral("row"), -1).toInt();
+            if (row < 0 || row >= rows.size())
+                return;
+            const QVTReciver_Beacon& chosen = rows.at(row);
+            if (chosen.name() == kBeaconNoSchedule || chosen.name() == kBeaconUnassigned)
+                self->refusedBeacon(chosen);
+            else
+                self->startBluetoothPairing(chosen);
+        });
+}
+
+void QVTMainViewController::refusedBeacon(const QVTReciver_Beacon& row)
+{
+    const bool noSchedule = row.name() == kBeaconNoSchedule;
+    QPointer<QVTMainViewController> self(this);
+    const QString beaconId = row.beaconID();
+    showAlertWithTitle(noSchedule ? kNoScheduleTitle : kUnassignedTitle,
+                       noSchedule ? kNoScheduleText : kUnassignedText, {QStringLiteral("확인")})
+        ->open([self, beaconId](int) {
+            if (self)
+                self->batteryCheckPopup(beaconId);
+        });
+}
+
+void QVTMainViewController::startBluetoothPairing(const QVTReciver_Beacon& row)
+{
+    batteryCheckPopup(row.beaconID());
+    m_SelectBeaconID = row.beaconID();
+    if (AppDelegateInterface* delegate = appDelegate())
+        delegate->setBeaconBatteryValue(QStringLiteral("0"));
+    startBeaconTaggingProcess();
+}
+
+void QVTMainViewController::startBeaconTaggingProcess()
+{
+    if (AppDelegateInterface* delegate = appDelegate())
+        delegate->startProcessLocation();
+    QPointer<QVTMainViewController> self(this);
+    sendRequest(QStringLiteral("10"), m_SelectBeaconID + QStringLiteral("^05^"), std::nullopt,
+                [self](const QString& workCode, const std::optional<QVTOrderedDictionary>& dictionary,
+                       const std::optional<QString>& error) {
+                    if (!self)
+                        return;
+                    self->responseAPI(workCode, dictionary, error);
+                    self->tagReply(TagVariant::Beacon, dictionary, error);
+                });
+}
+
+void QVTMainViewController::batteryCheckPopup(const QString& beaconId)
+{
+    AppDelegateInterface* delegate = appDelegate();
+    if (!delegate)
+        return;
+    const QStringList ids = delegate->sBeaconData().value_or(QString()).split(QLatin1Char('|'));
+    const QStringList levels = delegate->beaconBatteryValue().split(QLatin1Char('|'));
+    for (int i = 0; i < ids.size(); ++i) {
+        if (ids.at(i) != beaconId)
+            continue;
+        if (model::leadingIntegerText(levels.value(i)).toInt() >= 2) {
+            showPlainAlert(QStringLiteral("비콘[%1] %2").arg(beaconId, kLowBatteryText));
+            return;
+        }
+    }
+}
+
+// --- tagging: NFC ------------------------------------------------------------------------------
+
+void QVTMainViewController::nfcTagButtonAction()
+{
+    const std::shared_ptr<NfcReader> reader = Platform::nfc();
+    if (!reader->readingAvailable()) {
+        // The platform's own alert: one "확인", nothing follows.
+        showAlertWithTitle(kAlertTitle, kNfcUnavailableText, {QStringLiteral("확인")})->open();
+        return;
+    }
+    nfcTagSession.reset(); // a session still polling ends first
+    m_nfcTagTaken = false;
+    nfcTagSession = reader->makeTagReaderSession(NfcPollingOption::Iso14443, *this);
+    nfcTagSession->beginSession();
+}
+
+void QVTMainViewController::tagReaderSessionDidBecomeActive(NfcTagReaderSession&)
+{
+    qCInfo(lcVisit).noquote() << QStringLiteral("tagReaderSessionDidBecomeActive");
+}
+
+void QVTMainViewController::tagReaderSessionDidInvalidateWithError(NfcTagReaderSession&,
+                                                                   const NfcSessionError& error)
+{
+    qCInfo(lcVisit).noquote()
+        << QStringLiteral("tagReaderSession didInvalidateWithError: %1").arg(error.message);
+}
+
+void QVTMainViewController::tagReaderSessionDidDetectTags(NfcTagReaderSession& session,
+                                                          const QList<NfcTag>& tags)
+{
+    // Session queue.
+    if (tags.isEmpty() || tags.first().type != NfcTagType::Mifare)
+        return; // keeps polling
+    const QString hex = QString::fromLatin1(tags.first().identifier.toHex()).toUpper();
+    if (hex.isEmpty() || m_nfcTagTaken.exchange(true))
+        return;
+    const QString data = hex + QStringLiteral("^02^");
+    QPointer<QVTMainViewController> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, data] {
+            if (self)
+                self->nfcTagRead(data);
+        },
+        Qt::QueuedConnection);
+    session.invalidateSession();
+}
+
+void QVTMainViewController::nfcTagRead(const QString& data)
+{
+    QPointer<QVTMainViewController> self(this);
+    // The completion does not hold the service (which keeps it until the vibration ends).
+    Platform::vibration()->vibrate([self] {
+        if (self)
+            ui::MainLoop::after(
+                kSecondVibrationDelay, [] { Platform::vibration()->vibrate(); }, self.data());
+    });
+    showAlertWithTitle(kAlertTitle, kNfcSuccessText, {QStringLiteral("확인")})->open([self, data](int) {
+        if (self)
+            self->requestTag(data);
+    });
+}
+
+void QVTMainViewController::requestTag(const QString& data)
+{
+    QPointer<QVTMainViewController> self(this);
+    sendRequest(QStringLiteral("10"), data, std::nullopt,
+                [self](const QString& workCode, const std::optional<QVTOrderedDictionary>& dictionary,
+                       const std::optional<QString>& error) {
+                    if (!self)
+                        return;
+                    self->responseAPI(workCode, dictionary, error);
+                    self->tagReply(TagVariant::Nfc, dictionary, error);
+                });
+}
+
+// --- tagging: the reply's step -----------------------------------------------------------------
+
+void QVTMainViewController::tagReply(TagVariant variant,
+                                     const std::optional<QVTOrderedDictionary>& dictionary,
+                                     const std::optional<QString>& error)
+{
+    const ReplyParts parts = replyParts(dictionary);
+    TagReplyInput input;
+    input.hasDictionary = dictionary.has_value();
+    input.headerText = parts.headerText;
+    input.responseCode = parts.header.responseCode();
+    input.replyWorkCode = parts.header.workCode();
+    input.data = parts.data;
+    input.error = error;
+    const TagStep step = tagReplyStep(variant, input);
+    qCInfo(lcVisit).noquote()
+        << QStringLiteral("tag reply %1: step %2").arg(input.replyWorkCode).arg(int(step));
+    switch (step) {
+    case TagStep::Nothing:
+        return;
+    case TagStep::ErrorPopup:
+        showPlainAlert(error.value_or(QString()));
+        return;
+    case TagStep::StartCare:
+        openServiceStart(parts.data, QStringLiteral("H"));
+        return;
+    case TagStep::StartManager:
+        openServiceStart(parts.data, QStringLiteral("S"));
+        return;
+    case TagStep::End: {
+        QVTBeaconProcess_End record;
+        record.initWithString(parts.data);
+        if (record.serviceEndNormalYn() == QLatin1String("Y")) {
+            helperServiceEndProcess(record);
+            return;
+        }
+        QPointer<QVTMainViewController> self(this);
+        showAlertWithTitle(kAlertTitle,
+                           kEndEarlyText.arg(record.time_normal_Date(), record.time_normal_Time()),
+                           {QStringLiteral("취소"), QStringLiteral("확인")})
+            ->open([self, record](int index) {
+                if (self && index == 1)
+                    self->helperServiceEndProcess(record);
+            });
+        return;
+    }
+    case TagStep::Signature:
+        openSignature(parts.data);
+        return;
+    case TagStep::NotEndStart:
+        askToCloseOpenVisit(parts.data);
+        return;
+    case TagStep::Minimum30:
+        showPlainAlert(kMinimum30Text);
+        return;
+    case TagStep::Minimum40:
+        showPlainAlert(kMinimum40Text);
+        return;
+    }
+}
+
+void QVTMainViewController::openServiceStart(const QString& data, const QString& accessType)
+{
+    QVTBeaconProcess_Start record;
+    record.initWithString(data);
+    ui::NavigationController* nav = navigationController();
+    if (!nav || !QVTScreenFactory::shared().paySelect)
+        return;
+    const QVariantMap param{{QVTBeaconProcess_Start::dictionaryKey(), QVariant::fromValue(record)}};
+    if (ui::ViewController* screen = QVTScreenFactory::shared().paySelect(param, accessType))
+        nav->pushViewController(screen, true);
+}
+
+void QVTMainViewController::openSignature(const QString& data)
+{
+    QVTBeaconProcess_End record;
+    record.initWithString(data);
+    ui::NavigationController* nav = navigationController();
+    if (!nav || !QVTScreenFactory::shared().signature)
+        return;
+    const QVariantMap param{{QVTBeaconProcess_End::dictionaryKey(), QVariant::fromValue(record)}};
+    constexpr int kSignTypeWorker = 900001;
+    if (ui::ViewController* screen =
+            QVTScreenFactory::shared().signature(kSignTypeWorker, record.serviceType(), param))
+        nav->pushViewController(screen, true);
+}
+
+void QVTMainViewController::askToCloseOpenVisit(const QString& data)
+{
+    QVTBeaconProcess_NotEndStart record;
+    record.initWithString(data);
+    if (record.two_hour_restriction() == QLatin1String("N")) {
+        notFinishProcessStart(data);
+        return;
+    }
+    const QString word = workWord();
+    QPointer<QVTMainViewController> self(this);
+    showAlertWithTitle(kAlertTitle,
+                       kNotEndedText.arg(word, record.reciverName(), record.serviceTypeDesc(), word,
+                                         record.time_start_Date(), record.time_start_Time()),
+                       {QStringLiteral("확인")})
+        ->open([self, data](int) {
+            if (self)
+                self->notFinishProcessStart(data);
+        });
+}
+
+void QVTMainViewController::notFinishProcessStart(const QString& data)
+{
+    QPointer<QVTMainViewController> self(this);
+    sendRequest(QStringLiteral("31"), data, std::nullopt,
+                [self](const QString& workCode, const std::optional<QVTOrderedDictionary>& dictionary,
+                       const std::optional<QString>& error) {
+                    if (!self)
+                        return;
+                    self->responseAPI(workCode, dictionary, error);
+                    if (!dictionary) {
+                        if (error)
+                            self->showPlainAlert(*error);
+                        return;
+                    }
+                    const ReplyParts parts = replyParts(dictionary);
+                    if (parts.header.responseCode() == QLatin1String("00") &&
+                        parts.header.workCode() == QLatin1String("32"))
+                        self->showPlainAlert(kClosedText.arg(self->workWord()));
+                });
+}
+
+void QVTMainViewController::helperServiceEndProcess(const QVTBeaconProcess_End& record)
+{
+    QString className;
+    switch (record.serviceType()) {
+    case QVTServiceType_Care:
+        className = QStringLiteral("QVTReportVistForCaringViewController");
+        break;
+    case QVTServiceType_Bath:
+        className = QStringLiteral("QVTReportVisitForGivingBathViewController");
+        break;
+    case QVTServiceType_Nurse:
+        className = QStringLiteral("QVTReportVistforNursingCareViewController");
+        break;
+    default:
+        className = QStringLiteral("QVTReportVisitViewController");
+        break;
+    }
+    ui::NavigationController* nav = navigationController();
+    if (nav && QVTScreenFactory::shared().report) {
+        const QVariantMap info{{QVTBeaconProcess_End::dictionaryKey(), QVariant::fromValue(record)}};
+        if (ui::ViewController* screen =
+                QVTScreenFactory::shared().report(className, record.serviceType(), info)) {
+            auto* stack = new ui::NavigationController(screen);
+            // The screen kit presents over the whole window; the style is kept for the report screens.
+            stack->setProperty(kPresentationStyleProperty, record.serviceType() == QVTServiceType_Care
+                                                               ? QStringLiteral("fullScreen")
+                                                               : QStringLiteral("overCurrentContext"));
+            nav->present(stack, true);
+            if (AppDelegateInterface* delegate = appDelegate())
+                delegate->setReportNavigationController(stack);
+        }
+    }
+    uploadBeaconLogs();
+}
+
+void QVTMainViewController::uploadBeaconLogs()
+{
+    const std::optional<QStringList> entries = Settings::beaconLogList();
+    qCInfo(lcVisit).noquote() << QStringLiteral("beacon log entries: %1").arg(entries ? entries->size() : 0);
+    if (!entries)
+        return;
+    QPointer<QVTMainViewController> self(this);
+    for (const QString& entry : *entries) {
+        httpClient().sendASyncWithCode(
+            QStringLiteral("17"), entry, std::nullopt, nullptr,
+            [self, entry](const QString&, const std::optional<QVTOrderedDictionary>& dictionary,
+                          const std::optional<QString>& error) {
+                if (!dictionary) {
+                    if (error && self)
+                        self->showPlainAlert(*error);
+                    return;
+                }
+                const ReplyParts parts = replyParts(dictionary);
+                if (parts.headerText.isEmpty())
+                    return;
+                qCInfo(lcVisit).noquote()
+                    << QStringLiteral("beacon log reply: %1").arg(parts.header.responseCode());
+                if (parts.header.responseCode() != QLatin1String("00"))
+                    return;
+                // Only a delivered entry leaves the stored list.
+                std::optional<QStringList> stored = Settings::beaconLogList();
+                if (stored && stored->removeOne(entry))
+                    Settings::setBeaconLogList(stored->isEmpty() ? std::nullopt : stored);
+            });
+    }
+}
+
+// --- Bluetooth state ----------------------------------------------------------------------------
+
+void QVTMainViewController::centralManagerDidUpdateState(BleCentral&, BleState state)
+{
+    // The manager's queue.
+    QPointer<QVTMainViewController> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, state] {
+            if (self)
+                self->bluetoothStateChanged(state);
+        },
+        Qt::QueuedConnection);
+}
+
+void QVTMainViewController::bluetoothStateChanged(BleState state)
+{
+    qCInfo(lcVisit).noquote() << QStringLiteral("centralManagerDidUpdateState: %1").arg(bleStateName(state));
+    if (state == BleState::PoweredOn)
+        return;
+    showAlertWithTitle(kAlertTitle, kBluetoothOffText, {QStringLiteral("취소"), QStringLiteral("확인")})
+        ->open([](int index) {
+            if (index == 1)
+                ui::Services::appControl().openUrl(QUrl(kAppSettingsURL));
+        });
 }
 
 } // namespace hc

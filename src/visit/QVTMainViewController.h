@@ -43,26 +43,62 @@
 // Appearing: a pending push (data and alert text both non-empty) of program "006" opens the side
 // menu's notice list 0.3 s later; the pending push is then cleared whatever its program.
 //
-// The tag buttons (tagging) and the trainee's day check come later: they only log for now; the QR
-// button pushes the QR attendance screen of the screen factory. Main thread only.
+// Tagging (care workers and service managers):
+//   beacon  autoTagButtonAction: location updates asked, indicator, proximity 0, the scan; a
+//           5-second timer (the screen kit's timers) ends it in handleTimer: stop, proximity 2 when
+//           the IDs are longer than 9 characters or at least one beacon was accepted, the location
+//           check (denied: the settings question, nothing sent), then the lookup "14" or the
+//           no-beacon question ("재시도" scans again). The lookup reply (BeaconLookupReply) goes
+//           to startBluetoothPairing for one row or to the recipient choice for several; the row
+//           chosen is the row taken. startBluetoothPairing: battery warning, m_SelectBeaconID,
+//           battery value "0", then the tag "10" (ID^05^).
+//   NFC     nfcTagButtonAction: with reading available a session polling ISO 14443 (else the
+//           platform alert); the first detected tag of the MIFARE family is taken (hexadecimal,
+//           upper case), the session invalidated, then on the main thread: vibration, a second one
+//           1 s after it ends, the success popup, whose closing sends the tag "10" (UID^02^).
+//   reply   BeaconTagReply.h names the step: the service start screen pushed (access type "H"
+//           for "11", "S" for "15"), the end of the visit (report screen presented, after the
+//           scheduled-end question when serviceEndNormalYn is not "Y"), the signature screen
+//           pushed ("23"), the closing of a visit left open ("31", then "32" approves), the
+//           minimum-time messages ("41", "61").
+//   end     helperServiceEndProcess: the report screen by service type presented on a new stack
+//           kept as the delegate's reportNavigationController; every stored beacon log entry is
+//           sent ("17") and removed from the stored list once its reply says "00".
+//   BLE     the screen's own manager (from the delegate's BLE central, made in viewDidLoad) reports
+//           the Bluetooth state: any state but powered on asks to open the settings.
+// The screens opened come from the screen factory. The trainee's day check comes later (it only
+// logs); the QR button pushes the QR attendance screen of the screen factory. Main thread only,
+// except the NFC session's callbacks, which hop to the main thread.
+#include "platform/BleCentral.h"
+#include "platform/NfcReader.h"
 #include "ui/QVTBaseWebViewController.h"
 #include "ui/ScreenRoles.h"
+#include "visit/BeaconTagReply.h"
 
 #include <QMap>
 #include <QPointer>
 
+#include <atomic>
+#include <memory>
+
 class QLabel;
 class QPushButton;
+class QVTBeaconProcess_End;
+class QVTReciver_Beacon;
 
 namespace hc {
 
 class QVTUserTypeChooser;
 
 namespace ui {
+class RepeatingTimer;
 class View;
-}
+} // namespace ui
 
-class QVTMainViewController : public QVTBaseWebViewController, public MainScreenRole
+class QVTMainViewController : public QVTBaseWebViewController,
+                              public MainScreenRole,
+                              private NfcTagReaderSessionDelegate,
+                              private BleCentralDelegate
 {
     Q_OBJECT
 public:
@@ -120,6 +156,56 @@ public:
     void qrButtonAction();
     void checkStudentSendDayInfo();
 
+    // --- tagging ---------------------------------------------------------------------------------
+    static inline const QString kLocationOffText =
+        QStringLiteral("휴대폰의 위치정보 설정이 Off입니다.\n설정화면으로 이동하시겠습니까?");
+    static inline const QString kNoBeaconText =
+        QStringLiteral("비콘 신호가 검색되지 않습니다.\n비콘 위치로 이동해서 재시도 해 주세요.");
+    static inline const QString kNothingFoundText =
+        QStringLiteral("검색된 비콘의 수급자 정보가 없습니다.\n비콘 위치로 이동해서 재시도 해 주세요.");
+    static inline const QString kChoiceTitle = QStringLiteral("수급자 선택 알림");
+    static inline const QString kChoiceText =
+        QStringLiteral("수급자가 2명 이상 검색됩니다.\n수급자를 선택하세요.");
+    static inline const QString kChoiceSpeech = QStringLiteral("수급자를 선택하세요.");
+    static inline const QString kNoScheduleTitle = QStringLiteral("비콘 미계약 알림");
+    static inline const QString kNoScheduleText = QStringLiteral(
+        "당일 일정이 없는 수급자 비콘입니다.\n\n계약 및 일정 수급자 갱신여부를 기관에 확인하세요.");
+    static inline const QString kUnassignedTitle = QStringLiteral("비콘 미등록 알림");
+    static inline const QString kUnassignedText =
+        QStringLiteral("수급자가 지정되지 않은 비콘입니다.\n\n부착 처리여부를 기관으로 문의하세요.");
+    static inline const QString kLowBatteryText = QStringLiteral("배터리가 10% 미만입니다.");
+    static inline const QString kNfcUnavailableText = QStringLiteral("NFC스캔 읽기가 불가능합니다.");
+    static inline const QString kNfcSuccessText = QStringLiteral("NFC 인식을 성공했습니다.");
+    static inline const QString kEndEarlyText = QStringLiteral(
+        "계약된 서비스 시간이 경과되지 않았습니다.\n그래도 종료할까요?\n[종료예정시간]\n%1 %2");
+    static inline const QString kNotEndedText =
+        QStringLiteral("종료되지 않은 %1가 있습니다. %2님의 %3 %4를 종료 처리할까요?\n[%5 %6]");
+    static inline const QString kMinimum30Text = QStringLiteral("서비스는 30분 이상 하셔야 합니다.");
+    static inline const QString kMinimum40Text = QStringLiteral("서비스는 40분 이상 하셔야 합니다.");
+    static inline const QString kClosedText = QStringLiteral("미종료 %1의 종료 처리가 승인되었습니다.");
+    static inline const QString kBluetoothOffText =
+        QStringLiteral("휴대폰의 블루투스 설정이 Off입니다.\n설정화면으로 이동하시겠습니까?");
+    // The app's page of the system settings.
+    static inline const QString kAppSettingsURL = QStringLiteral("app-settings:");
+    // The report stack's dynamic property naming its presentation: "fullScreen" (home care) or
+    // "overCurrentContext".
+    static constexpr const char* kPresentationStyleProperty = "hcModalPresentationStyle";
+    static constexpr double kScanSeconds = 5.0;
+    static constexpr double kSecondVibrationDelay = 1.0;
+
+    void handleTimer();
+    void startBluetoothPairing(const QVTReciver_Beacon& row);
+    void startBeaconTaggingProcess();
+    void batteryCheckPopup(const QString& beaconId);
+    void requestTag(const QString& data);
+    void notFinishProcessStart(const QString& data);
+    void helperServiceEndProcess(const QVTBeaconProcess_End& record);
+    // m_BeaconEncKey (the last lookup's key) and m_SelectBeaconID.
+    QString beaconEncKey() const { return m_BeaconEncKey; }
+    QString selectBeaconID() const { return m_SelectBeaconID; }
+    // The scan timer runs (between the beacon tag button and handleTimer).
+    bool isScanning() const { return m_scanTimer != nullptr; }
+
     bool shouldStartLoad(const QUrl& url, ui::NavigationType type) override;
 
 protected:
@@ -133,6 +219,31 @@ private:
     void openLinkNatively(const QUrl& url, const QString& workCode, const QString& data,
                           const QString& title);
     QString agencyCodes() const;
+
+    void lookupReply(const std::optional<QVTOrderedDictionary>& dictionary,
+                     const std::optional<QString>& error);
+    void tagReply(TagVariant variant, const std::optional<QVTOrderedDictionary>& dictionary,
+                  const std::optional<QString>& error);
+    void chooseRecipient(const QList<QVTReciver_Beacon>& rows);
+    void refusedBeacon(const QVTReciver_Beacon& row);
+    void openServiceStart(const QString& data, const QString& accessType);
+    void openSignature(const QString& data);
+    void askToCloseOpenVisit(const QString& data);
+    void uploadBeaconLogs();
+    void showPlainAlert(const QString& message);
+    QString workWord() const;
+
+    void tagReaderSessionDidBecomeActive(NfcTagReaderSession& session) override;
+    void tagReaderSessionDidDetectTags(NfcTagReaderSession& session, const QList<NfcTag>& tags) override;
+    void tagReaderSessionDidInvalidateWithError(NfcTagReaderSession& session,
+                                                const NfcSessionError& error) override;
+    void nfcTagRead(const QString& data);
+
+    // The screen's own BLE manager (never scans): a state other than powered on asks to open the
+    // settings.
+    void centralManagerDidUpdateState(BleCentral& central, BleState state) override;
+    void centralManagerDidDiscover(BleCentral&, const BleAdvertisement&) override {}
+    void bluetoothStateChanged(BleState state);
 
     QPointer<ScrollView> m_scrollView;
     QPointer<ui::View> m_containerView;
@@ -148,6 +259,13 @@ private:
     QPointer<QPushButton> m_btnMenu;
     QVTUserTypeChooser* m_chooser = nullptr;
     QString m_sAgencyManager_LoadPage;
+    QString m_BeaconEncKey;
+    QString m_SelectBeaconID;
+    std::unique_ptr<ui::RepeatingTimer> m_scanTimer;
+    std::unique_ptr<NfcTagReaderSession> nfcTagSession;
+    std::shared_ptr<SerialQueue> m_bluetoothQueue;
+    std::unique_ptr<BleCentral> centralManager;
+    std::atomic<bool> m_nfcTagTaken{false}; // the current session has handed a tag over
 };
 
 } // namespace hc

@@ -135,10 +135,17 @@ private Q_SLOTS:
     {
         QVTScreenFactory factory = QVTScreenFactory::defaults();
         installBuiltScreens(factory);
-        std::unique_ptr<ui::ViewController> care(factory.report(QVTServiceType_Care, endedVisit("60")));
+        const auto info = [](const QVTBeaconProcess_End& record) {
+            return QVariantMap{{QVTBeaconProcess_End::dictionaryKey(), QVariant::fromValue(record)}};
+        };
+        std::unique_ptr<ui::ViewController> care(factory.report(
+            QStringLiteral("QVTReportVistForCaringViewController"), QVTServiceType_Care, info(endedVisit("60"))));
         QVERIFY(qobject_cast<Report*>(care.get()));
-        std::unique_ptr<ui::ViewController> bath(factory.report(QVTServiceType_Bath, endedVisit("60")));
-        QVERIFY(QVTPlaceholderViewController::as(bath.get(), QStringLiteral("QVTReportVisitViewController")));
+        std::unique_ptr<ui::ViewController> bath(
+            factory.report(QStringLiteral("QVTReportVisitForGivingBathViewController"), QVTServiceType_Bath,
+                           info(endedVisit("60"))));
+        QVERIFY(QVTPlaceholderViewController::as(bath.get(),
+                                                 QStringLiteral("QVTReportVisitForGivingBathViewController")));
         std::unique_ptr<ui::ViewController> terms(
             factory.signature(900000, QVTServiceType_None, {{QStringLiteral("agree"), QStringLiteral("Y")}}));
         auto* signature = qobject_cast<Sig*>(terms.get());

@@ -4,7 +4,10 @@
 //   "textToSpeech <text>", "reStartCheckAppEnableTimer", "startReportTimer", "stopReportTimer",
 //   "startCertificationTimer", "stopCertificationTimer", "showToastView <text>",
 //   "showEmergencyNoticeView <code|-> <url> <YES|NO>", "moveToLogin", "moveToMain", "logout",
-//   "terminateApp", "testUserCheck", "leftMenuToggle <YES|NO>", "stopProcessBeacon".
+//   "terminateApp", "testUserCheck", "leftMenuToggle <YES|NO>", "stopProcessBeacon",
+//   "startProcessLocation", "startPBeacon", "stopPBeacon", "startBeaconRegionForMonitoring".
+// The scan's lists are the members beaconData and batteryValue; startPBeacon clears beaconData.
+// bleCentralFactory() answers the member bleCentral (null unless set).
 // install() makes it hc::appDelegate() until it is destroyed.
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -72,6 +75,23 @@ public:
         agreeNavigation = controller;
     }
     void stopProcessBeacon() override { calls.append(QStringLiteral("stopProcessBeacon")); }
+    void startProcessLocation() override { calls.append(QStringLiteral("startProcessLocation")); }
+    void startPBeacon() override
+    {
+        calls.append(QStringLiteral("startPBeacon"));
+        beaconData.reset();
+    }
+    void stopPBeacon() override { calls.append(QStringLiteral("stopPBeacon")); }
+    std::optional<QString> sBeaconData() const override { return beaconData; }
+    QString beaconBatteryValue() const override { return batteryValue; }
+    void setBeaconBatteryValue(const QString& value) override { batteryValue = value; }
+    int beaconProximity() const override { return proximity; }
+    void setBeaconProximity(int value) override { proximity = value; }
+    std::shared_ptr<BleCentralFactory> bleCentralFactory() const override { return bleCentral; }
+    void startBeaconRegionForMonitoring() override
+    {
+        calls.append(QStringLiteral("startBeaconRegionForMonitoring"));
+    }
     QString sPushMsgID() const override { return pushMsgID; }
     void setSPushMsgID(const QString& value) override { pushMsgID = value; }
     QString sPushData() const override { return pushData; }
@@ -92,6 +112,10 @@ public:
     QString pushMsgID;
     QString pushData;
     QString pushMessage;
+    std::optional<QString> beaconData;
+    QString batteryValue;
+    int proximity = 0;
+    std::shared_ptr<BleCentralFactory> bleCentral;
     bool active = true;
     bool background = false;
     QStringList calls;

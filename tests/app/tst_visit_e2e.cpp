@@ -1,0 +1,214 @@
+// A visit from the tag to the approval, inside the real application delegate against the
+// in-process stand-in answering from its development fixture (users and visits): the care worker
+// logs in with the PIN, the fake BLE central advertises the fixture's beacon, the beacon tag looks
+// it up and tags, the service start screen starts home care and the approval logs out; logged in
+// again, the fixture's NFC tag finds the visit of yesterday left open and closes it.
+#include "app/support/AppTestKit.h"
+#include "ui/support/Settle.h"
+
+#include "account/QVTLoginViewController.h"
+#include "app/AppScreens.h"
+#include "app/QVTAppDelegate.h"
+#include "localservice/LocalService.h"
+#include "model/Settings.h"
+#include "platform/fake/FakeBleCentral.h"
+#include "platform/fake/FakePlatform.h"
+#include "platform/ui/MainLoop.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SecureKeypad.h"
+#include "platform/ui/Services.h"
+#include "platform/ui/TextLabel.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/fake/FakeAppControl.h"
+#include "platform/ui/fake/FakeSpeechService.h"
+#include "platform/ui/fake/FakeTimerService.h"
+#include "platform/ui/fake/FakeWebView.h"
+#include "ui/QVTPopupView.h"
+#include "ui/QVTScreenFactory.h"
+#include "visit/BeaconEncoder.h"
+#include "visit/QVTMainViewController.h"
+#include "visit/QVTPaySelectViewController.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace hc;
+using hc::test::settle;
+
+class TestVisitEndToEnd : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<fake::ScopedFakePlatform> m_platform;
+    std::unique_ptr<test::ServiceFixture> m_service;
+    std::unique_ptr<QVTAppDelegate> m_delegate;
+    std::shared_ptr<fake::FakeBleCentralFactory> m_air;
+    ui::FakeTimerService* m_timers = nullptr;
+    ui::FakeAppControl* m_control = nullptr;
+
+    QVTPopupView* lastPopup() const
+    {
+        const QList<QVTPopupView*> all = m_delegate->window()->findChildren<QVTPopupView*>();
+        return all.isEmpty() ? nullptr : all.last();
+    }
+    QString lastMessage() const
+    {
+        QVTPopupView* popup = lastPopup();
+        auto* label = popup ? popup->findChild<ui::TextLabel*>(QStringLiteral("popupMessage")) : nullptr;
+        QString text = label ? label->text() : QString();
+        return text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    }
+    void press(int index)
+    {
+        QVTPopupView* popup = lastPopup();
+        QVERIFY(popup);
+        popup->buttons().at(index)->click();
+        settle();
+    }
+    QStringList sent(const QString& workCode) const
+    {
+        QStringList datas;
+        for (const localservice::RequestLogEntry& e : m_service->service->requestLog()) {
+            if (e.workCode == workCode)
+                datas << e.data;
+        }
+        return datas;
+    }
+    QVTMainViewController* logIn()
+    {
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                m_delegate->window()->rootViewController() == m_delegate->loginNavigationController(), 10000);
+        }();
+        auto* login = qobject_cast<QVTLoginViewController*>(
+            m_delegate->loginNavigationController()->topViewController());
+        if (!login)
+            return nullptr;
+        if (login->tfID()->text().isEmpty())
+            login->tfID()->setText(QStringLiteral("01012345678"));
+        login->btnInputPW()->click();
+        for (const int digit : {1, 3, 5, 7, 9, 0})
+            login->numPad()->digitKey(digit)->click();
+        login->btnLogin()->click();
+        [&] {
+            QTRY_COMPARE_WITH_TIMEOUT(m_delegate->window()->rootViewController(),
+                                      m_delegate->mainNavigationController(), 10000);
+        }();
+        settle();
+        return qobject_cast<QVTMainViewController*>(m_delegate->mainViewController());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        ui::TimeScale::setFactor(0);
+        ui::Services::reset();
+        auto control = std::make_unique<ui::FakeAppControl>();
+        m_control = control.get();
+        ui::Services::setAppControl(std::move(control));
+        ui::Services::setSpeech(std::make_unique<ui::FakeSpeechService>());
+        auto timers = std::make_unique<ui::FakeTimerService>();
+        m_timers = timers.get();
+        ui::Services::setTimers(std::move(timers));
+        ui::Services::setWebViews(std::make_unique<ui::FakeWebViewFactory>());
+        m_platform = std::make_unique<fake::ScopedFakePlatform>();
+        m_service = std::make_unique<test::ServiceFixture>(QStringLiteral("127.0.0.93"));
+        m_service->reachability->setKind(NetworkKind::Cellular);
+        QVTScreenFactory::reset();
+        installBuiltScreens(QVTScreenFactory::shared());
+        m_air = std::make_shared<fake::FakeBleCentralFactory>();
+    }
+    void cleanup()
+    {
+        m_delegate.reset();
+        settle();
+        m_service.reset();
+        m_platform.reset();
+        QVTScreenFactory::reset();
+        ui::Services::reset();
+    }
+
+    void beaconVisitThenTheNfcTagClosesAVisitLeftOpen()
+    {
+        Settings::setFirstLaunch(QStringLiteral("PWSetting Once"));
+        QVERIFY(m_service->setUpSession());
+        const BeaconConfig config = BeaconConfig::defaults();
+        QVTAppDelegate::Dependencies deps;
+        deps.beaconScanner =
+            std::make_unique<BeaconScanner>(m_air, BeaconDecoder(config), std::make_shared<BeaconLists>());
+        deps.beaconUuid = config.uuid();
+        m_delegate = std::make_unique<QVTAppDelegate>(std::move(deps));
+        m_delegate->didFinishLaunchingWithOptions();
+        settle(30);
+
+        QVTMainViewController* main = logIn();
+        QVERIFY(main);
+        QVERIFY(!main->btnAutoTag()->isHidden());
+
+        // The beacon tag: the scan runs, the air carries the fixture's beacon.
+        main->btnAutoTag()->click();
+        const std::optional<QByteArray> beacon = BeaconEncoder(config).manufacturerData(16401, 42, 0, 0);
+        QVERIFY(beacon);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                m_air->advertise({*beacon, -55, QStringLiteral("fixture beacon")});
+                return m_delegate->sBeaconData() == std::optional<QString>(QStringLiteral("1025100042"));
+            }(),
+            10000);
+        m_timers->tick(); // the 5 seconds are over
+        QTRY_COMPARE_WITH_TIMEOUT(sent(QStringLiteral("10")).size(), 1, 10000);
+        QCOMPARE(sent(QStringLiteral("14")), QStringList{config.uuid() + QStringLiteral("^1025100042|^")});
+        QCOMPARE(sent(QStringLiteral("10")), QStringList{QStringLiteral("1025100042^05^")});
+
+        // The service start screen: home care, general, confirmed.
+        QVTPaySelectViewController* start = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((start = qobject_cast<QVTPaySelectViewController*>(
+                                      m_delegate->mainNavigationController()->topViewController())),
+                                 10000);
+        settle();
+        QCOMPARE(start->accessType(), QStringLiteral("H"));
+        QVERIFY(start->btnServiceCare()->isEnabled());
+        QVERIFY(start->btnServiceBath()->isEnabled());
+        QVERIFY(!start->btnServiceNurse()->isEnabled());
+        start->btnServiceCare()->click();
+        settle();
+        press(1); // "일반 방문요양"
+        QVERIFY(lastMessage().startsWith(QStringLiteral("홍길동님의 방문요양 서비스를 시작합니다.")));
+        press(1);
+        QTRY_COMPARE_WITH_TIMEOUT(lastMessage(),
+                                  QStringLiteral("홍길동님의 방문요양 서비스 시작이 승인되었습니다."), 10000);
+        const QStringList startRequest = sent(QStringLiteral("11")).value(0).split(u'^');
+        QCOMPARE(startRequest.mid(0, 3),
+                 (QStringList{QStringLiteral("1025100042"), QStringLiteral("05"), QStringLiteral("001")}));
+        QCOMPARE(startRequest.value(4), QStringLiteral("A0001"));
+        QCOMPARE(startRequest.value(8), QStringLiteral("N"));
+        QCOMPARE(Settings::isServiceStart(), std::optional<QString>(QStringLiteral("1025100042^RNR0001")));
+        QVERIFY(!m_service->service->visits()
+                     .openVisitStart(QStringLiteral("01012345678"), QStringLiteral("R0001"))
+                     .isEmpty());
+        press(0); // the approval closes: the battery value is "0" after a beacon tag, so logout
+        QVERIFY(m_control->calls.contains(QStringLiteral("suspend")));
+
+        // Logged in again: the NFC tag of 김영희, whose visit of yesterday is still open.
+        main = logIn();
+        QVERIFY(main);
+        main->btnNFCTag()->click();
+        QTRY_COMPARE(m_platform->nfc->sessionsPolling(), 1);
+        m_platform->nfc->present({{NfcTagType::Mifare, QByteArray::fromHex("04A10B2C3D4E80")}});
+        QTRY_COMPARE(lastMessage(), QVTMainViewController::kNfcSuccessText);
+        press(0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            lastMessage().startsWith(QStringLiteral("종료되지 않은 서비스가 있습니다. 김영희님의")), 10000);
+        QCOMPARE(sent(QStringLiteral("10")).last(), QStringLiteral("04A10B2C3D4E80^02^"));
+        press(0);
+        QTRY_COMPARE_WITH_TIMEOUT(lastMessage(),
+                                  QStringLiteral("미종료 서비스의 종료 처리가 승인되었습니다."), 10000);
+        QCOMPARE(m_service->service->visits().openVisitStart(QStringLiteral("01012345678"),
+                                                             QStringLiteral("R0002")),
+                 QString());
+    }
+};
+
+QTEST_MAIN(TestVisitEndToEnd)
+#include "tst_visit_e2e.moc"
