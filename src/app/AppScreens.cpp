@@ -4,7 +4,9 @@
 #include "account/QVTPhoneCertificationViewController.h"
 #include "app/QVTAppDelegate.h"
 #include "model/ServiceType.h"
+#include "report/QVTReportVisitForGivingBathViewController.h"
 #include "report/QVTReportVistForCaringViewController.h"
+#include "report/QVTReportVistforNursingCareViewController.h"
 #include "report/QVTSignatureViewController.h"
 #include "visit/BeaconScanner.h"
 #include "visit/QVTMainViewController.h"
@@ -25,14 +27,24 @@ void installBuiltScreens(QVTScreenFactory& factory)
         screen->setParamDic(paramDic);
         return screen;
     };
-    // Home care has its report screen; the other services keep the placeholder for now.
+    // Home care, home bath and home nursing have their report screens; any other service type
+    // keeps the placeholder for now.
     factory.report = [placeholder = factory.report](
                          int serviceType, const QVTBeaconProcess_End& processInfo) -> ui::ViewController* {
-        if (serviceType != QVTServiceType_Care)
+        const auto make = [&](auto* screen) -> ui::ViewController* {
+            screen->setProcessInfo(processInfo);
+            return screen;
+        };
+        switch (serviceType) {
+        case QVTServiceType_Care:
+            return make(new QVTReportVistForCaringViewController(serviceType));
+        case QVTServiceType_Bath:
+            return make(new QVTReportVisitForGivingBathViewController(serviceType));
+        case QVTServiceType_Nurse:
+            return make(new QVTReportVistforNursingCareViewController(serviceType));
+        default:
             return placeholder ? placeholder(serviceType, processInfo) : nullptr;
-        auto* screen = new QVTReportVistForCaringViewController(serviceType);
-        screen->setProcessInfo(processInfo);
-        return screen;
+        }
     };
     SignatureScreenHooks& hooks = SignatureScreenHooks::installed();
     hooks.beaconBatteryValue = [] {

@@ -137,8 +137,9 @@ private Q_SLOTS:
         installBuiltScreens(factory);
         std::unique_ptr<ui::ViewController> care(factory.report(QVTServiceType_Care, endedVisit("60")));
         QVERIFY(qobject_cast<Report*>(care.get()));
-        std::unique_ptr<ui::ViewController> bath(factory.report(QVTServiceType_Bath, endedVisit("60")));
-        QVERIFY(QVTPlaceholderViewController::as(bath.get(), QStringLiteral("QVTReportVisitViewController")));
+        std::unique_ptr<ui::ViewController> other(factory.report(0, endedVisit("60")));
+        QVERIFY(
+            QVTPlaceholderViewController::as(other.get(), QStringLiteral("QVTReportVisitViewController")));
         std::unique_ptr<ui::ViewController> terms(
             factory.signature(900000, QVTServiceType_None, {{QStringLiteral("agree"), QStringLiteral("Y")}}));
         auto* signature = qobject_cast<Sig*>(terms.get());
