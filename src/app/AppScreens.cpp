@@ -5,6 +5,7 @@
 #include "app/QVTAppDelegate.h"
 #include "model/ServiceType.h"
 #include "report/QVTReportVisitForGivingBathViewController.h"
+#include "report/QVTReportVisitViewController.h"
 #include "report/QVTReportVistForCaringViewController.h"
 #include "report/QVTReportVistforNursingCareViewController.h"
 #include "report/QVTSignatureViewController.h"
@@ -28,9 +29,8 @@ void installBuiltScreens(QVTScreenFactory& factory)
         return screen;
     };
     // Home care, home bath and home nursing have their report screens; any other service type
-    // keeps the placeholder for now.
-    factory.report = [placeholder = factory.report](
-                         int serviceType, const QVTBeaconProcess_End& processInfo) -> ui::ViewController* {
+    // gets the combined report form.
+    factory.report = [](int serviceType, const QVTBeaconProcess_End& processInfo) -> ui::ViewController* {
         const auto make = [&](auto* screen) -> ui::ViewController* {
             screen->setProcessInfo(processInfo);
             return screen;
@@ -43,7 +43,7 @@ void installBuiltScreens(QVTScreenFactory& factory)
         case QVTServiceType_Nurse:
             return make(new QVTReportVistforNursingCareViewController(serviceType));
         default:
-            return placeholder ? placeholder(serviceType, processInfo) : nullptr;
+            return make(new QVTReportVisitViewController(serviceType));
         }
     };
     SignatureScreenHooks& hooks = SignatureScreenHooks::installed();

@@ -13,6 +13,7 @@
 #include "model/ServiceType.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/fake/FakeTimerService.h"
+#include "report/QVTReportVisitViewController.h"
 #include "report/QVTReportVistForCaringViewController.h"
 #include "report/QVTSignatureViewController.h"
 #include "report/SignaturePadView.h"
@@ -138,8 +139,7 @@ private Q_SLOTS:
         std::unique_ptr<ui::ViewController> care(factory.report(QVTServiceType_Care, endedVisit("60")));
         QVERIFY(qobject_cast<Report*>(care.get()));
         std::unique_ptr<ui::ViewController> other(factory.report(0, endedVisit("60")));
-        QVERIFY(
-            QVTPlaceholderViewController::as(other.get(), QStringLiteral("QVTReportVisitViewController")));
+        QVERIFY(qobject_cast<QVTReportVisitViewController*>(other.get()));
         std::unique_ptr<ui::ViewController> terms(
             factory.signature(900000, QVTServiceType_None, {{QStringLiteral("agree"), QStringLiteral("Y")}}));
         auto* signature = qobject_cast<Sig*>(terms.get());
