@@ -4,7 +4,10 @@
 #include "account/QVTPhoneCertificationViewController.h"
 #include "app/QVTAppDelegate.h"
 #include "model/ServiceType.h"
+#include "report/QVTReportVisitForGivingBathViewController.h"
+#include "report/QVTReportVisitViewController.h"
 #include "report/QVTReportVistForCaringViewController.h"
+#include "report/QVTReportVistforNursingCareViewController.h"
 #include "report/QVTSignatureViewController.h"
 #include "visit/BeaconScanner.h"
 #include "visit/QVTMainViewController.h"
@@ -26,15 +29,28 @@ void installBuiltScreens(QVTScreenFactory& factory)
         screen->setParamDic(paramDic);
         return screen;
     };
-    // Home care has its report screen; the other services keep the placeholder for now.
+    // Home care, home bath and home nursing have their report screens; any other service type
+    // gets the combined report form. A processInfo without a visit-end record keeps the
+    // placeholder (nothing to report on).
     factory.report = [placeholder = factory.report](const QString& className, int serviceType,
                                                     const QVariantMap& processInfo) -> ui::ViewController* {
         const QVariant record = processInfo.value(QVTBeaconProcess_End::dictionaryKey());
-        if (serviceType != QVTServiceType_Care || !record.canConvert<QVTBeaconProcess_End>())
+        if (!record.canConvert<QVTBeaconProcess_End>())
             return placeholder ? placeholder(className, serviceType, processInfo) : nullptr;
-        auto* screen = new QVTReportVistForCaringViewController(serviceType);
-        screen->setProcessInfo(record.value<QVTBeaconProcess_End>());
-        return screen;
+        const auto make = [&](auto* screen) -> ui::ViewController* {
+            screen->setProcessInfo(record.value<QVTBeaconProcess_End>());
+            return screen;
+        };
+        switch (serviceType) {
+        case QVTServiceType_Care:
+            return make(new QVTReportVistForCaringViewController(serviceType));
+        case QVTServiceType_Bath:
+            return make(new QVTReportVisitForGivingBathViewController(serviceType));
+        case QVTServiceType_Nurse:
+            return make(new QVTReportVistforNursingCareViewController(serviceType));
+        default:
+            return make(new QVTReportVisitViewController(serviceType));
+        }
     };
     SignatureScreenHooks& hooks = SignatureScreenHooks::installed();
     hooks.beaconBatteryValue = [] {

@@ -13,6 +13,7 @@
 #include "model/ServiceType.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/fake/FakeTimerService.h"
+#include "report/QVTReportVisitViewController.h"
 #include "report/QVTReportVistForCaringViewController.h"
 #include "report/QVTSignatureViewController.h"
 #include "report/SignaturePadView.h"
@@ -141,11 +142,9 @@ private Q_SLOTS:
         std::unique_ptr<ui::ViewController> care(factory.report(
             QStringLiteral("QVTReportVistForCaringViewController"), QVTServiceType_Care, info(endedVisit("60"))));
         QVERIFY(qobject_cast<Report*>(care.get()));
-        std::unique_ptr<ui::ViewController> bath(
-            factory.report(QStringLiteral("QVTReportVisitForGivingBathViewController"), QVTServiceType_Bath,
-                           info(endedVisit("60"))));
-        QVERIFY(QVTPlaceholderViewController::as(bath.get(),
-                                                 QStringLiteral("QVTReportVisitForGivingBathViewController")));
+        std::unique_ptr<ui::ViewController> other(
+            factory.report(QStringLiteral("QVTReportVisitViewController"), 0, info(endedVisit("60"))));
+        QVERIFY(qobject_cast<QVTReportVisitViewController*>(other.get()));
         std::unique_ptr<ui::ViewController> terms(
             factory.signature(900000, QVTServiceType_None, {{QStringLiteral("agree"), QStringLiteral("Y")}}));
         auto* signature = qobject_cast<Sig*>(terms.get());

@@ -1,0 +1,174 @@
+#include "report/QVTReportVisitViewController.h"
+
+#include "platform/Log.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NotificationCenter.h"
+#include "platform/ui/Services.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "report/QVTSignatureViewController.h"
+#include "ui/AppDelegateInterface.h"
+#include "ui/AppTimers.h"
+#include "ui/QVTPopupView.h"
+#include "ui/ScrollView.h"
+
+namespace hc {
+
+namespace {
+const QStringList kOk = {QStringLiteral("확인")};
+constexpr int kTitleHeight = 50;
+constexpr int kTopHeight = 90;
+constexpr int kSendHeight = 54;
+} // namespace
+
+QVTReportVisitViewController::QVTReportVisitViewController(int serviceType, QObject* parent)
+    : QVTBaseViewController(parent), m_serviceType(serviceType)
+{
+}
+
+void QVTReportVisitViewController::viewDidLoad()
+{
+    QVTBaseViewController::viewDidLoad();
+    QWidget* root = view();
+    const QRect screen = ui::mainScreenBounds();
+    root->resize(screen.size());
+    const int width = screen.width();
+
+    auto* titleBar = new ui::View(root);
+    titleBar->setBackgroundColor(QColor(142, 18, 14));
+    titleBar->setGeometry(0, 0, width, kTitleHeight);
+    auto* title = new QLabel(QStringLiteral("서비스 기록"), titleBar);
+    title->setObjectName(QStringLiteral("lbTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(ui::boldSystemFont(18));
+    title->setStyleSheet(QStringLiteral("color: white"));
+    title->setGeometry(0, 0, width, kTitleHeight);
+    setLbTitle(title);
+    m_buttonCancel = new QPushButton(QStringLiteral("취소"), titleBar);
+    m_buttonCancel->setObjectName(QStringLiteral("btnTagCancel"));
+    m_buttonCancel->setGeometry(width - 70, 8, 62, kTitleHeight - 16);
+    connect(m_buttonCancel, &QPushButton::clicked, this, [this] { tagCancelButtonAction(); });
+
+    // The area above the scrolling part: the visit and the report time.
+    auto* top = new QWidget(root);
+    top->setObjectName(QStringLiteral("topContentsView"));
+    top->setGeometry(0, kTitleHeight, width, kTopHeight);
+    m_serviceInfo = new QLabel(m_form.serviceInfoText(), top);
+    m_serviceInfo->setObjectName(QStringLiteral("lbServiceInfo"));
+    m_serviceInfo->setFont(ui::boldSystemFont(16));
+    m_serviceInfo->setGeometry(16, 6, width - 32, 24);
+    m_serviceTimeInfo = new QLabel(m_form.serviceTimeText(), top);
+    m_serviceTimeInfo->setObjectName(QStringLiteral("lbServiceTimeInfo"));
+    m_serviceTimeInfo->setFont(ui::systemFont(14));
+    m_serviceTimeInfo->setGeometry(16, 32, width - 32, 44);
+    m_progress = new QProgressBar(top);
+    m_progress->setObjectName(QStringLiteral("progressView"));
+    m_progress->setRange(0, 600);
+    m_progress->setTextVisible(false);
+    m_progress->setGeometry(0, kTopHeight - 4, width, 4);
+
+    // The scrolling form: the minutes still to be assigned.
+    m_scrollView = new ScrollView(root);
+    m_scrollView->setObjectName(QStringLiteral("scrollView"));
+    m_scrollView->setGeometry(0, kTitleHeight + kTopHeight, width,
+                              screen.height() - kTitleHeight - kTopHeight - kSendHeight);
+    auto* content = new QWidget;
+    content->resize(width, 120);
+    auto* caption = new QLabel(QStringLiteral("남은 시간(분)"), content);
+    caption->setFont(ui::systemFont(15));
+    caption->setGeometry(16, 16, 160, 34);
+    m_remainTime = new QLineEdit(m_form.remainTimeText(), content);
+    m_remainTime->setObjectName(QStringLiteral("tf_RemainTime"));
+    m_remainTime->setGeometry(width - 110, 16, 90, 34);
+    connect(m_remainTime, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_form.setRemainTimeText(text); });
+    connect(m_remainTime, &QLineEdit::editingFinished, this, [this] {
+        const QSignalBlocker block(m_remainTime);
+        m_remainTime->setText(m_form.endEditing());
+    });
+    m_scrollView->setWidget(content);
+
+    m_buttonSend = new QPushButton(QStringLiteral("작성완료"), root);
+    m_buttonSend->setObjectName(QStringLiteral("btnSendReport"));
+    m_buttonSend->setGeometry(10, screen.height() - kSendHeight + 6, width - 20, kSendHeight - 12);
+    m_buttonSend->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; border-radius: 5px; background: #8e120e }"));
+    connect(m_buttonSend, &QPushButton::clicked, this, [this] { sendReportButtonAction(); });
+
+    if (AppDelegateInterface* delegate = appDelegate())
+        delegate->startReportTimer();
+    m_progress->setValue(0);
+    ui::Services::notifications().addObserver(AppTimers::kReportTimeTic, this,
+                                              [this](const QVariantMap&) { reportTimeTic(); });
+    setScrollViewForVisible(m_scrollView);
+}
+
+void QVTReportVisitViewController::viewWillAppear(bool animated)
+{
+    QVTBaseViewController::viewWillAppear(animated);
+    if (AppDelegateInterface* delegate = appDelegate())
+        delegate->textToSpeech(CombinedReportForm::kSpokenOnAppearance);
+}
+
+void QVTReportVisitViewController::sendReportButtonAction()
+{
+    // End any edit first: the check sees the ended value.
+    if (QWidget* focus = view()->focusWidget())
+        focus->clearFocus();
+    if (const std::optional<QString> failure = m_form.sendCheck()) {
+        showAlertWithTitle(kAlertTitle, *failure, kOk)->open();
+        return;
+    }
+    qCInfo(lcReport) << "combined report done, service type" << m_serviceType;
+    auto* signature =
+        new QVTSignatureViewController(QVTSignatureViewController::QVTSignType_Worker, m_serviceType);
+    signature->setParamDic(m_form.handOver());
+    if (ui::NavigationController* stack = navigationController())
+        stack->pushViewController(signature, true);
+    else
+        delete signature;
+}
+
+void QVTReportVisitViewController::closeStack()
+{
+    QPointer<ui::NavigationController> stack = navigationController();
+    if (!stack)
+        return;
+    stack->dismiss(true, [] {
+        if (AppDelegateInterface* delegate = appDelegate())
+            delegate->setReportNavigationController(nullptr);
+    });
+}
+
+void QVTReportVisitViewController::tagCancelButtonAction()
+{
+    QPointer<QVTReportVisitViewController> self = this;
+    showAlertWithTitle(kAlertTitle, kCancelQuestion, {QStringLiteral("아니요"), QStringLiteral("예")})
+        ->open([self](int index) {
+            if (!self || index != 1)
+                return;
+            if (AppDelegateInterface* delegate = appDelegate())
+                delegate->stopReportTimer();
+            self->closeStack();
+        });
+}
+
+void QVTReportVisitViewController::reportTimeTic()
+{
+    AppDelegateInterface* delegate = appDelegate();
+    if (!delegate || !m_progress)
+        return;
+    const int count = delegate->reportTimerCnt();
+    m_progress->setValue(qBound(0, count, 600));
+    ui::NavigationController* stack = navigationController();
+    if (count > 0 || !stack || stack->topViewController() != this)
+        return;
+    QPointer<QVTReportVisitViewController> self = this;
+    showAlertWithTitle(kAlertTitle, kTimeOutText, kOk)->open([self](int) {
+        if (self)
+            self->closeStack();
+    });
+}
+
+} // namespace hc

@@ -1,0 +1,175 @@
+// The home-bath report without its widgets: tab words, the vehicle, car number and bath choices
+// with the car number's field state, each done check with its exact text, and the model handed to
+// the signature screen.
+#include "report/BathReportForm.h"
+
+#include <QtTest>
+
+using namespace hc;
+using Form = BathReportForm;
+
+class TestBathReportForm : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void tabs()
+    {
+        Form form;
+        QCOMPARE(form.swipeRight(), std::nullopt);
+        QCOMPARE(form.swipeLeft().value_or(QString()), QStringLiteral("상태확인"));
+        QCOMPARE(form.swipeLeft().value_or(QString()), QStringLiteral("특이사항"));
+        QCOMPARE(form.swipeLeft(), std::nullopt);
+        QCOMPARE(form.tabPosition(), 2);
+        QCOMPARE(Form::doneCaption(2), QStringLiteral("작성완료"));
+        QCOMPARE(form.moveToTab(0).value_or(QString()), QStringLiteral("이동서비스"));
+        QCOMPARE(Form::doneCaption(0), QStringLiteral("다음"));
+    }
+
+    // Each row: button presses (digits of Form::Button) with an optional car number typed after
+    // them, then the field state and the done check's outcome.
+    void done_data()
+    {
+        QTest::addColumn<QString>("presses");
+        QTest::addColumn<QString>("car");   // typed after the presses
+        QTest::addColumn<QString>("alert"); // "" passes
+        QTest::addColumn<QString>("cnc");
+        QTest::addColumn<QString>("carNumber");
+        QTest::addColumn<QString>("w");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("placeholder");
+        const QString vehicle = Form::kVehicleText;
+        const QString digits = Form::kCarNumberText;
+        QTest::newRow("nothing chosen") << ""
+                                        << "" << vehicle << ""
+                                        << ""
+                                        << "" << true << "";
+        QTest::newRow("bath only") << "6"
+                                   << "" << vehicle << ""
+                                   << ""
+                                   << "02" << true << "";
+        QTest::newRow("C1, 123") << "3"
+                                 << "123" << digits << ""
+                                 << ""
+                                 << "" << true << Form::kPlaceholderC1;
+        QTest::newRow("C1, 1234") << "3"
+                                  << "1234"
+                                  << ""
+                                  << "22"
+                                  << "1234"
+                                  << "" << true << Form::kPlaceholderC1;
+        QTest::newRow("C1, 12a4") << "3"
+                                  << "12a4" << digits << ""
+                                  << ""
+                                  << "" << true << Form::kPlaceholderC1;
+        QTest::newRow("C2, full-width digits") << "4"
+                                               << "１２３４" << digits << ""
+                                               << ""
+                                               << "" << true << Form::kPlaceholderC2;
+        QTest::newRow("C2, empty car number") << "4"
+                                              << "" << digits << ""
+                                              << ""
+                                              << "" << true << Form::kPlaceholderC2;
+        QTest::newRow("C2, 5678, then NC2") << ""
+                                            << ""
+                                            << ""
+                                            << "31"
+                                            << ""
+                                            << "" << false << "";
+        QTest::newRow("NC1 then C2 with W3") << "047"
+                                             << "9999"
+                                             << ""
+                                             << "21"
+                                             << "9999"
+                                             << "03" << true << Form::kPlaceholderC2;
+        QTest::newRow("NC3") << "2"
+                             << ""
+                             << ""
+                             << "13"
+                             << ""
+                             << "" << false << "";
+        QTest::newRow("NC3 refuses a car number") << "2"
+                                                  << "1234"
+                                                  << ""
+                                                  << "13"
+                                                  << ""
+                                                  << "" << false << "";
+        QTest::newRow("fifth character refused") << "3"
+                                                 << "12345" << digits << ""
+                                                 << ""
+                                                 << "" << true << Form::kPlaceholderC1;
+    }
+    void done()
+    {
+        QFETCH(QString, presses);
+        QFETCH(QString, car);
+        QFETCH(QString, alert);
+        QFETCH(QString, cnc);
+        QFETCH(QString, carNumber);
+        QFETCH(QString, w);
+        QFETCH(bool, enabled);
+        QFETCH(QString, placeholder);
+        Form form;
+        if (QTest::currentDataTag() == QLatin1String("C2, 5678, then NC2")) {
+            form.press(Form::RB_C2);
+            QVERIFY(form.setCarNumber(QStringLiteral("5678")));
+            form.press(Form::RB_NC2);
+        }
+        for (const QChar p : presses)
+            form.press(Form::Button(p.digitValue()));
+        form.setCarNumber(car);
+        QCOMPARE(form.carNumberEnabled(), enabled);
+        QCOMPARE(form.carNumberPlaceholder(), placeholder);
+        QCOMPARE(form.doneCheck().value_or(QString()), alert);
+        if (!alert.isEmpty())
+            return;
+        const QVTVisitReport_Bath b = form.model();
+        QVERIFY(b.unsetParams().isEmpty());
+        QCOMPARE(b.BPARAM_RB_CNC().value_or(QStringLiteral("unset")), cnc);
+        QCOMPARE(b.BPARAM_TF_CARNUMBER().value_or(QStringLiteral("unset")), carNumber);
+        QCOMPARE(b.BPARAM_RB_W().value_or(QStringLiteral("unset")), w);
+    }
+
+    void choiceMarks()
+    {
+        Form form;
+        form.press(Form::RB_NC2);
+        form.press(Form::RB_W1);
+        form.press(Form::RB_C1);
+        QCOMPARE(form.rbNC(), QString());
+        QCOMPARE(form.rbC(), QStringLiteral("22"));
+        for (int b = Form::RB_NC1; b <= Form::RB_W3; ++b)
+            QCOMPARE(form.isChecked(Form::Button(b)), b == Form::RB_C1 || b == Form::RB_W1);
+        // A vehicle button pressed again empties the car number again.
+        QVERIFY(form.setCarNumber(QStringLiteral("1234")));
+        form.press(Form::RB_C1);
+        QCOMPARE(form.carNumber(), QString());
+    }
+
+    void switches_data()
+    {
+        QTest::addColumn<int>("onSwitch");
+        QTest::newRow("none") << -1;
+        QTest::newRow("S_A2") << int(Form::S_A2);
+        QTest::newRow("S_B1") << int(Form::S_B1);
+    }
+    void switches()
+    {
+        QFETCH(int, onSwitch);
+        Form form;
+        form.press(Form::RB_NC1);
+        if (onSwitch >= 0)
+            form.setSwitch(Form::Switch(onSwitch), true);
+        QCOMPARE(form.changeRemark(0, 0, QStringLiteral("목욕 완료")), Form::RemarkChange::Accept);
+        QVERIFY(!form.doneCheck());
+        const QVTVisitReport_Bath b = form.model();
+        const std::array<std::optional<QString>, Form::kSwitches> yn{b.BPARAM_S_B1(), b.BPARAM_S_B2(),
+                                                                     b.BPARAM_S_B3(), b.BPARAM_S_A1(),
+                                                                     b.BPARAM_S_A2(), b.BPARAM_S_A3()};
+        for (int i = 0; i < Form::kSwitches; ++i)
+            QCOMPARE(yn.at(i).value_or(QString()), i == onSwitch ? QStringLiteral("Y") : QStringLiteral("N"));
+        QCOMPARE(b.BPARAM_TF_REMARK().value_or(QString()), QStringLiteral("목욕 완료"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBathReportForm)
+#include "tst_bath_report_form.moc"

@@ -1,0 +1,88 @@
+// The combined report form on the stand-in: set-up and the words spoken on appearance, the send
+// check's alert, the report time-out at 600 s on the fake timers, cancel, and the hand-over to the
+// worker's signature screen that leads to the accepted 11-field "91" record.
+#include "support/ReportScreenKit.h"
+
+#include "report/QVTReportVisitViewController.h"
+
+using namespace hc;
+using namespace hc::test;
+using Report = QVTReportVisitViewController;
+using Form = CombinedReportForm;
+
+class TestCombinedReportScreen : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ReportScreenKit> m_kit;
+
+    Report* open()
+    {
+        auto* report = new Report(0);
+        report->setProcessInfo(endedVisit(0, QStringLiteral("75")));
+        m_kit->present(report);
+        return report;
+    }
+
+private Q_SLOTS:
+    void init() { m_kit = std::make_unique<ReportScreenKit>(); }
+    void cleanup() { m_kit.reset(); }
+
+    void setUpAndSendCheck()
+    {
+        Report* report = open();
+        QCOMPARE(report->lbServiceInfo()->text(), QStringLiteral("박수급 [총 75분]"));
+        QVERIFY(report->lbServiceTimeInfo()->text().contains(u'\n'));
+        QVERIFY(m_kit->delegate->calls.contains(QStringLiteral("textToSpeech 써비스를 종료합니다.")));
+        QVERIFY(m_kit->delegate->countdown.isReportTimerRunning());
+        typeInto(report->tfRemainTime(), QStringLiteral("5"));
+        report->btnSendReport()->click();
+        settle();
+        QCOMPARE(popupMessage(m_kit->fx->shell.lastPopup()), Form::kLeftTimeText);
+        QCOMPARE(m_kit->report->viewControllers().size(), 1);
+    }
+
+    void reportTimesOutAfter600Seconds()
+    {
+        Report* report = open();
+        m_kit->fx->shell.timers->tick(599);
+        QCOMPARE(report->progressView()->value(), 1);
+        m_kit->fx->shell.timers->tick();
+        QVTPopupView* alert = m_kit->popup(Report::kTimeOutText);
+        QVERIFY(alert);
+        press(alert, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_kit->delegate->reportNavigation, 5000);
+    }
+
+    void cancel()
+    {
+        Report* report = open();
+        report->btnTagCancel()->click();
+        settle();
+        press(m_kit->popup(Report::kCancelQuestion), 0);
+        QVERIFY(m_kit->delegate->countdown.isReportTimerRunning());
+        report->btnTagCancel()->click();
+        settle();
+        press(m_kit->popup(Report::kCancelQuestion), 1);
+        QVERIFY(!m_kit->delegate->countdown.isReportTimerRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_kit->delegate->reportNavigation, 5000);
+    }
+
+    void visitEndFromTheForm()
+    {
+        Report* report = open();
+        report->btnSendReport()->click();
+        settle();
+        auto* worker = qobject_cast<QVTSignatureViewController*>(m_kit->report->topViewController());
+        QVERIFY(worker);
+        QCOMPARE(worker->serviceType(), 0);
+        QCOMPARE(worker->paramDic().keys(), QStringList{QVTBeaconProcess_End::dictionaryKey()});
+        const auto kept = m_kit->signAndSend();
+        QVERIFY(kept);
+        QCOMPARE(kept->workCode, QStringLiteral("91"));
+        QCOMPARE(kept->fields.size(), 11);
+    }
+};
+
+QTEST_MAIN(TestCombinedReportScreen)
+#include "tst_combined_report_screen.moc"
