@@ -35,7 +35,7 @@ private Q_SLOTS:
         QVTScreenFactory factory = QVTScreenFactory::defaults();
         installBuiltScreens(factory);
         std::unique_ptr<ui::ViewController> screen(
-            factory.report(QVTServiceType_Bath, endedVisit(QVTServiceType_Bath, "60")));
+            factory.report(QStringLiteral("QVTReportVisitForGivingBathViewController"), QVTServiceType_Bath, endedVisitInfo(QVTServiceType_Bath, "60")));
         QVERIFY(qobject_cast<Report*>(screen.get()));
     }
 

@@ -35,7 +35,7 @@ private Q_SLOTS:
         QVTScreenFactory factory = QVTScreenFactory::defaults();
         installBuiltScreens(factory);
         std::unique_ptr<ui::ViewController> screen(
-            factory.report(QVTServiceType_Nurse, endedVisit(QVTServiceType_Nurse, "60")));
+            factory.report(QStringLiteral("QVTReportVistforNursingCareViewController"), QVTServiceType_Nurse, endedVisitInfo(QVTServiceType_Nurse, "60")));
         auto* report = qobject_cast<Report*>(screen.get());
         QVERIFY(report);
         QCOMPARE(report->form().processInfo().time_total(), QStringLiteral("60"));

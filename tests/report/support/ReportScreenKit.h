@@ -33,6 +33,12 @@ inline QVTBeaconProcess_End endedVisit(int serviceType, const QString& total)
     return end;
 }
 
+// The processInfo the main screen hands to the report maker.
+inline QVariantMap endedVisitInfo(int serviceType, const QString& total)
+{
+    return {{QVTBeaconProcess_End::dictionaryKey(), QVariant::fromValue(endedVisit(serviceType, total))}};
+}
+
 class ReportDelegate : public CountdownDelegate
 {
 public:
