@@ -1,5 +1,6 @@
 #include "app/AppScreens.h"
 
+#include "account/QVTEnvSettingViewController.h"
 #include "account/QVTLoginViewController.h"
 #include "account/QVTPhoneCertificationViewController.h"
 #include "app/QVTAppDelegate.h"
@@ -20,6 +21,7 @@ void installBuiltScreens(QVTScreenFactory& factory)
         return screen;
     };
     factory.main = [] { return new QVTMainViewController; };
+    factory.settings = [] { return new QVTEnvSettingViewController; };
     factory.signature = [](int signType, int serviceType, const QVariantMap& paramDic) {
         auto* screen = new QVTSignatureViewController(signType, serviceType);
         screen->setParamDic(paramDic);
