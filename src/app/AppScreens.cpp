@@ -2,12 +2,14 @@
 
 #include "account/QVTEnvSettingViewController.h"
 #include "account/QVTLoginViewController.h"
+#include "account/QVTPWChangeViewController.h"
 #include "account/QVTPhoneCertificationViewController.h"
 #include "app/QVTAppDelegate.h"
 #include "model/ServiceType.h"
 #include "report/QVTReportVistForCaringViewController.h"
 #include "report/QVTSignatureViewController.h"
 #include "visit/BeaconScanner.h"
+#include "visit/QVTLeftMenuViewController.h"
 #include "visit/QVTMainViewController.h"
 
 namespace hc {
@@ -22,6 +24,8 @@ void installBuiltScreens(QVTScreenFactory& factory)
     };
     factory.main = [] { return new QVTMainViewController; };
     factory.settings = [] { return new QVTEnvSettingViewController; };
+    factory.pinChange = [] { return new QVTPWChangeViewController; };
+    factory.leftMenu = [] { return new QVTLeftMenuViewController; };
     factory.signature = [](int signType, int serviceType, const QVariantMap& paramDic) {
         auto* screen = new QVTSignatureViewController(signType, serviceType);
         screen->setParamDic(paramDic);
