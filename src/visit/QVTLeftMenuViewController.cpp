@@ -72,15 +72,13 @@ QString recipientData(const QVTUserInfo& user)
 
 const QString& QVTLeftMenuViewController::licenseText()
 {
+    // The notices of the libraries the app is built on.
     static const QString text =
-        QStringLiteral("Qt 6 (Qt Core, Gui, Widgets, Network, WebEngine, Multimedia, TextToSpeech)\n"
+        QStringLiteral("Qt 6 (Qt Core, Gui, Widgets, Network, WebEngine, TextToSpeech)\n"
                        "Copyright (C) The Qt Company Ltd. and other contributors.\n"
                        "Used under the GNU Lesser General Public License version 3.\n\n"
                        "OpenSSL 3\n"
                        "Copyright (c) 1998-2024 The OpenSSL Project Authors.\n"
-                       "Licensed under the Apache License 2.0.\n\n"
-                       "ZXing-C++\n"
-                       "Copyright 2016 Nu-book Inc. and the ZXing authors.\n"
                        "Licensed under the Apache License 2.0.");
     return text;
 }
