@@ -263,6 +263,43 @@ private Q_SLOTS:
         QCOMPARE(m_fx->sentCount(), 0);
     }
 
+    // The hidden real/test switch: after its alert the server set flips, the stored session id
+    // empties and the app logs out; only switching to the test set speaks.
+    void realTestSwitch_data()
+    {
+        QTest::addColumn<bool>("test");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("serverSet");
+        QTest::addColumn<QStringList>("spoken");
+        QTest::newRow("to test") << false << Screen::kTestOnText << "1"
+                                 << QStringList{QStringLiteral("textToSpeech ") + Screen::kTestOnSpeech};
+        QTest::newRow("to real") << true << Screen::kTestOffText << "2" << QStringList();
+    }
+    void realTestSwitch()
+    {
+        QFETCH(bool, test);
+        QFETCH(QString, message);
+        QFETCH(QString, serverSet);
+        QFETCH(QStringList, spoken);
+        m_permitted = false;
+        auto* screen = showScreen();
+        QVERIFY(screen->settingViewRealTest()->isHidden());
+        if (test)
+            screen->btnRealTestYn()->setProperty("selected", true);
+        m_fx->delegate.calls.clear();
+        screen->btnRealTestYn()->click();
+        QCOMPARE(screen->btnRealTestYn()->accessibleName(), label(Screen::kRealTestLabel, !test));
+        QCOMPARE(m_fx->delegate.callsStartingWith(QStringLiteral("textToSpeech ")), spoken);
+        QCOMPARE(popupMessage(m_fx->shell.lastPopup()), message);
+        QVERIFY(m_fx->delegate.callsStartingWith(QStringLiteral("logout")).isEmpty());
+        press(m_fx->shell.lastPopup(), 0);
+        settle();
+        QCOMPARE(Settings::networkStatus().value_or(QString()), serverSet);
+        QCOMPARE(Settings::E2ESessionID().value_or(QStringLiteral("<none>")), QString());
+        QCOMPARE(m_fx->delegate.callsStartingWith(QStringLiteral("logout")),
+                 QStringList{QStringLiteral("logout")});
+    }
+
     // The app's screen factory makes this screen (the side menu opens it through the factory).
     void theAppInstallsTheScreen()
     {
