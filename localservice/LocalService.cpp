@@ -5,6 +5,7 @@
 #include "localservice/FormBody.h"
 #include "localservice/LogText.h"
 #include "localservice/PageCatalog.h"
+#include "localservice/PushSettingBook.h"
 #include "net/RequestFraming.h"
 #include "net/envelope/KovrinServer.h"
 #include "platform/HiddenConfig.h"
@@ -327,6 +328,7 @@ public:
     Accounts m_accounts;
     VisitEndBook m_visitEnds;
     VisitBook m_visits;
+    PushSettingBook m_pushSettings;
     QString m_sessionPath;
     QString m_apiPath;
     bool m_ready = false;
@@ -711,6 +713,9 @@ Response LocalService::Impl::api(const QHttpServerRequest& request, RequestLogEn
         if (const auto answer = m_accounts.answer(e.workCode, e.header, data, e.sessionId, e.time)) {
             reply = WorkCodeReply{QString(), answer->responseCode, QString(), answer->message, answer->data};
             accountNote = answer->note;
+        } else if (const auto push = m_pushSettings.answer(e.workCode, e.header, data)) {
+            reply = WorkCodeReply{QString(), push->responseCode, QString(), push->message, push->data};
+            accountNote = push->note;
         } else if (const auto ended = m_visitEnds.answer(e.workCode, e.header, data,
                                                          {formValue(form, QStringLiteral("F1")),
                                                           formValue(form, QStringLiteral("F2")),
@@ -850,6 +855,11 @@ Accounts& LocalService::accounts()
 VisitEndBook& LocalService::visitEnds()
 {
     return d->m_visitEnds;
+}
+
+PushSettingBook& LocalService::pushSettings()
+{
+    return d->m_pushSettings;
 }
 
 const Accounts& LocalService::accounts() const

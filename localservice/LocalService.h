@@ -18,7 +18,8 @@
 // With the fixture's "accounts", the account work codes ("06", "98", "81", "86", "34", "01", "03",
 // "33", "04", "05") are answered from its users and the agency and recipient pages are served
 // only to a session whose login is linked to them (403 otherwise); see Accounts.h. The visit
-// end and signature work codes ("91", "23", "43", "02", "64") are answered by VisitEndBook.h.
+// end and signature work codes ("91", "23", "43", "02", "64") are answered by VisitEndBook.h, the
+// push setting ("96", "97") by PushSettingBook.h.
 // Paths come from the installed hidden values (hc::HiddenConfig::current() at construction),
 // so the stand-in answers exactly where the app's hidden configuration points. Any other path
 // or port gives 404, a wrong method 405.
@@ -39,6 +40,7 @@
 #include "localservice/Accounts.h"
 #include "localservice/Fixture.h"
 #include "localservice/PushServer.h"
+#include "localservice/PushSettingBook.h"
 #include "localservice/VisitEndBook.h"
 #include "localservice/VisitBook.h"
 
@@ -186,6 +188,8 @@ public:
 
     // The visit ends, terms and trainee signatures received (see VisitEndBook.h).
     VisitEndBook& visitEnds();
+    // The push setting kept per user (see PushSettingBook.h).
+    PushSettingBook& pushSettings();
 
     // Session ids handed out by set-ups (and refreshes), oldest first.
     QStringList sessionIds() const;

@@ -1,6 +1,8 @@
 #include "app/AppScreens.h"
 
+#include "account/QVTEnvSettingViewController.h"
 #include "account/QVTLoginViewController.h"
+#include "account/QVTPWChangeViewController.h"
 #include "account/QVTPhoneCertificationViewController.h"
 #include "app/QVTAppDelegate.h"
 #include "model/ServiceType.h"
@@ -10,6 +12,7 @@
 #include "report/QVTReportVistforNursingCareViewController.h"
 #include "report/QVTSignatureViewController.h"
 #include "visit/BeaconScanner.h"
+#include "visit/QVTLeftMenuViewController.h"
 #include "visit/QVTMainViewController.h"
 #include "visit/QVTPaySelectViewController.h"
 
@@ -24,6 +27,9 @@ void installBuiltScreens(QVTScreenFactory& factory)
         return screen;
     };
     factory.main = [] { return new QVTMainViewController; };
+    factory.settings = [] { return new QVTEnvSettingViewController; };
+    factory.pinChange = [] { return new QVTPWChangeViewController; };
+    factory.leftMenu = [] { return new QVTLeftMenuViewController; };
     factory.signature = [](int signType, int serviceType, const QVariantMap& paramDic) {
         auto* screen = new QVTSignatureViewController(signType, serviceType);
         screen->setParamDic(paramDic);

@@ -67,6 +67,45 @@ QVTScreenFactory QVTScreenFactory::defaults()
             className, QStringLiteral("서비스 보고"),
             {{QStringLiteral("serviceType"), serviceType}, {QStringLiteral("processInfo"), processInfo}});
     };
+    f.serviceHistory = [](int historyType) {
+        return new QVTPlaceholderViewController(QStringLiteral("QVTServiceHistoryViewController"),
+                                                QStringLiteral("서비스 내역"),
+                                                {{QStringLiteral("historyType"), historyType}});
+    };
+    f.managerServiceHistory = [](int historyType) {
+        return new QVTPlaceholderViewController(QStringLiteral("QVTManagerServiceHistoryViewController"),
+                                                QStringLiteral("서비스 내역"),
+                                                {{QStringLiteral("historyType"), historyType}});
+    };
+    f.commonWeb = [](const ui::WebRequest& request, const QString& title) {
+        return new QVTPlaceholderViewController(QStringLiteral("QVTCommonWebViewController"), title,
+                                                {{QStringLiteral("url"), request.url},
+                                                 {QStringLiteral("body"), request.body},
+                                                 {QStringLiteral("title"), title}});
+    };
+    f.receiverScheduleWeb = [](const QString& title) {
+        return new QVTPlaceholderViewController(QStringLiteral("QVTReciverScheduleWebViewController"), title,
+                                                {{QStringLiteral("title"), title}});
+    };
+    f.formsList = [] {
+        return new QVTPlaceholderViewController(QStringLiteral("QVTEdsTableViewController"),
+                                                QStringLiteral("전자문서"));
+    };
+    f.noticeListWeb = [](const ui::WebRequest& request, const QString& title) {
+        return new QVTPlaceholderViewController(QStringLiteral("QVTNoticeListWebViewController"), title,
+                                                {{QStringLiteral("url"), request.url},
+                                                 {QStringLiteral("body"), request.body},
+                                                 {QStringLiteral("title"), title}});
+    };
+    f.termsWeb = [](const ui::WebRequest& request) {
+        return new QVTPlaceholderViewController(
+            QStringLiteral("QVTTermsWebViewController"), QStringLiteral("이용약관"),
+            {{QStringLiteral("url"), request.url}, {QStringLiteral("body"), request.body}});
+    };
+    f.pinChange = [] {
+        return new QVTPlaceholderViewController(QStringLiteral("QVTPWChangeViewController"),
+                                                QStringLiteral("비밀번호 변경"));
+    };
     return f;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Where the shell and the screens get the screens that other parts of the app build: the login
 // screen, phone certification, the main screen, the side menu, the secondary web screens, the
-// signature screen, the report screen of an ended visit, the settings screen and the trainee's QR
-// attendance. Each maker returns a new
+// signature screen, the report screen of an ended visit, the settings screen, the trainee's QR
+// attendance and what the side menu opens (service histories, the common web pages, the recipient
+// schedule, the electronic forms list, the notice list, the terms page, the PIN change). Each maker
+// returns a new
 // screen without a QObject parent (the container that shows it takes it).
 //
 // defaults() gives, for every screen, a QVTPlaceholderViewController that says which screen it
@@ -48,6 +50,19 @@ struct QVTScreenFactory
     std::function<ui::ViewController*(const QString& className, int serviceType,
                                       const QVariantMap& processInfo)>
         report;
+    // The service history of a care worker (history type 200 plan, 201 provided services).
+    std::function<ui::ViewController*(int historyType)> serviceHistory;
+    // The service manager's history of the selected agency.
+    std::function<ui::ViewController*(int historyType)> managerServiceHistory;
+    // A server page with its title (plans, received services, care records).
+    std::function<ui::ViewController*(const ui::WebRequest& request, const QString& title)> commonWeb;
+    // The recipient schedule page, which loads its own request.
+    std::function<ui::ViewController*(const QString& title)> receiverScheduleWeb;
+    std::function<ui::ViewController*()> formsList;
+    std::function<ui::ViewController*(const ui::WebRequest& request, const QString& title)> noticeListWeb;
+    // The terms page, made without a title.
+    std::function<ui::ViewController*(const ui::WebRequest& request)> termsWeb;
+    std::function<ui::ViewController*()> pinChange;
 
     // The placeholder makers.
     static QVTScreenFactory defaults();

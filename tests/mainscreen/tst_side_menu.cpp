@@ -1,0 +1,372 @@
+// The side menu against the in-process stand-in: the entries by login, role and server set, and
+// what each entry opens (the screen factory's screens with the values they were made with, the
+// page requests as the server reads them), the mobile-data refusal, the call, the agency choice of
+// the service manager's history and the notice list from outside.
+#include "app/support/AppTestKit.h"
+#include "net/support/NetTestSupport.h"
+#include "ui/support/ShellTestKit.h"
+
+#include "app/AppScreens.h"
+#include "localservice/LocalService.h"
+#include "model/QVTExtensions.h"
+#include "model/Settings.h"
+#include "platform/HiddenConfig.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/fake/FakeAppControl.h"
+#include "ui/QVTPlaceholderViewController.h"
+#include "ui/QVTScreenFactory.h"
+#include "visit/QVTLeftMenuViewController.h"
+
+#include <QPushButton>
+#include <QUrlQuery>
+#include <QtTest>
+
+using namespace hc;
+using hc::test::popupMessage;
+using hc::test::press;
+using hc::test::settle;
+using Menu = QVTLeftMenuViewController;
+using Types = QList<int>;
+
+namespace {
+const int kNotLoggedIn = 0;
+
+// The root of the test's main stack.
+class Root : public QVTBaseViewController
+{
+};
+} // namespace
+
+class TestSideMenu : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<test::ShellFixture> m_shell;
+    std::unique_ptr<test::ServiceFixture> m_service;
+    nettest::ServerSide m_server;
+    QPointer<ui::NavigationController> m_stack;
+    QPointer<Menu> m_menu;
+
+    QVTUserInfo& user() { return m_service->appInfo->userInfo(); }
+    void logIn(int userType)
+    {
+        m_service->appInfo->setLogin(userType != kNotLoggedIn);
+        user().setSelectUserType(userType == kNotLoggedIn ? int(QVTUserType_None) : userType);
+    }
+    Types shownTypes() const
+    {
+        Types types;
+        for (const QVTLeftMenu& menu : m_menu->menus())
+            types << menu.type();
+        return types;
+    }
+    // Chooses the entry of that type (it must be listed).
+    void choose(int type)
+    {
+        const Types types = shownTypes();
+        const int row = types.indexOf(type);
+        QVERIFY2(row >= 0, "the entry is not listed");
+        m_menu->rowButtons().at(row)->click();
+        settle();
+    }
+    ui::ViewController* top() const { return m_stack->topViewController(); }
+    // The web work code and the plain data of a page request body.
+    QPair<QString, QString> pageRequest(const QByteArray& body) const
+    {
+        const QUrlQuery form(QString::fromLatin1(body));
+        const QString header =
+            m_server.decryptRequestField(form.queryItemValue(QStringLiteral("H"), QUrl::FullyEncoded))
+                .value_or(QString());
+        return {header.section(u'^', 0, 0),
+                QUrl::fromPercentEncoding(
+                    form.queryItemValue(QStringLiteral("D"), QUrl::FullyEncoded).toLatin1())};
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_shell = std::make_unique<test::ShellFixture>();
+        m_service = std::make_unique<test::ServiceFixture>();
+        m_service->reachability->setKind(NetworkKind::Cellular);
+        QVERIFY(m_service->setUpSession());
+        QVTScreenFactory::reset();
+        installBuiltScreens(QVTScreenFactory::shared());
+        m_stack = new ui::NavigationController(new Root);
+        m_menu = new Menu;
+        m_shell->delegate.mainNavigation = m_stack;
+        m_shell->delegate.loginNavigation = m_stack;
+        m_shell->delegate.leftMenu = m_menu;
+        m_shell->window->setRootViewController(m_stack);
+        m_shell->window->makeKeyAndVisible();
+        m_menu->view()->resize(375, 667);
+        settle();
+        QVTReciver recipient;
+        recipient.initWithString(QStringLiteral("ENC1^A1^3^19400101^김영희"));
+        user().setSelectReciverInfo(recipient);
+        Settings::setNetworkStatus(QStringLiteral("2"));
+        Settings::setLastLoginID(QStringLiteral("last id"));
+        user().setLoginID(QStringLiteral("now"));
+    }
+    void cleanup()
+    {
+        delete m_menu.data();
+        delete m_stack.data();
+        settle();
+        QVTScreenFactory::reset();
+        m_service.reset();
+        m_shell.reset();
+    }
+
+    void menuLists_data()
+    {
+        QTest::addColumn<int>("userType");
+        QTest::addColumn<QString>("networkStatus");
+        QTest::addColumn<Types>("types");
+        QTest::newRow("logged out") << kNotLoggedIn << "1" << Types{108, 110, 111, 112};
+        QTest::newRow("care worker") << int(QVTUserType_Helper) << "2"
+                                     << Types{100, 101, 102, 108, 109, 110, 111, 112};
+        QTest::newRow("recipient") << int(QVTUserType_Receiver) << "2"
+                                   << Types{100, 103, 113, 108, 109, 110, 111, 112};
+        QTest::newRow("service manager")
+            << int(QVTUserType_ServiceManager) << "2" << Types{104, 105, 108, 109, 110, 111, 112};
+        QTest::newRow("agency manager")
+            << int(QVTUserType_AgencyManager) << "2" << Types{108, 109, 110, 111, 112};
+        QTest::newRow("trainee, test set")
+            << int(QVTUserType_Student) << "1" << Types{107, 108, 109, 110, 111, 112};
+        QTest::newRow("care worker, test set")
+            << int(QVTUserType_Helper) << "1" << Types{100, 101, 102, 107, 108, 109, 110, 111, 112};
+        QTest::newRow("server set other than exactly 1")
+            << int(QVTUserType_Student) << "01" << Types{108, 109, 110, 111, 112};
+    }
+    void menuLists()
+    {
+        QFETCH(int, userType);
+        QFETCH(QString, networkStatus);
+        QFETCH(Types, types);
+        logIn(userType);
+        Settings::setNetworkStatus(networkStatus);
+        m_menu->refreshMenu();
+        QCOMPARE(shownTypes(), types);
+        QCOMPARE(m_menu->rowButtons().size(), types.size());
+        QCOMPARE(m_menu->currentLeftMenuTag(), -1);
+        QCOMPARE(m_menu->getLeftMenuInfo(112).desc(), Menu::kCustomerCentreNumber);
+        QCOMPARE(m_menu->getLeftMenuInfo(106).type(), 0);
+    }
+
+    // What each entry opens: the screen (a placeholder's screen name, or the real class), the
+    // values it was made with, and for pages the address path, web work code and data.
+    void rowActions_data()
+    {
+        const QString today = QVTExtensions::todayString();
+        QTest::addColumn<int>("userType");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QVariantMap>("values");
+        QTest::addColumn<int>("pathKey"); // -1: no page
+        QTest::addColumn<QString>("workCode");
+        QTest::addColumn<QString>("data");
+        const auto none = -1;
+        const auto noPage = [](int userType, int type, const char* screen, const QVariantMap& values) {
+            QTest::addRow("%d by %d", type, userType)
+                << userType << type << QString::fromLatin1(screen) << values << -1 << QString() << QString();
+        };
+        noPage(QVTUserType_Helper, 100, "QVTServiceHistoryViewController", {{"historyType", 200}});
+        noPage(QVTUserType_Helper, 101, "QVTServiceHistoryViewController", {{"historyType", 201}});
+        noPage(QVTUserType_ServiceManager, 104, "QVTReciverScheduleWebViewController",
+               {{"title", QStringLiteral("서비스 계획보기")}});
+        noPage(QVTUserType_Student, 109, "QVTPWChangeViewController", {});
+        noPage(QVTUserType_Student, 110, "QVTEnvSettingViewController", {});
+        noPage(kNotLoggedIn, 110, "QVTEnvSettingViewController", {});
+        QTest::addRow("107") << int(QVTUserType_Student) << 107 << "QVTEdsTableViewController"
+                             << QVariantMap() << none << QString() << QString();
+        QTest::addRow("100 by recipient")
+            << int(QVTUserType_Receiver) << 100 << "QVTCommonWebViewController"
+            << QVariantMap{{"title", QStringLiteral("서비스 계획보기")}} << int(HiddenKey::PlanPagePath)
+            << "88" << QStringLiteral("ENC1^A1^3^%1^").arg(today);
+        QTest::addRow("103") << int(QVTUserType_Receiver) << 103 << "QVTCommonWebViewController"
+                             << QVariantMap{{"title", QStringLiteral("서비스 받은 내용보기")}}
+                             << int(HiddenKey::ReceivedServicesPagePath) << "89"
+                             << "ENC1^A1^3^";
+        QTest::addRow("113") << int(QVTUserType_Receiver) << 113 << "QVTCommonWebViewController"
+                             << QVariantMap{{"title", QStringLiteral("급여제공기록지 보기")}}
+                             << int(HiddenKey::CareRecordPagePath) << "90"
+                             << "ENC1^A1^3^";
+        QTest::addRow("111") << kNotLoggedIn << 111 << "QVTTermsWebViewController" << QVariantMap()
+                             << int(HiddenKey::TermsPagePath) << "Z1"
+                             << "";
+    }
+    void rowActions()
+    {
+        QFETCH(int, userType);
+        QFETCH(int, type);
+        QFETCH(QString, screen);
+        QFETCH(QVariantMap, values);
+        QFETCH(int, pathKey);
+        QFETCH(QString, workCode);
+        QFETCH(QString, data);
+        logIn(userType);
+        Settings::setNetworkStatus(QStringLiteral("1"));
+        m_menu->refreshMenu();
+        m_shell->delegate.calls.clear();
+        choose(type);
+        QCOMPARE(m_menu->currentLeftMenuTag(), type);
+        QCOMPARE(m_shell->delegate.callsStartingWith(QStringLiteral("leftMenuToggle")),
+                 QStringList{QStringLiteral("leftMenuToggle YES")});
+        QCOMPARE(m_stack->viewControllers().size(), 2);
+        auto* placeholder = QVTPlaceholderViewController::as(top(), screen);
+        if (!placeholder) {
+            QCOMPARE(top()->className(), screen); // a built screen
+            return;
+        }
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            QCOMPARE(placeholder->parameters().value(it.key()), it.value());
+        if (pathKey < 0)
+            return;
+        const QString url = placeholder->parameters().value(QStringLiteral("url")).toString();
+        QCOMPARE(url, m_service->pageURL(HiddenKey(pathKey)));
+        const auto [sentCode, sentData] =
+            pageRequest(placeholder->parameters().value(QStringLiteral("body")).toByteArray());
+        QCOMPARE(sentCode, workCode);
+        QCOMPARE(sentData, data);
+    }
+
+    // The entries that need the mobile data network refuse off it (the tag stays, the menu closes);
+    // the others open anyway.
+    void mobileDataRefusal_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("103 on Wi-Fi") << 103 << int(NetworkKind::WiFi) << kWiFiInUseText;
+        QTest::newRow("113 without a network") << 113 << int(NetworkKind::None) << kMobileDataText;
+        QTest::newRow("109 on Wi-Fi") << 109 << int(NetworkKind::WiFi) << kWiFiInUseText;
+        QTest::newRow("110 opens anyway") << 110 << int(NetworkKind::WiFi) << QString();
+    }
+    void mobileDataRefusal()
+    {
+        QFETCH(int, type);
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        logIn(QVTUserType_Receiver);
+        m_menu->refreshMenu();
+        m_service->reachability->setKind(NetworkKind(kind));
+        m_shell->delegate.calls.clear();
+        choose(type);
+        QCOMPARE(m_menu->currentLeftMenuTag(), type);
+        QCOMPARE(m_shell->delegate.callsStartingWith(QStringLiteral("leftMenuToggle")),
+                 QStringList{QStringLiteral("leftMenuToggle YES")});
+        if (message.isEmpty()) {
+            QCOMPARE(m_stack->viewControllers().size(), 2);
+            return;
+        }
+        QCOMPARE(popupMessage(m_shell->lastPopup()), message);
+        QCOMPARE(m_stack->viewControllers().size(), 1);
+    }
+
+    // 108 takes the stored last login ID (percent-encoded into the address); moveNoticeList the
+    // current one, and it leaves the menu alone.
+    void noticeList_data()
+    {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::addColumn<QString>("loginID");
+        QTest::newRow("entry 108") << true << "last id";
+        QTest::newRow("moveNoticeList") << false << "now";
+    }
+    void noticeList()
+    {
+        QFETCH(bool, fromMenu);
+        QFETCH(QString, loginID);
+        logIn(kNotLoggedIn);
+        m_menu->refreshMenu();
+        m_shell->delegate.calls.clear();
+        if (fromMenu)
+            choose(108);
+        else
+            m_menu->moveNoticeList();
+        QCOMPARE(user().loginID(), loginID);
+        auto* placeholder =
+            QVTPlaceholderViewController::as(top(), QStringLiteral("QVTNoticeListWebViewController"));
+        QVERIFY(placeholder);
+        QCOMPARE(placeholder->parameters().value(QStringLiteral("title")).toString(),
+                 QStringLiteral("공지사항"));
+        const QString path =
+            HiddenConfig::current()
+                ->value(HiddenKey::NoticeListPagePath)
+                .arg(QString::fromLatin1(QUrl::toPercentEncoding(loginID)), QStringLiteral("1"));
+        QCOMPARE(placeholder->parameters().value(QStringLiteral("url")).toUrl().toEncoded(),
+                 (QStringLiteral("http://%1/vemona").arg(m_service->serverIP()) + path).toLatin1());
+        const auto [code, data] =
+            pageRequest(placeholder->parameters().value(QStringLiteral("body")).toByteArray());
+        QCOMPARE(code, QStringLiteral("93"));
+        QCOMPARE(data, QString());
+        QCOMPARE(m_shell->delegate.callsStartingWith(QStringLiteral("leftMenuToggle")).size(),
+                 fromMenu ? 1 : 0);
+    }
+
+    // The call: asked first, then the number without hyphens; "취소" dials nothing.
+    void customerCentreCall()
+    {
+        logIn(kNotLoggedIn);
+        m_menu->refreshMenu();
+        choose(112);
+        QCOMPARE(popupMessage(m_shell->lastPopup()), Menu::kCallQuestion);
+        m_shell->control->calls.clear();
+        press(m_shell->lastPopup(), 0);
+        QVERIFY(m_shell->control->calls.isEmpty());
+        choose(112);
+        press(m_shell->lastPopup(), 1);
+        QCOMPARE(m_shell->control->calls.size(), 1);
+        const QUrl dialled(m_shell->control->calls.first().mid(5));
+        QCOMPARE(dialled.scheme(), QStringLiteral("telprompt"));
+        QCOMPARE(ui::dialledNumber(dialled), QString(Menu::kCustomerCentreNumber).remove(u'-'));
+    }
+
+    // 105: one agency opens the history at once; two or more are offered, and the last agency
+    // with the chosen code becomes the selected one.
+    void managerHistoryAgencies_data()
+    {
+        QTest::addColumn<QString>("agencies");
+        QTest::addColumn<int>("choice"); // row of the choice list; -1: no list
+        QTest::addColumn<QString>("selectedName");
+        QTest::newRow("one") << "AE1^G1^첫기관" << -1 << "첫기관";
+        QTest::newRow("two, second") << "AE1^G1^첫기관|AE2^G2^둘째기관" << 1 << "둘째기관";
+        QTest::newRow("same code twice: the last")
+            << "AE1^G1^첫기관|AE3^G1^셋째기관|AE2^G2^둘째기관" << 0 << "셋째기관";
+    }
+    void managerHistoryAgencies()
+    {
+        QFETCH(QString, agencies);
+        QFETCH(int, choice);
+        QFETCH(QString, selectedName);
+        localservice::WorkCodeReply reply;
+        reply.data = agencies;
+        m_service->service->setWorkCodeReply(QStringLiteral("81"), reply);
+        logIn(QVTUserType_ServiceManager);
+        m_menu->refreshMenu();
+        choose(105);
+        if (choice >= 0) {
+            QVERIFY(QTest::qWaitFor([&] { return m_shell->lastPopup() != nullptr; }, 10000));
+            QCOMPARE(m_shell->lastPopup()->title(), Menu::kAgencyTitle);
+            m_menu->selectRowButtons().at(choice)->click();
+            press(m_shell->lastPopup(), 1);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return m_stack->viewControllers().size() == 2; }, 10000));
+        auto* placeholder =
+            QVTPlaceholderViewController::as(top(), QStringLiteral("QVTManagerServiceHistoryViewController"));
+        QVERIFY(placeholder);
+        QCOMPARE(placeholder->parameters().value(QStringLiteral("historyType")).toInt(), 201);
+        QCOMPARE(user().selectAgencyInfo().value_or(QVTAgency()).name(), selectedName);
+    }
+
+    void licence()
+    {
+        m_shell->delegate.calls.clear();
+        m_menu->view()->findChild<QPushButton*>(QStringLiteral("btnLicense"))->click();
+        QCOMPARE(m_shell->lastPopup()->title(), Menu::kLicenseTitle);
+        QCOMPARE(m_shell->delegate.callsStartingWith(QStringLiteral("textToSpeech")),
+                 QStringList{QStringLiteral("textToSpeech ") + Menu::kLicenseSpeech});
+    }
+};
+
+QTEST_MAIN(TestSideMenu)
+#include "tst_side_menu.moc"
