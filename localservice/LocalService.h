@@ -38,6 +38,7 @@
 
 #include "localservice/Accounts.h"
 #include "localservice/Fixture.h"
+#include "localservice/HistoryBook.h"
 #include "localservice/PushServer.h"
 #include "localservice/VisitEndBook.h"
 
@@ -183,6 +184,8 @@ public:
 
     // The visit ends, terms and trainee signatures received (see VisitEndBook.h).
     VisitEndBook& visitEnds();
+    // The plans and provided services answered for "71", "72" and "78" (seeded around today).
+    HistoryBook& history();
 
     // Session ids handed out by set-ups (and refreshes), oldest first.
     QStringList sessionIds() const;
