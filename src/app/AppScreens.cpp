@@ -5,6 +5,7 @@
 #include "app/QVTAppDelegate.h"
 #include "model/ServiceType.h"
 #include "report/QVTReportVistForCaringViewController.h"
+#include "report/QVTServiceHistoryViewController.h"
 #include "report/QVTSignatureViewController.h"
 #include "visit/BeaconScanner.h"
 #include "visit/QVTMainViewController.h"
@@ -33,6 +34,11 @@ void installBuiltScreens(QVTScreenFactory& factory)
         auto* screen = new QVTReportVistForCaringViewController(serviceType);
         screen->setProcessInfo(processInfo);
         return screen;
+    };
+    factory.serviceHistory = [](int historyType, bool manager) -> ui::ViewController* {
+        if (manager)
+            return new QVTManagerServiceHistoryViewController;
+        return new QVTServiceHistoryViewController(historyType);
     };
     SignatureScreenHooks& hooks = SignatureScreenHooks::installed();
     hooks.beaconBatteryValue = [] {

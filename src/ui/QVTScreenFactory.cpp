@@ -63,6 +63,13 @@ QVTScreenFactory QVTScreenFactory::defaults()
         return new QVTPlaceholderViewController(QStringLiteral("QVTQRAttendanceViewController"),
                                                 QStringLiteral("QR 출석"));
     };
+    f.serviceHistory = [](int historyType, bool manager) {
+        return new QVTPlaceholderViewController(
+            manager ? QStringLiteral("QVTManagerServiceHistoryViewController")
+                    : QStringLiteral("QVTServiceHistoryViewController"),
+            historyType == 200 ? QStringLiteral("서비스 계획보기") : QStringLiteral("서비스 제공 내용보기"),
+            {{QStringLiteral("historyType"), historyType}});
+    };
     return f;
 }
 

@@ -40,6 +40,9 @@ struct QVTScreenFactory
     std::function<ui::ViewController*()> settings;
     // The trainee's QR attendance (pushed by the main screen's QR button).
     std::function<ui::ViewController*()> qrAttendance;
+    // The service history screens: a care worker's (historyType 200 plan, 201 provided services)
+    // or, with manager true, a service manager's provided services of the selected agency.
+    std::function<ui::ViewController*(int historyType, bool manager)> serviceHistory;
 
     // The placeholder makers.
     static QVTScreenFactory defaults();

@@ -1,0 +1,144 @@
+// The service history screen against the in-process stand-in: the first page of the day on
+// loading, the "더보기" row asking for the next page, a failed page keeping the rows and the
+// "더보기" row, the range alert of the day buttons, and the manager's agency field.
+#include "app/support/AppTestKit.h"
+#include "ui/support/ShellTestKit.h"
+
+#include "localservice/LocalService.h"
+#include "report/QVTServiceHistoryViewController.h"
+#include "ui/QVTPopupView.h"
+
+#include <QListView>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTimeZone>
+#include <QtTest>
+
+using namespace hc;
+using hc::test::popupMessage;
+using hc::test::settle;
+
+namespace {
+
+QString planRow(const QString& name)
+{
+    return QStringList{"0900", "1000", name, "7", "001", "센터"}.join('^') + '^';
+}
+
+} // namespace
+
+class TestServiceHistoryScreen : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<test::ShellFixture> m_shell;
+    std::unique_ptr<test::ServiceFixture> m_service;
+    QVTFixedClock m_clock{QDateTime(QDate(2026, 12, 14), QTime(10, 0), QTimeZone("Asia/Seoul"))};
+
+    void script(const QString& workCode, const QString& responseCode, const QString& data)
+    {
+        localservice::WorkCodeReply reply;
+        reply.responseCode = responseCode;
+        reply.message = QStringLiteral("처리할 수 없습니다.");
+        reply.data = data;
+        m_service->service->setWorkCodeReply(workCode, reply);
+    }
+    QStringList sent(const QString& workCode) const
+    {
+        QStringList out;
+        for (const auto& e : m_service->service->requestLog()) {
+            if (e.workCode == workCode)
+                out << e.data;
+        }
+        return out;
+    }
+    static QStringList rowNames(const QVTServiceHistoryViewController& screen)
+    {
+        QStringList out;
+        for (const auto& r : screen.list().historyArray())
+            out << r.receiver_name();
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { qputenv("TZ", "Asia/Seoul"); }
+
+    void init()
+    {
+        m_shell = std::make_unique<test::ShellFixture>();
+        m_service = std::make_unique<test::ServiceFixture>();
+        m_service->reachability->setKind(NetworkKind::Cellular);
+        QVERIFY(m_service->setUpSession());
+    }
+    void cleanup()
+    {
+        m_service.reset();
+        m_shell.reset();
+    }
+
+    void pagesOfTheDay()
+    {
+        script("71", "00", planRow("A") + '|' + planRow("B") + '|' + planRow("더보기"));
+        QVTServiceHistoryViewController screen(200, m_clock);
+        screen.view();
+        QTRY_COMPARE(rowNames(screen), (QStringList{"A", "B", "더보기"}));
+        QCOMPARE(sent("71"), QStringList{"20261214^1^"});
+        auto* model = screen.historyTableView()->model();
+        QCOMPARE(model->rowCount(), 3);
+        QVERIFY(screen.lbNoResult()->isHidden());
+        QCOMPARE(screen.lbSearchDate()->text(), QString("2026.12.14"));
+
+        // The more-row asks for page 2 and is replaced by that page.
+        auto* more =
+            screen.historyTableView()->indexWidget(model->index(2, 0))->findChild<QPushButton*>("btnMore");
+        QVERIFY(more);
+        script("71", "00", planRow("C"));
+        more->click();
+        QTRY_COMPARE(rowNames(screen), (QStringList{"A", "B", "C"}));
+        QCOMPARE(sent("71"), (QStringList{"20261214^1^", "20261214^2^"}));
+
+        // A day before today is refused; nothing moves.
+        screen.dateChangePreButtonAction();
+        settle();
+        QCOMPARE(popupMessage(m_shell->lastPopup()), report::QVTServiceHistoryList::kPastMessage);
+        QCOMPARE(screen.lbSearchDate()->text(), QString("2026.12.14"));
+        QCOMPARE(rowNames(screen), (QStringList{"A", "B", "C"}));
+    }
+
+    void failedPageKeepsTheMoreRow()
+    {
+        script("72", "00",
+               QStringList{"A", "7", "20261214090000", "", "", "001", " ", "센터"}.join('^') + "^|" +
+                   QStringList{"더보기", " ", " ", " ", " ", " ", " ", " "}.join('^') + '^');
+        QVTServiceHistoryViewController screen(201, m_clock);
+        screen.view();
+        QTRY_COMPARE(rowNames(screen), (QStringList{"A", "더보기"}));
+        script("72", "00", "garbage");
+        screen.requestHistoryList();
+        QTRY_COMPARE(sent("72").size(), 2);
+        QTRY_COMPARE(rowNames(screen), (QStringList{"A", "더보기"}));
+        QCOMPARE(screen.list().nCurrentPageNo(), 1);
+        // An empty day shows the no-result label.
+        script("72", "00", "");
+        QVERIFY(screen.list().rangeMessage("2026.12.13") == std::nullopt);
+        screen.dateChangePreButtonAction();
+        QTRY_COMPARE(sent("72").size(), 3);
+        QCOMPARE(sent("72").last(), QString("20261213^1^"));
+        QTRY_VERIFY(!screen.lbNoResult()->isHidden());
+        QVERIFY(screen.list().historyArray().isEmpty());
+    }
+
+    void managerSendsTheAgency()
+    {
+        script("78", "00", "");
+        QVTAgency agency;
+        agency.setCode("A0002");
+        m_service->appInfo->userInfo().setSelectAgencyInfo(agency);
+        QVTManagerServiceHistoryViewController screen(m_clock);
+        screen.view();
+        QTRY_COMPARE(sent("78"), QStringList{"20261214^1^A0002^"});
+    }
+};
+
+QTEST_MAIN(TestServiceHistoryScreen)
+#include "tst_service_history_screen.moc"
