@@ -39,11 +39,12 @@ public:
     void dateChangeNextButtonAction();
     void dateChangeButtonAction();
     void dismissedDatePicker(QCalendarWidget* datePicker, const QDate& date) override;
+    // Speaks the screen's sentence each time it is about to appear.
+    void viewWillAppear(bool animated) override;
 
 protected:
     QVTServiceHistoryViewController(int historyType, bool manager, const QVTClock& clock, QObject* parent);
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
     // The manager's third request field; empty here.
     virtual QString agencyCode() const { return QString(); }
 

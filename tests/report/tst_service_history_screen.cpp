@@ -128,6 +128,32 @@ private Q_SLOTS:
         QVERIFY(screen.list().historyArray().isEmpty());
     }
 
+    void pickedDateAndAppearance()
+    {
+        script("72", "00", "");
+        QVTServiceHistoryViewController screen(201, m_clock);
+        screen.view();
+        QTRY_COMPARE(sent("72").size(), 1);
+        screen.viewWillAppear(false);
+        QVERIFY(m_shell->delegate.calls.contains("textToSpeech 써비스 제공 내용보기 입니다."));
+        QCOMPARE(screen.view()->findChild<QLabel*>("lbTitle")->text(), QString("서비스 제공 내용보기"));
+        QCOMPARE(screen.view()->findChild<QLabel*>("lbInfo")->text(), QString("전월 1일 ~ 당일"));
+        // The first of the previous month is allowed; the date sheet's choice shows that day.
+        screen.dismissedDatePicker(nullptr, QDate(2026, 11, 1));
+        QTRY_COMPARE(sent("72").size(), 2);
+        QCOMPARE(sent("72").last(), QString("20261101^1^"));
+        QCOMPARE(screen.lbSearchDate()->text(), QString("2026.11.01"));
+        auto* pre = screen.view()->findChild<QPushButton*>("btnDatePre");
+        QCOMPARE(pre->accessibleName(), QString("2026년 10월 31일 조회 버튼"));
+        QCOMPARE(screen.view()->findChild<QPushButton*>("btnDateSearch")->accessibleName(),
+                 QString("날짜선택 버튼 현재 2026년 11월 01일"));
+        // A step out of the range: the message, and nothing is sent.
+        pre->click();
+        settle();
+        QCOMPARE(popupMessage(m_shell->lastPopup()), report::QVTServiceHistoryList::kPastMessage);
+        QCOMPARE(sent("72").size(), 2);
+    }
+
     void managerSendsTheAgency()
     {
         script("78", "00", "");
