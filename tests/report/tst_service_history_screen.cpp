@@ -154,6 +154,19 @@ private Q_SLOTS:
         QCOMPARE(sent("72").size(), 2);
     }
 
+    // The stand-in's own plans answer only a session with a login: without one the common reply
+    // step shows the server's message and no row is added.
+    void standInRefusesWithoutLogin()
+    {
+        QVTServiceHistoryViewController screen(200, m_clock);
+        screen.view();
+        QTRY_COMPARE(sent("71").size(), 1);
+        QTRY_VERIFY(m_shell->lastPopup());
+        QVERIFY(popupMessage(m_shell->lastPopup()).contains("L9"));
+        QVERIFY(screen.list().historyArray().isEmpty());
+        QVERIFY(!screen.lbNoResult()->isHidden());
+    }
+
     void managerSendsTheAgency()
     {
         script("78", "00", "");
