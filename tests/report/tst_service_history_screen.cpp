@@ -167,6 +167,44 @@ private Q_SLOTS:
         QVERIFY(!screen.lbNoResult()->isHidden());
     }
 
+    // Logged in as the fixture's care worker, the plan of today comes from the stand-in's own
+    // fixture: rows of that worker only, five a page, a "더보기" row when more exist.
+    void standInAnswersTheLoggedInWorker()
+    {
+        m_service->appInfo->userInfo().setLoginID("01012345678");
+        bool done = false;
+        std::optional<QVTOrderedDictionary> reply;
+        m_service->client->sendASyncWithCode(
+            "06", QString("135790^^^"), std::nullopt, nullptr,
+            [&](const QString&, const std::optional<QVTOrderedDictionary>& d, const std::optional<QString>&) {
+                reply = d;
+                done = true;
+            });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        QVERIFY(reply);
+        QVTServiceHistoryViewController screen(200); // the real clock: the fixture is seeded around today
+        screen.view();
+        QTRY_COMPARE(sent("71").size(), 1);
+        const int expected = int(QDate::currentDate().toJulianDay() % 5) * 2;
+        QTRY_COMPARE(screen.list().historyArray().size(), qMin(expected, 5) + (expected > 5 ? 1 : 0));
+        QVERIFY(!m_shell->lastPopup());
+        for (const auto& row : screen.list().historyArray())
+            QVERIFY2(QStringList({"홍길동", "김영희", "박순자", "더보기"}).contains(row.receiver_name()),
+                     qPrintable(row.receiver_name()));
+        QCOMPARE(!screen.lbNoResult()->isHidden(), expected == 0);
+
+        // An agency the worker does not manage is refused.
+        QVTAgency other;
+        other.setCode("A0002");
+        m_service->appInfo->userInfo().setSelectAgencyInfo(other);
+        QVTManagerServiceHistoryViewController manager;
+        manager.view();
+        QTRY_COMPARE(sent("78").size(), 1);
+        QTRY_VERIFY(m_shell->lastPopup());
+        QVERIFY(popupMessage(m_shell->lastPopup()).contains("99"));
+        QVERIFY(manager.list().historyArray().isEmpty());
+    }
+
     void managerSendsTheAgency()
     {
         script("78", "00", "");
