@@ -329,6 +329,7 @@ public:
     VisitEndBook m_visitEnds;
     VisitBook m_visits;
     PushSettingBook m_pushSettings;
+    HistoryBook m_history;
     QString m_sessionPath;
     QString m_apiPath;
     bool m_ready = false;
@@ -373,6 +374,7 @@ LocalService::Impl::Impl(LocalService* owner, Fixture fixture)
     s.slowReplyDelay = std::chrono::milliseconds(m_fixture.slowReplyMs);
     s.clock = [] { return QDateTime::currentDateTime(); };
     m_codec.setCacheEnabled(m_fixture.cacheSessionKeys);
+    m_history.seed(m_fixture.accounts, QDate::currentDate());
 
     if (!kovrin::initialiseProviders()) {
         m_error = QStringLiteral("the ciphers of the envelope cannot be loaded");
@@ -732,6 +734,19 @@ Response LocalService::Impl::api(const QHttpServerRequest& request, RequestLogEn
             reply = WorkCodeReply{visit->replyWorkCode, visit->responseCode, QString(), visit->message,
                                   visit->data};
             accountNote = visit->note;
+        } else if (HistoryBook::isHistoryWorkCode(e.workCode) && m_accounts.isActive()) {
+            // Only the session's own login, and only when the header names no other one.
+            QString login = m_accounts.sessionLogin(e.sessionId);
+            const QString headerId = Accounts::normalizedLoginId(e.header.section(u'^', 4, 4));
+            if (!headerId.isEmpty() && headerId != login)
+                login.clear();
+            const UserAccount* user = m_fixture.accounts.user(login);
+            if (const auto history = m_history.answer(e.workCode, data, user ? login : QString(),
+                                                      user ? user->agencies : QStringList())) {
+                reply = WorkCodeReply{QString(), history->responseCode, QString(), history->message,
+                                      history->data};
+                accountNote = history->note;
+            }
         }
     }
     const QString headerText =
@@ -860,6 +875,11 @@ VisitEndBook& LocalService::visitEnds()
 PushSettingBook& LocalService::pushSettings()
 {
     return d->m_pushSettings;
+}
+
+HistoryBook& LocalService::history()
+{
+    return d->m_history;
 }
 
 const Accounts& LocalService::accounts() const

@@ -39,6 +39,7 @@
 
 #include "localservice/Accounts.h"
 #include "localservice/Fixture.h"
+#include "localservice/HistoryBook.h"
 #include "localservice/PushServer.h"
 #include "localservice/PushSettingBook.h"
 #include "localservice/VisitEndBook.h"
@@ -190,6 +191,8 @@ public:
     VisitEndBook& visitEnds();
     // The push setting kept per user (see PushSettingBook.h).
     PushSettingBook& pushSettings();
+    // The plans and provided services answered for "71", "72" and "78" (seeded around today).
+    HistoryBook& history();
 
     // Session ids handed out by set-ups (and refreshes), oldest first.
     QStringList sessionIds() const;

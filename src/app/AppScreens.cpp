@@ -10,6 +10,7 @@
 #include "report/QVTReportVisitViewController.h"
 #include "report/QVTReportVistForCaringViewController.h"
 #include "report/QVTReportVistforNursingCareViewController.h"
+#include "report/QVTServiceHistoryViewController.h"
 #include "report/QVTSignatureViewController.h"
 #include "visit/BeaconScanner.h"
 #include "visit/QVTLeftMenuViewController.h"
@@ -57,6 +58,12 @@ void installBuiltScreens(QVTScreenFactory& factory)
         default:
             return make(new QVTReportVisitViewController(serviceType));
         }
+    };
+    factory.serviceHistory = [](int historyType) -> ui::ViewController* {
+        return new QVTServiceHistoryViewController(historyType);
+    };
+    factory.managerServiceHistory = [](int) -> ui::ViewController* {
+        return new QVTManagerServiceHistoryViewController;
     };
     SignatureScreenHooks& hooks = SignatureScreenHooks::installed();
     hooks.beaconBatteryValue = [] {

@@ -1,0 +1,75 @@
+#pragma once
+// The stand-in's service plans and provided services, per login, and its answers to
+//   "71"  a day's plan of the login bound to the request's session: D "yyyyMMdd^page^".
+//         Reply D: QVTSchedule records (6 fields) of that page.
+//   "72"  a day's provided services of that login: D "yyyyMMdd^page^". Reply D: QVTOfferHistory
+//         records (8 fields) of that page.
+//   "78"  a day's provided services of one agency: D "yyyyMMdd^page^agency code^"; only for an
+//         agency the login manages (its "81" list).
+// Pages hold kPageSize rows; a page after which more rows exist ends with a "더보기" row (the
+// record's receiver_name is "더보기", its other fields blank). A page the day does not have, or a
+// day without rows, answers "00" with an empty D. A request without a login answers "L9"; a bad
+// date or page, or another agency, answers "99" with a message (never a crash). Only the login's
+// own rows (or its agencies' rows) are ever answered. Thread-safe.
+#include "localservice/AccountBook.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace hc::localservice {
+
+struct HistoryAnswer
+{
+    QString responseCode;
+    QString message;
+    QString data;
+    QString note; // for the request log: no names
+};
+
+class HistoryBook
+{
+public:
+    static constexpr int kPageSize = 5;
+    static inline const QString kMoreName = QStringLiteral("더보기");
+
+    static bool isHistoryWorkCode(const QString& workCode);
+
+    // loginId: the login bound to the request's session ("" when none); agencies: the codes the
+    // login manages. nullopt for another work code.
+    std::optional<HistoryAnswer> answer(const QString& workCode, const QString& data, const QString& loginId,
+                                        const QStringList& agencies) const;
+
+    // One plan row (the 6 QVTSchedule fields) of a login on a day.
+    void addSchedule(const QString& loginId, const QDate& day, const QStringList& fields);
+    // One provided-service row (the 8 QVTOfferHistory fields) of a login, done for an agency.
+    void addOffer(const QString& loginId, const QString& agencyCode, const QDate& day,
+                  const QStringList& fields);
+    void clear();
+
+    // The fixture's days around `today` for every login with an agency: plans from today to the end
+    // of the next month, provided services from the first of the previous month to today; the number
+    // of rows a day varies (0, 2, 4, 6, 8), with a 24-hour plan, a service without end time and one
+    // without minutes among them.
+    void seed(const AccountBook& book, const QDate& today);
+
+private:
+    struct Row
+    {
+        QString loginId;
+        QString agencyCode;
+        QDate day;
+        QStringList fields;
+    };
+
+    mutable QMutex m_mutex;
+    QList<Row> m_schedules;
+    QList<Row> m_offers;
+};
+
+} // namespace hc::localservice

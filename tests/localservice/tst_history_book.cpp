@@ -1,0 +1,179 @@
+// The stand-in's plan and provided-service work codes: a table of requests (pages, the more-row,
+// empty days, unknown pages, broken data, other logins and agencies) with the reply each gets.
+#include "localservice/HistoryBook.h"
+
+#include "model/RecordLists.h"
+
+#include <QtTest>
+
+using namespace hc::localservice;
+
+namespace {
+
+const QDate kDay(2026, 12, 14);
+
+QStringList plan(int i)
+{
+    return {QStringLiteral("09%1").arg(i, 2, 10, QLatin1Char('0')),
+            "1000",
+            QStringLiteral("수급자%1").arg(i),
+            "7",
+            "001",
+            "행복 재가센터"};
+}
+
+QStringList offer(int i)
+{
+    return {QStringLiteral("수급자%1").arg(i),
+            "7",
+            "20261214090000",
+            "20261214100000",
+            "060",
+            "002",
+            " ",
+            "센터"};
+}
+
+} // namespace
+
+class TstHistoryBook : public QObject
+{
+    Q_OBJECT
+
+private:
+    HistoryBook m_book;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        for (int i = 0; i < 7; ++i) {
+            m_book.addSchedule("01012345678", kDay, plan(i));
+            m_book.addOffer("01012345678", "A0001", kDay, offer(i));
+        }
+        m_book.addSchedule("01022223333", kDay, plan(99));
+        m_book.addOffer("01022223333", "A0002", kDay, offer(99));
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<QString>("workCode");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("names"); // receiver names of the rows, in order
+
+        const QString a = "01012345678";
+        const QStringList first{"수급자0", "수급자1", "수급자2", "수급자3", "수급자4", "더보기"};
+        const QStringList second{"수급자5", "수급자6"};
+        QTest::newRow("plan page 1 with more") << "71"
+                                               << "20261214^1^" << a << "00" << first;
+        QTest::newRow("plan page 2 last") << "71"
+                                          << "20261214^2^" << a << "00" << second;
+        QTest::newRow("plan unknown page") << "71"
+                                           << "20261214^3^" << a << "00" << QStringList();
+        QTest::newRow("plan empty day") << "71"
+                                        << "20261215^1^" << a << "00" << QStringList();
+        QTest::newRow("offer page 1") << "72"
+                                      << "20261214^1^" << a << "00" << first;
+        QTest::newRow("offer page 2") << "72"
+                                      << "20261214^2^" << a << "00" << second;
+        QTest::newRow("other login sees only its own") << "72"
+                                                       << "20261214^1^"
+                                                       << "01022223333"
+                                                       << "00" << QStringList{"수급자99"};
+        QTest::newRow("manager, own agency") << "78"
+                                             << "20261214^1^A0002^"
+                                             << "01022223333"
+                                             << "00" << QStringList{"수급자99"};
+        QTest::newRow("manager, other agency") << "78"
+                                               << "20261214^1^A0001^"
+                                               << "01022223333"
+                                               << "99" << QStringList();
+        QTest::newRow("manager, no agency") << "78"
+                                            << "20261214^1^^"
+                                            << "01022223333"
+                                            << "99" << QStringList();
+        QTest::newRow("no login") << "71"
+                                  << "20261214^1^"
+                                  << ""
+                                  << "L9" << QStringList();
+        QTest::newRow("page 0") << "71"
+                                << "20261214^0^" << a << "99" << QStringList();
+        QTest::newRow("page not a number") << "72"
+                                           << "20261214^x^" << a << "99" << QStringList();
+        QTest::newRow("bad date") << "71"
+                                  << "20261332^1^" << a << "99" << QStringList();
+        QTest::newRow("short date") << "71"
+                                    << "2026121^1^" << a << "99" << QStringList();
+        QTest::newRow("no data") << "72"
+                                 << "" << a << "99" << QStringList();
+        QTest::newRow("garbage") << "72"
+                                 << "^^^|||" << a << "99" << QStringList();
+    }
+
+    void answers()
+    {
+        QFETCH(QString, workCode);
+        QFETCH(QString, data);
+        QFETCH(QString, login);
+        QFETCH(QString, code);
+        QFETCH(QStringList, names);
+
+        const QStringList agencies = login == "01022223333" ? QStringList{"A0002"} : QStringList{"A0001"};
+        const auto reply = m_book.answer(workCode, data, login, agencies);
+        QVERIFY(reply);
+        QCOMPARE(reply->responseCode, code);
+        QCOMPARE(reply->message.isEmpty(), code == "00");
+        QStringList got;
+        if (reply->data.isEmpty()) {
+        } else if (workCode == "71") {
+            for (const auto& r : QVTSchedule_List::initWithString(reply->data))
+                got << r.receiver_name();
+        } else {
+            for (const auto& r : QVTOfferHistory_List::initWithString(reply->data))
+                got << r.receiver_name();
+        }
+        if (names.isEmpty())
+            QVERIFY(reply->data.isEmpty());
+        QCOMPARE(got, names);
+    }
+
+    void otherWorkCodesAreNotHistory() { QVERIFY(!m_book.answer("81", "", "01012345678", {})); }
+
+    void seedCoversTheAllowedRanges()
+    {
+        HistoryBook book;
+        AccountBook accounts;
+        accounts.users = {UserAccount{}};
+        accounts.users[0].loginId = "01012345678";
+        accounts.users[0].agencies = {"A0001"};
+        accounts.recipients = {Recipient{"e", "R1", "1", "19400101", "홍길동"}};
+        accounts.agencies = {Agency{"e", "A0001", "행복 재가센터"}};
+        const QDate today(2026, 1, 10);
+        book.seed(accounts, today);
+        auto rows = [&](const char* code, const QDate& day) {
+            int n = 0;
+            for (int page = 1; page < 5; ++page) {
+                const auto r = book.answer(code, day.toString("yyyyMMdd") + "^" + QString::number(page) + "^",
+                                           "01012345678", {"A0001"});
+                n += r->data.isEmpty() ? 0 : int(r->data.count('|')) + 1;
+            }
+            return n;
+        };
+        int plans = 0, offers = 0;
+        for (QDate d(2025, 12, 1); d <= QDate(2026, 2, 28); d = d.addDays(1)) {
+            const int p = rows("71", d), o = rows("72", d);
+            if (d < today || d > QDate(2026, 2, 28))
+                QCOMPARE(p, 0);
+            if (d > today)
+                QCOMPARE(o, 0);
+            plans += p;
+            offers += o;
+        }
+        QVERIFY(plans > 0);
+        QVERIFY(offers > 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstHistoryBook)
+#include "tst_history_book.moc"
