@@ -14,6 +14,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/fake/FakeAppControl.h"
 #include "ui/QVTPlaceholderViewController.h"
+#include "report/QVTServiceHistoryViewController.h"
 #include "ui/QVTScreenFactory.h"
 #include "visit/QVTLeftMenuViewController.h"
 
@@ -351,10 +352,9 @@ private Q_SLOTS:
             press(m_shell->lastPopup(), 1);
         }
         QVERIFY(QTest::qWaitFor([&] { return m_stack->viewControllers().size() == 2; }, 10000));
-        auto* placeholder =
-            QVTPlaceholderViewController::as(top(), QStringLiteral("QVTManagerServiceHistoryViewController"));
-        QVERIFY(placeholder);
-        QCOMPARE(placeholder->parameters().value(QStringLiteral("historyType")).toInt(), 201);
+        auto* history = qobject_cast<QVTManagerServiceHistoryViewController*>(top());
+        QVERIFY(history);
+        QCOMPARE(history->historyType(), 201);
         QCOMPARE(user().selectAgencyInfo().value_or(QVTAgency()).name(), selectedName);
     }
 
