@@ -107,7 +107,8 @@ class TestSignatureScreen : public QObject
     QVTPopupView* waitForPopup(const QString& fragment)
     {
         QVTPopupView* found = nullptr;
-        QTest::qWaitFor(
+        // The callers check the popup found (null when none came within the time).
+        (void)QTest::qWaitFor(
             [&] {
                 for (QVTPopupView* popup : m_fx->shell.popups()) {
                     if (popupMessage(popup).contains(fragment))
