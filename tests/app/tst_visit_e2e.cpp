@@ -2,7 +2,10 @@
 // in-process stand-in answering from its development fixture (users and visits): the care worker
 // logs in with the PIN, the fake BLE central advertises the fixture's beacon, the beacon tag looks
 // it up and tags, the service start screen starts home care and the approval logs out; logged in
-// again, the fixture's NFC tag finds the visit of yesterday left open and closes it.
+// again, the fixture's NFC tag finds the visit of yesterday left open and closes it. The whole
+// road: from the login (the first start marked done; the first start itself runs in
+// tst_first_start) through the tag, service start, closing tag, home-care report and both
+// signatures to the accepted end-of-visit record, after which that beacon starts a new visit.
 #include "app/support/AppTestKit.h"
 #include "ui/support/Settle.h"
 
@@ -23,12 +26,16 @@
 #include "platform/ui/fake/FakeSpeechService.h"
 #include "platform/ui/fake/FakeTimerService.h"
 #include "platform/ui/fake/FakeWebView.h"
+#include "report/QVTReportVistForCaringViewController.h"
+#include "report/QVTSignatureViewController.h"
 #include "ui/QVTPopupView.h"
 #include "ui/QVTScreenFactory.h"
 #include "visit/BeaconEncoder.h"
 #include "visit/QVTMainViewController.h"
 #include "visit/QVTPaySelectViewController.h"
 
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QtTest>
@@ -99,6 +106,53 @@ class TestVisitEndToEnd : public QObject
         return qobject_cast<QVTMainViewController*>(m_delegate->mainViewController());
     }
 
+    // The delegate with the first start marked done, its beacon scanner on the fake air.
+    void launch()
+    {
+        Settings::setFirstLaunch(QStringLiteral("PWSetting Once"));
+        QVERIFY(m_service->setUpSession());
+        const BeaconConfig config = BeaconConfig::defaults();
+        QVTAppDelegate::Dependencies deps;
+        deps.beaconScanner =
+            std::make_unique<BeaconScanner>(m_air, BeaconDecoder(config), std::make_shared<BeaconLists>());
+        deps.beaconUuid = config.uuid();
+        m_delegate = std::make_unique<QVTAppDelegate>(std::move(deps));
+        m_delegate->didFinishLaunchingWithOptions();
+        settle(30);
+    }
+    // "비콘 태그" with the fixture's beacon 1025100042 on the air until the scan has seen it, then
+    // the scan's 5 seconds end.
+    void tagFixtureBeacon(QVTMainViewController* main)
+    {
+        main->btnAutoTag()->click();
+        const std::optional<QByteArray> beacon =
+            BeaconEncoder(BeaconConfig::defaults()).manufacturerData(16401, 42, 0, 0);
+        QVERIFY(beacon);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                m_air->advertise({*beacon, -55, QStringLiteral("fixture beacon")});
+                return m_delegate->sBeaconData() == std::optional<QString>(QStringLiteral("1025100042"));
+            }(),
+            10000);
+        m_timers->tick(); // the 5 seconds are over
+    }
+    QVTPaySelectViewController* serviceStartScreen()
+    {
+        QVTPaySelectViewController* start = nullptr;
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT((start = qobject_cast<QVTPaySelectViewController*>(
+                                          m_delegate->mainNavigationController()->topViewController())),
+                                     10000);
+        }();
+        settle();
+        return start;
+    }
+    static void typeInto(QLineEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        QTest::keyClicks(edit, text);
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -131,42 +185,22 @@ private Q_SLOTS:
 
     void beaconVisitThenTheNfcTagClosesAVisitLeftOpen()
     {
-        Settings::setFirstLaunch(QStringLiteral("PWSetting Once"));
-        QVERIFY(m_service->setUpSession());
+        launch();
         const BeaconConfig config = BeaconConfig::defaults();
-        QVTAppDelegate::Dependencies deps;
-        deps.beaconScanner =
-            std::make_unique<BeaconScanner>(m_air, BeaconDecoder(config), std::make_shared<BeaconLists>());
-        deps.beaconUuid = config.uuid();
-        m_delegate = std::make_unique<QVTAppDelegate>(std::move(deps));
-        m_delegate->didFinishLaunchingWithOptions();
-        settle(30);
 
         QVTMainViewController* main = logIn();
         QVERIFY(main);
         QVERIFY(!main->btnAutoTag()->isHidden());
 
         // The beacon tag: the scan runs, the air carries the fixture's beacon.
-        main->btnAutoTag()->click();
-        const std::optional<QByteArray> beacon = BeaconEncoder(config).manufacturerData(16401, 42, 0, 0);
-        QVERIFY(beacon);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                m_air->advertise({*beacon, -55, QStringLiteral("fixture beacon")});
-                return m_delegate->sBeaconData() == std::optional<QString>(QStringLiteral("1025100042"));
-            }(),
-            10000);
-        m_timers->tick(); // the 5 seconds are over
+        tagFixtureBeacon(main);
         QTRY_COMPARE_WITH_TIMEOUT(sent(QStringLiteral("10")).size(), 1, 10000);
         QCOMPARE(sent(QStringLiteral("14")), QStringList{config.uuid() + QStringLiteral("^1025100042|^")});
         QCOMPARE(sent(QStringLiteral("10")), QStringList{QStringLiteral("1025100042^05^")});
 
         // The service start screen: home care, general, confirmed.
-        QVTPaySelectViewController* start = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((start = qobject_cast<QVTPaySelectViewController*>(
-                                      m_delegate->mainNavigationController()->topViewController())),
-                                 10000);
-        settle();
+        QVTPaySelectViewController* start = serviceStartScreen();
+        QVERIFY(start);
         QCOMPARE(start->accessType(), QStringLiteral("H"));
         QVERIFY(start->btnServiceCare()->isEnabled());
         QVERIFY(start->btnServiceBath()->isEnabled());
@@ -207,6 +241,99 @@ private Q_SLOTS:
         QCOMPARE(m_service->service->visits().openVisitStart(QStringLiteral("01012345678"),
                                                              QStringLiteral("R0002")),
                  QString());
+    }
+
+    void wholeVisitFromTheTagToTheRecordThenANewVisit()
+    {
+        // The stand-in's clock, moved on by hand so the visit lasts an hour.
+        QDateTime now(QDate::currentDate(), QTime(10, 0));
+        m_service->service->setClock([&now] { return now; });
+        launch();
+        const QString beaconId = QStringLiteral("1025100042");
+
+        // Tag and service start: home care, general, approved (the approval logs out).
+        QVTMainViewController* main = logIn();
+        QVERIFY(main);
+        tagFixtureBeacon(main);
+        QVTPaySelectViewController* start = serviceStartScreen();
+        QVERIFY(start);
+        start->btnServiceCare()->click();
+        settle();
+        press(1); // "일반 방문요양"
+        press(1);
+        QTRY_COMPARE_WITH_TIMEOUT(lastMessage(),
+                                  QStringLiteral("홍길동님의 방문요양 서비스 시작이 승인되었습니다."), 10000);
+        press(0);
+        QCOMPARE(Settings::isServiceStart(), std::optional<QString>(beaconId + QStringLiteral("^RNR0001")));
+
+        // An hour later the closing tag ends the visit and the home-care report comes up.
+        now = now.addSecs(60 * 60);
+        main = logIn();
+        QVERIFY(main);
+        tagFixtureBeacon(main);
+        QTRY_VERIFY_WITH_TIMEOUT(m_delegate->reportNavigationController(), 10000);
+        ui::NavigationController* stack = m_delegate->reportNavigationController();
+        auto* report = qobject_cast<QVTReportVistForCaringViewController*>(stack->topViewController());
+        QVERIFY(report);
+        settle();
+        QCOMPARE(report->labelLeftTime()->text(), QStringLiteral("60"));
+        typeInto(report->field(CareReportForm::TF_1_Body), QStringLiteral("30"));
+        typeInto(report->field(CareReportForm::TF_5_Communication), QStringLiteral("30"));
+        report->tabButton(3)->click();
+        report->remarkView()->setFocus();
+        report->remarkView()->insertPlainText(QStringLiteral("식사 잘 하심"));
+        report->buttonDone()->click();
+        settle();
+
+        // The worker's and the recipient's signatures, then the record is sent ("91").
+        auto* worker = qobject_cast<QVTSignatureViewController*>(stack->topViewController());
+        QVERIFY(worker);
+        QCOMPARE(worker->signType(), 900001);
+        SignaturePadView* pad = worker->contentsView();
+        QTest::mousePress(pad, Qt::LeftButton, {}, QPoint(20, 20));
+        pad->canvas().touchMoved(pad->size(), QPointF(150, 90));
+        QTest::mouseRelease(pad, Qt::LeftButton, {}, QPoint(150, 90));
+        worker->btnConfirm()->click();
+        settle();
+        auto* recipient = qobject_cast<QVTSignatureViewController*>(stack->topViewController());
+        QVERIFY(recipient);
+        QCOMPARE(recipient->signType(), 900002);
+        QTest::mouseClick(recipient->contentsView(), Qt::LeftButton, {}, QPoint(40, 40));
+        recipient->btnConfirm()->click();
+        settle();
+        QVERIFY(lastMessage().contains(QStringLiteral("[시작시간]")));
+        press(1); // "전송"
+        QTRY_VERIFY_WITH_TIMEOUT(lastMessage().contains(QStringLiteral("보담온 앱")), 10000);
+
+        // The stand-in holds the 59-field record and both images; the visit is no longer open.
+        const std::optional<localservice::EndedVisit> kept =
+            m_service->service->visitEnds().endedVisit(beaconId);
+        QVERIFY(kept);
+        QCOMPARE(kept->workCode, QStringLiteral("91"));
+        QCOMPARE(kept->allowNum, QStringLiteral("R0001"));
+        QCOMPARE(kept->fields.size(), 59);
+        QCOMPARE(kept->fields.at(3), QStringLiteral("30"));
+        QCOMPARE(kept->fields.at(7), QStringLiteral("30"));
+        QCOMPARE(kept->fields.at(32), QStringLiteral("식사 잘 하심"));
+        QCOMPARE(kept->fields.at(57), QStringLiteral("N")); // the recipient signed
+        QVERIFY(!kept->workerSignature.isNull());
+        QVERIFY(!kept->recipientSignature.isNull());
+        QCOMPARE(sent(QStringLiteral("91")).size(), 1);
+        QCOMPARE(m_service->service->visits().openVisitStart(QStringLiteral("01012345678"),
+                                                             QStringLiteral("R0001")),
+                 QString());
+        press(0); // the success alert: no all-day care, the battery check logs out
+        QCOMPARE(Settings::isServiceStart().value_or(QString()), QString());
+
+        // The next tag of that beacon starts a new visit.
+        now = now.addSecs(5 * 60);
+        main = logIn();
+        QVERIFY(main);
+        tagFixtureBeacon(main);
+        start = serviceStartScreen();
+        QVERIFY(start);
+        QCOMPARE(start->accessType(), QStringLiteral("H"));
+        QCOMPARE(sent(QStringLiteral("10")).size(), 3);
     }
 };
 
