@@ -368,7 +368,7 @@ VisitReply VisitBook::tag(const QString& loginId, bool manager, const QStringLis
                           QStringLiteral("a visit of an earlier day is open")};
     }
     const qint64 minutes = visit.start.secsTo(now) / 60;
-    if (minutes < minimumMinutes(visit.service)) {
+    if (minutes < m_minimumMinutes.value_or(minimumMinutes(visit.service))) {
         return VisitReply{visit.service == QLatin1String("002") ? QStringLiteral("61") : QStringLiteral("41"),
                           kOk, QString(), QString(),
                           QStringLiteral("the visit is shorter than its minimum (%1 min)").arg(minutes)};
@@ -430,6 +430,12 @@ VisitReply VisitBook::close(const QString& loginId, const QStringList& fields)
                        QStringLiteral("no open visit"));
     m_open.remove(visitKey);
     return VisitReply{QStringLiteral("32"), kOk, QString(), QString(), QStringLiteral("open visit closed")};
+}
+
+void VisitBook::setMinimumMinutes(std::optional<int> minutes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_minimumMinutes = minutes;
 }
 
 } // namespace hc::localservice

@@ -111,6 +111,11 @@ public:
     // For tests: the open visit's start ("yyyyMMddHHmmss") of a login and recipient, "" when none.
     QString openVisitStart(const QString& loginId, const QString& allowNum) const;
 
+    // Replaces the services' minimum visit times (30 minutes, 40 for bath) by one number of
+    // minutes for every service, so that a visit can be ended by hand soon after its start (the
+    // stand-in's --visit-minutes). nullopt: the services' own minimums.
+    void setMinimumMinutes(std::optional<int> minutes);
+
 private:
     struct Visit
     {
@@ -133,6 +138,7 @@ private:
     QHash<QString, Visit> m_open; // loginId + "/" + allowNum
     quint32 m_keySeed = 0x5A17;
     bool m_seeded = false; // the fixture's open visits are placed at the first answer
+    std::optional<int> m_minimumMinutes; // setMinimumMinutes()
 };
 
 } // namespace hc::localservice

@@ -3,6 +3,7 @@
 //   localservice [--fixture FILE] [--hidden-values FILE] [--listen ADDRESS]...
 //                [--port-offset N | --api-ports P,P,.. --push-ports P,P,..]
 //                [--push-list-ports P,P,..] [--push-read-ports P,P,..] [--fault NAME]...
+//                [--visit-minutes N]
 //
 // Prints every address and port it listens on and the routes it serves, then serves until it is
 // stopped: SIGINT (Ctrl-C), SIGTERM or SIGHUP end it normally (exit code 0). Every request is
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -124,8 +126,14 @@ int main(int argc, char* argv[])
     const QCommandLineOption faultOption(
         QStringLiteral("fault"), QStringLiteral("Switch a fault on (repeatable), e.g. noFrameHeader."),
         QStringLiteral("name"));
+    const QCommandLineOption visitMinutesOption(
+        QStringLiteral("visit-minutes"),
+        QStringLiteral("The minimum time of every visit in minutes (0 to 600) instead of the services' own "
+                       "(30, bath 40), so that a visit can be ended by hand soon after its start."),
+        QStringLiteral("N"));
     parser.addOptions({fixtureOption, hiddenOption, listenOption, offsetOption, apiPortsOption,
-                       pushPortsOption, pushListPortsOption, pushReadPortsOption, faultOption});
+                       pushPortsOption, pushListPortsOption, pushReadPortsOption, faultOption,
+                       visitMinutesOption});
     parser.process(app);
 
     // Before anything is printed: whoever reads the first line may stop the stand-in at once.
@@ -172,9 +180,19 @@ int main(int argc, char* argv[])
     if (!spec)
         return failWith(error);
 
+    std::optional<int> visitMinutes;
+    if (parser.isSet(visitMinutesOption)) {
+        bool ok = false;
+        const int minutes = parser.value(visitMinutesOption).toInt(&ok);
+        if (!ok || minutes < 0 || minutes > 600)
+            return failWith(QStringLiteral("--visit-minutes needs a whole number from 0 to 600"));
+        visitMinutes = minutes;
+    }
+
     LocalService service(std::move(*fixture));
     if (!service.isReady())
         return failWith(service.error());
+    service.visits().setMinimumMinutes(visitMinutes);
     if (!service.start(*spec))
         return failWith(service.error());
 

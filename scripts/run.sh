@@ -95,7 +95,13 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 # The stand-in serves the paths of the app's hidden values; give it the same overrides.
+# Visits can be ended a minute after their start (HC_VISIT_MINUTES; the services' own minimums,
+# 30 and 40 minutes, with HC_VISIT_MINUTES=service).
 standin_args=()
+visit_minutes=${HC_VISIT_MINUTES:-1}
+if [ "$visit_minutes" != "service" ]; then
+  standin_args+=(--visit-minutes "$visit_minutes")
+fi
 if [ -f "$HC_DATA_DIR/hidden-values.json" ]; then
   standin_args+=(--hidden-values "$HC_DATA_DIR/hidden-values.json")
 fi
