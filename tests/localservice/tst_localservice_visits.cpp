@@ -178,6 +178,31 @@ private Q_SLOTS:
                  QStringLiteral("91"));
     }
 
+    // --visit-minutes: one minimum for every service in place of 30 (40 for bath); cleared again,
+    // the service's own minimum holds.
+    void minimumMinutesSetByHand()
+    {
+        Book b;
+        b.book.setMinimumMinutes(1);
+        b.ask(QStringLiteral("11"),
+              kBeacon + QStringLiteral(
+                            "^05^002^20261214100000^A0001^0.000000^0.000000^0.000000^N^RNR0001^20190612^"));
+        b.now = b.now.addSecs(59);
+        QCOMPARE(b.ask(QStringLiteral("10"), kBeacon + QStringLiteral("^05^")).replyWorkCode,
+                 QStringLiteral("61"));
+        b.now = b.now.addSecs(1);
+        QCOMPARE(b.ask(QStringLiteral("10"), kBeacon + QStringLiteral("^05^")).replyWorkCode,
+                 QStringLiteral("91"));
+
+        b.book.setMinimumMinutes(std::nullopt);
+        b.ask(QStringLiteral("11"),
+              kBeacon + QStringLiteral(
+                            "^05^001^20261214110000^A0001^0.000000^0.000000^0.000000^N^RNR0001^20190612^"));
+        b.now = b.now.addSecs(5 * 60);
+        QCOMPARE(b.ask(QStringLiteral("10"), kBeacon + QStringLiteral("^05^")).replyWorkCode,
+                 QStringLiteral("41"));
+    }
+
     // The NFC tag's recipient has a visit of yesterday left open: "31", then the closing "32".
     void openVisitOfAnEarlierDay()
     {
