@@ -229,7 +229,9 @@ private Q_SLOTS:
         QVERIFY(QDir().mkdir(path));
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral(
                                                 "^settings file cannot be read, refusing to overwrite")));
-        Platform::install({std::make_shared<JsonSettingsStore>(path), nullptr, nullptr});
+        Platform::Services services;
+        services.settings = std::make_shared<JsonSettingsStore>(path);
+        Platform::install(std::move(services));
         QTest::ignoreMessage(QtCriticalMsg,
                              "session made but not stored: the device's storage cannot be written");
         showIntro();
@@ -258,7 +260,9 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtCriticalMsg,
                              QRegularExpression(QStringLiteral("^secure store file cannot be read .*; "
                                                                "moved aside to ")));
-        Platform::install({nullptr, std::make_shared<FileSecureStore>(path), nullptr});
+        Platform::Services services;
+        services.secureStore = std::make_shared<FileSecureStore>(path);
+        Platform::install(std::move(services));
         showIntro();
         QTRY_COMPARE(m_handedOver, 1);
         QCOMPARE(m_service->service->requestLog().size(), 1);

@@ -84,7 +84,8 @@ class TestCareReportScreen : public QObject
     QVTPopupView* waitForPopup(const QString& fragment)
     {
         QVTPopupView* found = nullptr;
-        QTest::qWaitFor(
+        // The callers check the popup found (null when none came within the time).
+        (void)QTest::qWaitFor(
             [&] {
                 for (QVTPopupView* popup : m_fx->shell.popups()) {
                     if (popupMessage(popup).contains(fragment))
