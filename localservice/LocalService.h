@@ -139,7 +139,7 @@ public:
     bool start(const ListenSpec& spec);
     void stop();
     QList<Listener> listeners() const; // a copy: keep it in a variable before referring into it
-    // The push server (listening on the spec's push ports while started): messages, scripts, events.
+    // The push server (listening on the fixture's push ports while started): messages, scripts, events.
     PushServer& pushServer();
     // The port that the index-th requested port of a role ended up on (for the first address,
     // or the given one); 0 when there is none.
