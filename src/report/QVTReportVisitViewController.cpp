@@ -23,7 +23,7 @@ constexpr int kSendHeight = 54;
 } // namespace
 
 QVTReportVisitViewController::QVTReportVisitViewController(int serviceType, QObject* parent)
-    : QVTBaseViewController(parent), m_serviceType(serviceType)
+    : QVTBaseViewController(parent), m_serviceType(serviceType), m_common(this)
 {
 }
 
@@ -96,11 +96,7 @@ void QVTReportVisitViewController::viewDidLoad()
         QStringLiteral("QPushButton { color: white; border-radius: 5px; background: #8e120e }"));
     connect(m_buttonSend, &QPushButton::clicked, this, [this] { sendReportButtonAction(); });
 
-    if (AppDelegateInterface* delegate = appDelegate())
-        delegate->startReportTimer();
-    m_progress->setValue(0);
-    ui::Services::notifications().addObserver(AppTimers::kReportTimeTic, this,
-                                              [this](const QVariantMap&) { reportTimeTic(); });
+    m_common.startReportTime(m_progress);
     setScrollViewForVisible(m_scrollView);
 }
 
@@ -121,54 +117,12 @@ void QVTReportVisitViewController::sendReportButtonAction()
         return;
     }
     qCInfo(lcReport) << "combined report done, service type" << m_serviceType;
-    auto* signature =
-        new QVTSignatureViewController(QVTSignatureViewController::QVTSignType_Worker, m_serviceType);
-    signature->setParamDic(m_form.handOver());
-    if (ui::NavigationController* stack = navigationController())
-        stack->pushViewController(signature, true);
-    else
-        delete signature;
-}
-
-void QVTReportVisitViewController::closeStack()
-{
-    QPointer<ui::NavigationController> stack = navigationController();
-    if (!stack)
-        return;
-    stack->dismiss(true, [] {
-        if (AppDelegateInterface* delegate = appDelegate())
-            delegate->setReportNavigationController(nullptr);
-    });
+    m_common.pushSignature(m_serviceType, m_form.handOver());
 }
 
 void QVTReportVisitViewController::tagCancelButtonAction()
 {
-    QPointer<QVTReportVisitViewController> self = this;
-    showAlertWithTitle(kAlertTitle, kCancelQuestion, {QStringLiteral("아니요"), QStringLiteral("예")})
-        ->open([self](int index) {
-            if (!self || index != 1)
-                return;
-            if (AppDelegateInterface* delegate = appDelegate())
-                delegate->stopReportTimer();
-            self->closeStack();
-        });
-}
-
-void QVTReportVisitViewController::reportTimeTic()
-{
-    AppDelegateInterface* delegate = appDelegate();
-    if (!delegate || !m_progress)
-        return;
-    const int count = delegate->reportTimerCnt();
-    m_progress->setValue(qBound(0, count, 600));
-    ui::NavigationController* stack = navigationController();
-    if (count > 0 || !stack || stack->topViewController() != this)
-        return;
-    QPointer<QVTReportVisitViewController> self = this;
-    showAlertWithTitle(kAlertTitle, kTimeOutText, kOk)->open([self](int) {
-        if (self)
-            self->closeStack();
-    });
+    m_common.askCancel();
 }
 
 } // namespace hc

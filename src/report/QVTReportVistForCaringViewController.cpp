@@ -54,7 +54,7 @@ QLabel* caption(QWidget* parent, const QString& text, const QRect& rect)
 } // namespace
 
 QVTReportVistForCaringViewController::QVTReportVistForCaringViewController(int serviceType, QObject* parent)
-    : QVTBaseViewController(parent), m_serviceType(serviceType)
+    : QVTBaseViewController(parent), m_serviceType(serviceType), m_common(this)
 {
 }
 
@@ -214,11 +214,7 @@ void QVTReportVistForCaringViewController::viewDidLoad()
     root->installEventFilter(this);
     showTab(0, std::nullopt);
 
-    if (AppDelegateInterface* delegate = appDelegate())
-        delegate->startReportTimer();
-    m_progress->setValue(0);
-    ui::Services::notifications().addObserver(AppTimers::kReportTimeTic, this,
-                                              [this](const QVariantMap&) { reportTimeTic(); });
+    m_common.startReportTime(m_progress);
 }
 
 QWidget* QVTReportVistForCaringViewController::frontContentView() const
@@ -382,56 +378,14 @@ void QVTReportVistForCaringViewController::reportDoneAction()
     const QVTVisitReport_Care model = m_form.model();
     qCInfo(lcReport).noquote() << QStringLiteral("home-care report done (remark %1 characters)")
                                       .arg(model.CPARAm_TF_REMARK().value_or(QString()).size());
-    auto* signature =
-        new QVTSignatureViewController(QVTSignatureViewController::QVTSignType_Worker, m_serviceType);
-    signature->setParamDic(
-        {{QVTVisitReport_Care::dictionaryKey(), QVariant::fromValue(model)},
-         {QVTBeaconProcess_End::dictionaryKey(), QVariant::fromValue(m_form.processInfo())}});
-    if (ui::NavigationController* stack = navigationController())
-        stack->pushViewController(signature, true);
-    else
-        delete signature;
-}
-
-void QVTReportVistForCaringViewController::closeStack()
-{
-    QPointer<ui::NavigationController> stack = navigationController();
-    if (!stack)
-        return;
-    stack->dismiss(true, [] {
-        if (AppDelegateInterface* delegate = appDelegate())
-            delegate->setReportNavigationController(nullptr);
-    });
+    m_common.pushSignature(
+        m_serviceType, {{QVTVisitReport_Care::dictionaryKey(), QVariant::fromValue(model)},
+                        {QVTBeaconProcess_End::dictionaryKey(), QVariant::fromValue(m_form.processInfo())}});
 }
 
 void QVTReportVistForCaringViewController::tagCancelAction()
 {
-    QPointer<QVTReportVistForCaringViewController> self = this;
-    showAlertWithTitle(kAlertTitle, kCancelQuestion, {QStringLiteral("아니요"), QStringLiteral("예")})
-        ->open([self](int index) {
-            if (!self || index != 1)
-                return;
-            if (AppDelegateInterface* delegate = appDelegate())
-                delegate->stopReportTimer();
-            self->closeStack();
-        });
-}
-
-void QVTReportVistForCaringViewController::reportTimeTic()
-{
-    AppDelegateInterface* delegate = appDelegate();
-    if (!delegate || !m_progress)
-        return;
-    const int count = delegate->reportTimerCnt();
-    m_progress->setValue(qBound(0, count, 600));
-    ui::NavigationController* stack = navigationController();
-    if (count > 0 || !stack || stack->topViewController() != this)
-        return;
-    QPointer<QVTReportVistForCaringViewController> self = this;
-    showAlertWithTitle(kAlertTitle, kTimeOutText, kOk)->open([self](int) {
-        if (self)
-            self->closeStack();
-    });
+    m_common.askCancel();
 }
 
 } // namespace hc

@@ -54,7 +54,7 @@ QLabel* caption(QWidget* parent, const QString& text, const QRect& rect)
 
 QVTReportVistforNursingCareViewController::QVTReportVistforNursingCareViewController(int serviceType,
                                                                                      QObject* parent)
-    : QVTBaseViewController(parent), m_serviceType(serviceType)
+    : QVTBaseViewController(parent), m_serviceType(serviceType), m_common(this)
 {
 }
 
@@ -188,11 +188,7 @@ void QVTReportVistforNursingCareViewController::viewDidLoad()
     root->installEventFilter(this);
     showTab(0, std::nullopt);
 
-    if (AppDelegateInterface* delegate = appDelegate())
-        delegate->startReportTimer();
-    m_progress->setValue(0);
-    ui::Services::notifications().addObserver(AppTimers::kReportTimeTic, this,
-                                              [this](const QVariantMap&) { reportTimeTic(); });
+    m_common.startReportTime(m_progress);
 }
 
 QWidget* QVTReportVistforNursingCareViewController::frontContentView() const
@@ -351,56 +347,14 @@ void QVTReportVistforNursingCareViewController::reportDoneAction()
     const QVTVisitReport_Nurse model = m_form.model();
     qCInfo(lcReport).noquote() << QStringLiteral("home-nursing report done (remark %1 characters)")
                                       .arg(model.NPARAM_TF_REMARK().value_or(QString()).size());
-    auto* signature =
-        new QVTSignatureViewController(QVTSignatureViewController::QVTSignType_Worker, m_serviceType);
-    signature->setParamDic(
-        {{QVTVisitReport_Nurse::dictionaryKey(), QVariant::fromValue(model)},
-         {QVTBeaconProcess_End::dictionaryKey(), QVariant::fromValue(m_form.processInfo())}});
-    if (ui::NavigationController* stack = navigationController())
-        stack->pushViewController(signature, true);
-    else
-        delete signature;
-}
-
-void QVTReportVistforNursingCareViewController::closeStack()
-{
-    QPointer<ui::NavigationController> stack = navigationController();
-    if (!stack)
-        return;
-    stack->dismiss(true, [] {
-        if (AppDelegateInterface* delegate = appDelegate())
-            delegate->setReportNavigationController(nullptr);
-    });
+    m_common.pushSignature(
+        m_serviceType, {{QVTVisitReport_Nurse::dictionaryKey(), QVariant::fromValue(model)},
+                        {QVTBeaconProcess_End::dictionaryKey(), QVariant::fromValue(m_form.processInfo())}});
 }
 
 void QVTReportVistforNursingCareViewController::tagCancelAction()
 {
-    QPointer<QVTReportVistforNursingCareViewController> self = this;
-    showAlertWithTitle(kAlertTitle, kCancelQuestion, {QStringLiteral("아니요"), QStringLiteral("예")})
-        ->open([self](int index) {
-            if (!self || index != 1)
-                return;
-            if (AppDelegateInterface* delegate = appDelegate())
-                delegate->stopReportTimer();
-            self->closeStack();
-        });
-}
-
-void QVTReportVistforNursingCareViewController::reportTimeTic()
-{
-    AppDelegateInterface* delegate = appDelegate();
-    if (!delegate || !m_progress)
-        return;
-    const int count = delegate->reportTimerCnt();
-    m_progress->setValue(qBound(0, count, 600));
-    ui::NavigationController* stack = navigationController();
-    if (count > 0 || !stack || stack->topViewController() != this)
-        return;
-    QPointer<QVTReportVistforNursingCareViewController> self = this;
-    showAlertWithTitle(kAlertTitle, kTimeOutText, kOk)->open([self](int) {
-        if (self)
-            self->closeStack();
-    });
+    m_common.askCancel();
 }
 
 } // namespace hc

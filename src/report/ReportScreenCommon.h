@@ -1,0 +1,41 @@
+#pragma once
+// What every report screen does alike, held by the screen: the report time (starting it, showing
+// its tics on the progress bar, the time-out popup "입력시간이 초과되었습니다." when the time is up
+// and the screen is on top), cancel (asks "취소하시겠습니까?", on "예" stops the report time),
+// closing the report stack (dismissed, then the delegate forgets it) and the hand-over to the
+// worker's signature screen (900001) on the same stack. The screen must outlive its common part
+// (it holds it as a member). Main thread only.
+#include <QPointer>
+#include <QProgressBar>
+#include <QString>
+#include <QVariantMap>
+
+namespace hc {
+
+class QVTBaseViewController;
+
+class ReportScreenCommon
+{
+public:
+    static inline const QString kCancelQuestion = QStringLiteral("취소하시겠습니까?");
+    static inline const QString kTimeOutText = QStringLiteral("입력시간이 초과되었습니다.");
+
+    explicit ReportScreenCommon(QVTBaseViewController* screen) : m_screen(screen) {}
+
+    // Starts the report time, resets progress and follows the tics from now on.
+    void startReportTime(QProgressBar* progress);
+    // Asks before cancelling; on "예" stops the report time and closes the stack.
+    void askCancel();
+    // Dismisses the screen's stack; afterwards the delegate holds no report stack.
+    void closeStack();
+    // Pushes the worker's signature screen for serviceType with params on the screen's stack.
+    void pushSignature(int serviceType, const QVariantMap& params);
+
+private:
+    void reportTimeTic();
+
+    QVTBaseViewController* const m_screen;
+    QPointer<QProgressBar> m_progress;
+};
+
+} // namespace hc
