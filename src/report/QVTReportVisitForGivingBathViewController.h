@@ -83,7 +83,6 @@ private:
     QPointer<QLabel> m_labelLeftTime;
     QPointer<QProgressBar> m_progress;
     QPointer<QWidget> m_mainView;
-    QPoint m_dragStart;
 };
 
 } // namespace hc

@@ -26,7 +26,6 @@ constexpr int kTitleHeight = 50;
 constexpr int kHeaderHeight = 70;
 constexpr int kTabHeight = 40;
 constexpr int kDoneHeight = 54;
-constexpr int kSwipeDistance = 60;
 const char* const kFieldProperty = "reportField";
 
 const char* const kFieldNames[] = {"TF_1_Body",          "TF_2_Recognition", "TF_3_Daily", "TF_4_Home",
@@ -319,48 +318,18 @@ bool QVTReportVistForCaringViewController::eventFilter(QObject* watched, QEvent*
         return QVTBaseViewController::eventFilter(watched, event);
     }
     if (watched == view()) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_dragStart = static_cast<QMouseEvent*>(event)->position().toPoint();
-            if (QWidget* focus = view()->focusWidget())
-                focus->clearFocus(); // a touch on the screen ends editing
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            const int dx = static_cast<QMouseEvent*>(event)->position().toPoint().x() - m_dragStart.x();
-            if (qAbs(dx) >= kSwipeDistance)
-                handleSwipe(dx < 0);
-        }
+        if (const std::optional<bool> toLeft = m_common.viewTouch(event))
+            handleSwipe(*toLeft);
     }
     return QVTBaseViewController::eventFilter(watched, event);
 }
 
 void QVTReportVistForCaringViewController::remarkEdited()
 {
-    const QString before = m_form.remark();
-    const QString after = m_remark->toPlainText();
-    qsizetype prefix = 0;
-    while (prefix < before.size() && prefix < after.size() && before.at(prefix) == after.at(prefix))
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
-           before.at(before.size() - 1 - suffix) == after.at(after.size() - 1 - suffix))
-        ++suffix;
-    const int length = int(before.size() - prefix - suffix);
-    const QString inserted = after.mid(prefix, after.size() - prefix - suffix);
-    const Form::RemarkChange change = m_form.changeRemark(int(prefix), length, inserted);
-    qCDebug(lcReport).noquote() << QStringLiteral("remark change: %1 characters at %2, %3 inserted: %4")
-                                       .arg(length)
-                                       .arg(prefix)
-                                       .arg(inserted.size())
-                                       .arg(change == Form::RemarkChange::Accept ? QStringLiteral("accepted")
-                                                                                 : QStringLiteral("refused"));
-    if (change == Form::RemarkChange::Accept)
-        return;
-    const QSignalBlocker block(m_remark);
-    m_remark->setPlainText(before);
-    QTextCursor cursor = m_remark->textCursor();
-    cursor.setPosition(int(qMin<qsizetype>(prefix, before.size())));
-    m_remark->setTextCursor(cursor);
-    if (change == Form::RemarkChange::EndEditing)
-        m_remark->clearFocus();
+    ReportScreenCommon::remarkEdited(m_remark, m_form.remark(),
+                                     [this](int start, int length, const QString& inserted) {
+                                         return m_form.changeRemark(start, length, inserted);
+                                     });
 }
 
 void QVTReportVistForCaringViewController::reportDoneAction()

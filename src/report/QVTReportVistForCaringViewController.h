@@ -98,7 +98,6 @@ private:
     QPointer<QWidget> m_mainView;
     QPointer<QWidget> m_numberPadBar;
     bool m_screenMoved = false;
-    QPoint m_dragStart;
 };
 
 } // namespace hc

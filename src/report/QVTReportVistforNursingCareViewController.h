@@ -83,7 +83,6 @@ private:
     QPointer<QProgressBar> m_progress;
     QPointer<QWidget> m_mainView;
     QPointer<QWidget> m_numberPadBar;
-    QPoint m_dragStart;
 };
 
 } // namespace hc

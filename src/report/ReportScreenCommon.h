@@ -5,10 +5,18 @@
 // closing the report stack (dismissed, then the delegate forgets it) and the hand-over to the
 // worker's signature screen (900001) on the same stack. The screen must outlive its common part
 // (it holds it as a member). Main thread only.
+#include "report/CareReportForm.h"
+
+#include <QEvent>
+#include <QPlainTextEdit>
+#include <QPoint>
 #include <QPointer>
 #include <QProgressBar>
 #include <QString>
 #include <QVariantMap>
+
+#include <functional>
+#include <optional>
 
 namespace hc {
 
@@ -31,11 +39,23 @@ public:
     // Pushes the worker's signature screen for serviceType with params on the screen's stack.
     void pushSignature(int serviceType, const QVariantMap& params);
 
+    // Follows a touch on the screen's view: a press ends any edit; a release at least 60 points
+    // left or right of the press is a swipe, answered as toward the left (true) or not.
+    std::optional<bool> viewTouch(QEvent* event);
+
+    // Settles an edit of remark, whose text was before: the change found between before and the
+    // new text goes to change; a refused change puts before back (and the cursor at the change),
+    // EndEditing also ends the edit. Logs the change by its lengths only.
+    static void
+    remarkEdited(QPlainTextEdit* remark, const QString& before,
+                 const std::function<CareReportForm::RemarkChange(int, int, const QString&)>& change);
+
 private:
     void reportTimeTic();
 
     QVTBaseViewController* const m_screen;
     QPointer<QProgressBar> m_progress;
+    QPoint m_dragStart;
 };
 
 } // namespace hc
