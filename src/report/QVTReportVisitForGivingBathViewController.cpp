@@ -21,7 +21,6 @@ namespace {
 
 using Form = BathReportForm;
 const QStringList kOk = {QStringLiteral("확인")};
-const QColor kActive(239, 64, 49);
 constexpr int kTitleHeight = 50;
 constexpr int kHeaderHeight = 70;
 constexpr int kTabHeight = 40;
@@ -197,26 +196,13 @@ QWidget* QVTReportVisitForGivingBathViewController::frontContentView() const
 
 void QVTReportVisitForGivingBathViewController::showTab(int tab, const std::optional<QString>& word)
 {
-    if (QWidget* content = m_contents.at(tab))
-        content->raise();
-    for (int i = 0; i < Form::kTabCount; ++i) {
-        const bool active = i == tab;
-        m_tabButtons.at(i)->setStyleSheet(
-            QStringLiteral("color: %1").arg(active ? kActive.name() : QStringLiteral("black")));
-        static_cast<ui::View*>(m_lines.at(i).data())
-            ->setBackgroundColor(active ? kActive : QColor(Qt::white));
-    }
-    m_buttonDone->setText(Form::doneCaption(tab));
-    if (word) {
-        if (AppDelegateInterface* delegate = appDelegate())
-            delegate->textToSpeech(*word);
-    }
+    ReportScreenCommon::showTab(tab, m_contents, m_tabButtons, m_lines, m_buttonDone, Form::doneCaption(tab),
+                                word);
 }
 
 void QVTReportVisitForGivingBathViewController::endEditing()
 {
-    if (QWidget* focus = view()->focusWidget())
-        focus->clearFocus();
+    m_common.endEditing();
 }
 
 void QVTReportVisitForGivingBathViewController::tabAction(int tab)

@@ -21,7 +21,6 @@ namespace {
 
 using Form = CareReportForm;
 const QStringList kOk = {QStringLiteral("확인")};
-const QColor kActive(239, 64, 49);
 constexpr int kTitleHeight = 50;
 constexpr int kHeaderHeight = 70;
 constexpr int kTabHeight = 40;
@@ -226,45 +225,13 @@ QWidget* QVTReportVistForCaringViewController::frontContentView() const
 
 void QVTReportVistForCaringViewController::showTab(int tab, const std::optional<QString>& word)
 {
-    if (QWidget* content = m_contents.at(tab))
-        content->raise();
-    for (int i = 0; i < Form::kTabCount; ++i) {
-        const bool active = i == tab;
-        m_tabButtons.at(i)->setStyleSheet(
-            QStringLiteral("color: %1").arg(active ? kActive.name() : QStringLiteral("black")));
-        static_cast<ui::View*>(m_lines.at(i).data())
-            ->setBackgroundColor(active ? kActive : QColor(Qt::white));
-    }
-    m_buttonDone->setText(Form::doneCaption(tab));
-    if (word) {
-        if (AppDelegateInterface* delegate = appDelegate())
-            delegate->textToSpeech(*word);
-    }
-}
-
-void QVTReportVistForCaringViewController::makeNumberPadBar()
-{
-    if (m_numberPadBar)
-        m_numberPadBar->deleteLater();
-    auto* bar = new ui::View(view());
-    bar->setObjectName(QStringLiteral("numberPadBar"));
-    bar->setBackgroundColor(QColor(247, 247, 247));
-    bar->setGeometry(0, view()->height() - 50, qMax(320, view()->width()), 50);
-    auto* done = new QPushButton(QStringLiteral("확인"), bar);
-    done->setObjectName(QStringLiteral("numberPadDone"));
-    done->setFocusPolicy(Qt::NoFocus); // pressing it must not end the edit by itself
-    done->setFont(ui::boldSystemFont(17));
-    done->setGeometry(bar->width() - 80, 5, 72, 40);
-    connect(done, &QPushButton::clicked, this, [this] { doneWithNumberPad(); });
-    bar->show();
-    bar->raise();
-    m_numberPadBar = bar;
+    ReportScreenCommon::showTab(tab, m_contents, m_tabButtons, m_lines, m_buttonDone, Form::doneCaption(tab),
+                                word);
 }
 
 void QVTReportVistForCaringViewController::doneWithNumberPad()
 {
-    if (QWidget* focus = view()->focusWidget())
-        focus->clearFocus();
+    m_common.endEditing();
 }
 
 void QVTReportVistForCaringViewController::tabAction(int tab)
@@ -298,7 +265,7 @@ bool QVTReportVistForCaringViewController::eventFilter(QObject* watched, QEvent*
         const auto field = Form::Field(f);
         if (event->type() == QEvent::FocusIn) {
             m_form.beginEditing(field);
-            makeNumberPadBar();
+            m_common.showNumberPadBar();
             if (movesScreen(field) && !m_screenMoved) {
                 view()->move(view()->x(), view()->y() - kScreenMove);
                 m_screenMoved = true;
@@ -307,9 +274,7 @@ bool QVTReportVistForCaringViewController::eventFilter(QObject* watched, QEvent*
             edit->setText(m_form.endEditing(field));
             if (m_labelLeftTime)
                 m_labelLeftTime->setText(m_form.leftTimeText());
-            if (m_numberPadBar)
-                m_numberPadBar->deleteLater();
-            m_numberPadBar = nullptr;
+            m_common.hideNumberPadBar();
             if (m_screenMoved) {
                 view()->move(view()->x(), view()->y() + kScreenMove);
                 m_screenMoved = false;

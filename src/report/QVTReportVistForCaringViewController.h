@@ -61,7 +61,7 @@ public:
     QWidget* frontContentView() const;
 
     // The number-pad bar of the field being edited (made fresh at each begin of editing), or null.
-    QWidget* numberPadBar() const { return m_numberPadBar; }
+    QWidget* numberPadBar() const { return m_common.numberPadBar(); }
     // Its "확인": ends all editing on the screen.
     void doneWithNumberPad();
 
@@ -78,7 +78,6 @@ private:
     void showTab(int tab, const std::optional<QString>& word);
     void fieldEdited(CareReportForm::Field field, const QString& text);
     void remarkEdited();
-    void makeNumberPadBar();
     static bool movesScreen(CareReportForm::Field field);
 
     const int m_serviceType;
@@ -96,7 +95,6 @@ private:
     QPointer<QLabel> m_labelLeftTime;
     QPointer<QProgressBar> m_progress;
     QPointer<QWidget> m_mainView;
-    QPointer<QWidget> m_numberPadBar;
     bool m_screenMoved = false;
 };
 

@@ -50,7 +50,7 @@ public:
     QLabel* labelLeftTime() const { return m_labelLeftTime; }
     QProgressBar* timeProgressBar() const { return m_progress; }
     QWidget* frontContentView() const;
-    QWidget* numberPadBar() const { return m_numberPadBar; }
+    QWidget* numberPadBar() const { return m_common.numberPadBar(); }
     void doneWithNumberPad();
 
     void tabAction(int tab);
@@ -66,7 +66,6 @@ private:
     void showTab(int tab, const std::optional<QString>& word);
     void fieldEdited(NurseReportForm::Field field, const QString& text);
     void remarkEdited();
-    void makeNumberPadBar();
 
     const int m_serviceType;
     NurseReportForm m_form;
@@ -82,7 +81,6 @@ private:
     QPointer<QLabel> m_labelLeftTime;
     QPointer<QProgressBar> m_progress;
     QPointer<QWidget> m_mainView;
-    QPointer<QWidget> m_numberPadBar;
 };
 
 } // namespace hc

@@ -2,9 +2,11 @@
 
 #include "platform/Log.h"
 
+#include "platform/ui/Fonts.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NotificationCenter.h"
 #include "platform/ui/Services.h"
+#include "platform/ui/View.h"
 #include "report/QVTSignatureViewController.h"
 #include "ui/AppDelegateInterface.h"
 #include "ui/AppTimers.h"
@@ -18,6 +20,7 @@ namespace hc {
 namespace {
 const QStringList kOk = {QStringLiteral("확인")};
 constexpr int kSwipeDistance = 60;
+const QColor kActive(239, 64, 49);
 } // namespace
 
 void ReportScreenCommon::startReportTime(QProgressBar* progress)
@@ -83,6 +86,59 @@ void ReportScreenCommon::pushSignature(int serviceType, const QVariantMap& param
         stack->pushViewController(signature, true);
     else
         delete signature;
+}
+
+void ReportScreenCommon::endEditing()
+{
+    if (QWidget* focus = m_screen->view()->focusWidget())
+        focus->clearFocus();
+}
+
+void ReportScreenCommon::showNumberPadBar()
+{
+    QWidget* view = m_screen->view();
+    if (m_numberPadBar)
+        m_numberPadBar->deleteLater();
+    auto* bar = new ui::View(view);
+    bar->setObjectName(QStringLiteral("numberPadBar"));
+    bar->setBackgroundColor(QColor(247, 247, 247));
+    bar->setGeometry(0, view->height() - 50, qMax(320, view->width()), 50);
+    auto* done = new QPushButton(QStringLiteral("확인"), bar);
+    done->setObjectName(QStringLiteral("numberPadDone"));
+    done->setFocusPolicy(Qt::NoFocus); // pressing it must not end the edit by itself
+    done->setFont(ui::boldSystemFont(17));
+    done->setGeometry(bar->width() - 80, 5, 72, 40);
+    QObject::connect(done, &QPushButton::clicked, m_screen, [this] { endEditing(); });
+    bar->show();
+    bar->raise();
+    m_numberPadBar = bar;
+}
+
+void ReportScreenCommon::hideNumberPadBar()
+{
+    if (m_numberPadBar)
+        m_numberPadBar->deleteLater();
+    m_numberPadBar = nullptr;
+}
+
+void ReportScreenCommon::showTab(int tab, std::span<const QPointer<QWidget>> contents,
+                                 std::span<const QPointer<QPushButton>> tabButtons,
+                                 std::span<const QPointer<QWidget>> lines, QPushButton* done,
+                                 const QString& doneCaption, const std::optional<QString>& word)
+{
+    if (QWidget* content = contents[std::size_t(tab)])
+        content->raise();
+    for (std::size_t i = 0; i < tabButtons.size(); ++i) {
+        const bool active = int(i) == tab;
+        tabButtons[i]->setStyleSheet(
+            QStringLiteral("color: %1").arg(active ? kActive.name() : QStringLiteral("black")));
+        static_cast<ui::View*>(lines[i].data())->setBackgroundColor(active ? kActive : QColor(Qt::white));
+    }
+    done->setText(doneCaption);
+    if (word) {
+        if (AppDelegateInterface* delegate = appDelegate())
+            delegate->textToSpeech(*word);
+    }
 }
 
 std::optional<bool> ReportScreenCommon::viewTouch(QEvent* event)

@@ -12,11 +12,14 @@
 #include <QPoint>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QString>
 #include <QVariantMap>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <span>
 
 namespace hc {
 
@@ -39,6 +42,21 @@ public:
     // Pushes the worker's signature screen for serviceType with params on the screen's stack.
     void pushSignature(int serviceType, const QVariantMap& params);
 
+    // Ends all editing on the screen.
+    void endEditing();
+    // Shows the number-pad bar ("numberPadBar") along the bottom of the screen, in place of any
+    // earlier one; its "확인" (numberPadDone) ends all editing. hideNumberPadBar takes it away.
+    void showNumberPadBar();
+    void hideNumberPadBar();
+    QWidget* numberPadBar() const { return m_numberPadBar; }
+
+    // Brings tab forward on a tabbed screen: its content on top, its title and line in the active
+    // colour (the others black on white), doneCaption on done; speaks word if there is one.
+    static void showTab(int tab, std::span<const QPointer<QWidget>> contents,
+                        std::span<const QPointer<QPushButton>> tabButtons,
+                        std::span<const QPointer<QWidget>> lines, QPushButton* done,
+                        const QString& doneCaption, const std::optional<QString>& word);
+
     // Follows a touch on the screen's view: a press ends any edit; a release at least 60 points
     // left or right of the press is a swipe, answered as toward the left (true) or not.
     std::optional<bool> viewTouch(QEvent* event);
@@ -56,6 +74,7 @@ private:
     QVTBaseViewController* const m_screen;
     QPointer<QProgressBar> m_progress;
     QPoint m_dragStart;
+    QPointer<QWidget> m_numberPadBar;
 };
 
 } // namespace hc
