@@ -17,7 +17,7 @@ namespace hc {
 
 namespace {
 const QStringList kOk = {QStringLiteral("확인")};
-constexpr int kTitleHeight = 50;
+constexpr int kTitleHeight = ReportScreenCommon::kTitleHeight;
 constexpr int kTopHeight = 90;
 constexpr int kSendHeight = 54;
 } // namespace
@@ -35,19 +35,8 @@ void QVTReportVisitViewController::viewDidLoad()
     root->resize(screen.size());
     const int width = screen.width();
 
-    auto* titleBar = new ui::View(root);
-    titleBar->setBackgroundColor(QColor(142, 18, 14));
-    titleBar->setGeometry(0, 0, width, kTitleHeight);
-    auto* title = new QLabel(QStringLiteral("서비스 기록"), titleBar);
-    title->setObjectName(QStringLiteral("lbTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setFont(ui::boldSystemFont(18));
-    title->setStyleSheet(QStringLiteral("color: white"));
-    title->setGeometry(0, 0, width, kTitleHeight);
-    setLbTitle(title);
-    m_buttonCancel = new QPushButton(QStringLiteral("취소"), titleBar);
-    m_buttonCancel->setObjectName(QStringLiteral("btnTagCancel"));
-    m_buttonCancel->setGeometry(width - 70, 8, 62, kTitleHeight - 16);
+    m_buttonCancel =
+        m_common.makeTitleBar(width, QStringLiteral("서비스 기록"), QStringLiteral("btnTagCancel"));
     connect(m_buttonCancel, &QPushButton::clicked, this, [this] { tagCancelButtonAction(); });
 
     // The area above the scrolling part: the visit and the report time.

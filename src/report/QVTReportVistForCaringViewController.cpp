@@ -21,7 +21,7 @@ namespace {
 
 using Form = CareReportForm;
 const QStringList kOk = {QStringLiteral("확인")};
-constexpr int kTitleHeight = 50;
+constexpr int kTitleHeight = ReportScreenCommon::kTitleHeight;
 constexpr int kHeaderHeight = 70;
 constexpr int kTabHeight = 40;
 constexpr int kDoneHeight = 54;
@@ -72,19 +72,8 @@ void QVTReportVistForCaringViewController::viewDidLoad()
     const QVTBeaconProcess_End& info = m_form.processInfo();
 
     // Title bar with the cancel button.
-    auto* titleBar = new ui::View(root);
-    titleBar->setBackgroundColor(QColor(142, 18, 14));
-    titleBar->setGeometry(0, 0, width, kTitleHeight);
-    auto* title = new QLabel(QStringLiteral("방문요양 서비스 기록"), titleBar);
-    title->setObjectName(QStringLiteral("lbTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setFont(ui::boldSystemFont(18));
-    title->setStyleSheet(QStringLiteral("color: white"));
-    title->setGeometry(0, 0, width, kTitleHeight);
-    setLbTitle(title);
-    m_buttonCancel = new QPushButton(QStringLiteral("취소"), titleBar);
-    m_buttonCancel->setObjectName(QStringLiteral("TagCancel"));
-    m_buttonCancel->setGeometry(width - 70, 8, 62, kTitleHeight - 16);
+    m_buttonCancel =
+        m_common.makeTitleBar(width, QStringLiteral("방문요양 서비스 기록"), QStringLiteral("TagCancel"));
     connect(m_buttonCancel, &QPushButton::clicked, this, [this] { tagCancelAction(); });
 
     // Header: recipient, minutes left, start and end.

@@ -13,6 +13,7 @@
 #include "ui/QVTBaseViewController.h"
 #include "ui/QVTPopupView.h"
 
+#include <QLabel>
 #include <QMouseEvent>
 
 namespace hc {
@@ -22,6 +23,24 @@ const QStringList kOk = {QStringLiteral("확인")};
 constexpr int kSwipeDistance = 60;
 const QColor kActive(239, 64, 49);
 } // namespace
+
+QPushButton* ReportScreenCommon::makeTitleBar(int width, const QString& text, const QString& cancelName)
+{
+    auto* titleBar = new ui::View(m_screen->view());
+    titleBar->setBackgroundColor(QColor(142, 18, 14));
+    titleBar->setGeometry(0, 0, width, kTitleHeight);
+    auto* title = new QLabel(text, titleBar);
+    title->setObjectName(QStringLiteral("lbTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(ui::boldSystemFont(18));
+    title->setStyleSheet(QStringLiteral("color: white"));
+    title->setGeometry(0, 0, width, kTitleHeight);
+    m_screen->setLbTitle(title);
+    auto* cancel = new QPushButton(QStringLiteral("취소"), titleBar);
+    cancel->setObjectName(cancelName);
+    cancel->setGeometry(width - 70, 8, 62, kTitleHeight - 16);
+    return cancel;
+}
 
 void ReportScreenCommon::startReportTime(QProgressBar* progress)
 {

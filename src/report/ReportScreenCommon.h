@@ -31,7 +31,13 @@ public:
     static inline const QString kCancelQuestion = QStringLiteral("취소하시겠습니까?");
     static inline const QString kTimeOutText = QStringLiteral("입력시간이 초과되었습니다.");
 
+    static constexpr int kTitleHeight = 50;
+
     explicit ReportScreenCommon(QVTBaseViewController* screen) : m_screen(screen) {}
+
+    // Builds the title bar (kTitleHeight high, width wide) across the top of the screen's view:
+    // title as the screen's title label (lbTitle) and a "취소" button named cancelName, returned.
+    QPushButton* makeTitleBar(int width, const QString& title, const QString& cancelName);
 
     // Starts the report time, resets progress and follows the tics from now on.
     void startReportTime(QProgressBar* progress);
