@@ -22,8 +22,8 @@ namespace {
 using Form = BathReportForm;
 const QStringList kOk = {QStringLiteral("확인")};
 constexpr int kTitleHeight = ReportScreenCommon::kTitleHeight;
-constexpr int kHeaderHeight = 70;
-constexpr int kTabHeight = 40;
+constexpr int kHeaderHeight = ReportScreenCommon::kHeaderHeight;
+constexpr int kTabHeight = ReportScreenCommon::kTabHeight;
 constexpr int kDoneHeight = 54;
 const char* const kButtonNames[] = {"RB_NC1", "RB_NC2", "RB_NC3", "RB_C1",
                                     "RB_C2",  "RB_W1",  "RB_W2",  "RB_W3"};
@@ -36,14 +36,6 @@ const char* const kTabNames[] = {"TabService1", "TabService2", "TabRemark"};
 const char* const kTabTitles[] = {"이동서비스", "상태확인", "특이사항"};
 const char* const kLineNames[] = {"LineService1", "LineService2", "LineRemark"};
 const char* const kContentNames[] = {"ServiceView", "StatusView", "RemarkView"};
-
-QLabel* caption(QWidget* parent, const QString& text, const QRect& rect)
-{
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(rect);
-    label->setFont(ui::systemFont(15));
-    return label;
-}
 
 } // namespace
 
@@ -68,44 +60,18 @@ void QVTReportVisitForGivingBathViewController::viewDidLoad()
         m_common.makeTitleBar(width, QStringLiteral("방문목욕 서비스 기록"), QStringLiteral("TagCancel"));
     connect(m_buttonCancel, &QPushButton::clicked, this, [this] { tagCancelAction(); });
 
-    // Header: recipient, minutes left, start and end.
-    auto* header = new QWidget(root);
-    header->setGeometry(0, kTitleHeight, width, kHeaderHeight);
-    const auto headerLabel = [header](const char* name, const QString& text, const QRect& rect) {
-        QLabel* label = caption(header, text, rect);
-        label->setObjectName(QLatin1String(name));
-        return label;
-    };
-    headerLabel("LabelUserName", info.reciverName(), QRect(10, 4, width / 2 - 10, 22));
-    caption(header, QStringLiteral("남은 시간(분)"), QRect(width / 2, 4, 100, 22));
-    m_labelLeftTime = headerLabel("LabelLeftTime", info.time_total(), QRect(width / 2 + 100, 4, 60, 22));
-    headerLabel("LabelStartDate", info.time_start_Date(), QRect(10, 28, 110, 20));
-    headerLabel("LabelStartTime", info.time_start_Time(), QRect(120, 28, 80, 20));
-    headerLabel("LabelEndDate", info.time_end_Date(), QRect(10, 48, 110, 20));
-    headerLabel("LabelEndTime", info.time_end_Time(), QRect(120, 48, 80, 20));
-    m_progress = new QProgressBar(root);
-    m_progress->setObjectName(QStringLiteral("TimeprogressBar"));
-    m_progress->setRange(0, 600);
-    m_progress->setTextVisible(false);
-    // A 10-point bar scaled vertically by the screen's height.
+    // Header: recipient, minutes left, start and end, over the report time's bar scaled vertically by
+    // the screen's height.
     const int progressHeight = qMax(1, qRound(10 * Form::progressScale(screen.height())));
-    m_progress->setGeometry(0, kTitleHeight + kHeaderHeight - progressHeight, width, progressHeight);
+    const ReportScreenCommon::Header header =
+        m_common.makeHeader(width, info, info.time_total(), progressHeight);
+    m_labelLeftTime = header.labelLeftTime;
+    m_progress = header.progress;
 
     // Tabs.
     const int tabTop = kTitleHeight + kHeaderHeight;
-    const int tabWidth = width / Form::kTabCount;
-    for (int i = 0; i < Form::kTabCount; ++i) {
-        auto* tab = new QPushButton(QString::fromUtf8(kTabTitles[i]), root);
-        tab->setObjectName(QLatin1String(kTabNames[i]));
-        tab->setFlat(true);
-        tab->setGeometry(i * tabWidth, tabTop, tabWidth, kTabHeight - 3);
-        connect(tab, &QPushButton::clicked, this, [this, i] { tabAction(i); });
-        m_tabButtons[i] = tab;
-        auto* line = new ui::View(root);
-        line->setObjectName(QLatin1String(kLineNames[i]));
-        line->setGeometry(i * tabWidth, tabTop + kTabHeight - 3, tabWidth, 3);
-        m_lines[i] = line;
-    }
+    m_common.makeTabs(width, kTabTitles, kTabNames, kLineNames, m_tabButtons, m_lines,
+                      [this](int i) { tabAction(i); });
 
     // MainView and the content views, added so that tab 0 lies on top.
     const QRect mainRect(0, tabTop + kTabHeight, width, screen.height() - tabTop - kTabHeight - kDoneHeight);

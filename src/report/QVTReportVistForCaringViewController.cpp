@@ -22,8 +22,8 @@ namespace {
 using Form = CareReportForm;
 const QStringList kOk = {QStringLiteral("확인")};
 constexpr int kTitleHeight = ReportScreenCommon::kTitleHeight;
-constexpr int kHeaderHeight = 70;
-constexpr int kTabHeight = 40;
+constexpr int kHeaderHeight = ReportScreenCommon::kHeaderHeight;
+constexpr int kTabHeight = ReportScreenCommon::kTabHeight;
 constexpr int kDoneHeight = 54;
 const char* const kFieldProperty = "reportField";
 
@@ -76,44 +76,18 @@ void QVTReportVistForCaringViewController::viewDidLoad()
         m_common.makeTitleBar(width, QStringLiteral("방문요양 서비스 기록"), QStringLiteral("TagCancel"));
     connect(m_buttonCancel, &QPushButton::clicked, this, [this] { tagCancelAction(); });
 
-    // Header: recipient, minutes left, start and end.
-    auto* header = new QWidget(root);
-    header->setGeometry(0, kTitleHeight, width, kHeaderHeight);
-    const auto headerLabel = [header](const char* name, const QString& text, const QRect& rect) {
-        QLabel* label = caption(header, text, rect);
-        label->setObjectName(QLatin1String(name));
-        return label;
-    };
-    headerLabel("LabelUserName", info.reciverName(), QRect(10, 4, width / 2 - 10, 22));
-    caption(header, QStringLiteral("남은 시간(분)"), QRect(width / 2, 4, 100, 22));
-    m_labelLeftTime = headerLabel("LabelLeftTime", m_form.leftTimeText(), QRect(width / 2 + 100, 4, 60, 22));
-    headerLabel("LabelStartDate", info.time_start_Date(), QRect(10, 28, 110, 20));
-    headerLabel("LabelStartTime", info.time_start_Time(), QRect(120, 28, 80, 20));
-    headerLabel("LabelEndDate", info.time_end_Date(), QRect(10, 48, 110, 20));
-    headerLabel("LabelEndTime", info.time_end_Time(), QRect(120, 48, 80, 20));
-    m_progress = new QProgressBar(root);
-    m_progress->setObjectName(QStringLiteral("TimeprogressBar"));
-    m_progress->setRange(0, 600);
-    m_progress->setTextVisible(false);
-    // A 10-point bar scaled vertically by the screen's height.
+    // Header: recipient, minutes left, start and end, over the report time's bar scaled vertically by
+    // the screen's height.
     const int progressHeight = qMax(1, qRound(10 * Form::progressScale(screen.height())));
-    m_progress->setGeometry(0, kTitleHeight + kHeaderHeight - progressHeight, width, progressHeight);
+    const ReportScreenCommon::Header header =
+        m_common.makeHeader(width, info, m_form.leftTimeText(), progressHeight);
+    m_labelLeftTime = header.labelLeftTime;
+    m_progress = header.progress;
 
     // Tabs.
     const int tabTop = kTitleHeight + kHeaderHeight;
-    const int tabWidth = width / Form::kTabCount;
-    for (int i = 0; i < Form::kTabCount; ++i) {
-        auto* tab = new QPushButton(QString::fromUtf8(kTabTitles[i]), root);
-        tab->setObjectName(QLatin1String(kTabNames[i]));
-        tab->setFlat(true);
-        tab->setGeometry(i * tabWidth, tabTop, tabWidth, kTabHeight - 3);
-        connect(tab, &QPushButton::clicked, this, [this, i] { tabAction(i); });
-        m_tabButtons[i] = tab;
-        auto* line = new ui::View(root);
-        line->setObjectName(QLatin1String(kLineNames[i]));
-        line->setGeometry(i * tabWidth, tabTop + kTabHeight - 3, tabWidth, 3);
-        m_lines[i] = line;
-    }
+    m_common.makeTabs(width, kTabTitles, kTabNames, kLineNames, m_tabButtons, m_lines,
+                      [this](int i) { tabAction(i); });
 
     // MainView and the content views, added so that tab 0 lies on top.
     const QRect mainRect(0, tabTop + kTabHeight, width, screen.height() - tabTop - kTabHeight - kDoneHeight);

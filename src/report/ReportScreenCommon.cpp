@@ -42,6 +42,61 @@ QPushButton* ReportScreenCommon::makeTitleBar(int width, const QString& text, co
     return cancel;
 }
 
+ReportScreenCommon::Header ReportScreenCommon::makeHeader(int width, const QVTBeaconProcess_End& info,
+                                                          const QString& leftTime, int progressHeight)
+{
+    QWidget* root = m_screen->view();
+    auto* header = new QWidget(root);
+    header->setGeometry(0, kTitleHeight, width, kHeaderHeight);
+    const auto caption = [header](const QString& text, const QRect& rect) {
+        auto* label = new QLabel(text, header);
+        label->setGeometry(rect);
+        label->setFont(ui::systemFont(15));
+        return label;
+    };
+    const auto headerLabel = [&caption](const char* name, const QString& text, const QRect& rect) {
+        QLabel* label = caption(text, rect);
+        label->setObjectName(QLatin1String(name));
+        return label;
+    };
+    headerLabel("LabelUserName", info.reciverName(), QRect(10, 4, width / 2 - 10, 22));
+    caption(QStringLiteral("남은 시간(분)"), QRect(width / 2, 4, 100, 22));
+    QLabel* labelLeftTime = headerLabel("LabelLeftTime", leftTime, QRect(width / 2 + 100, 4, 60, 22));
+    headerLabel("LabelStartDate", info.time_start_Date(), QRect(10, 28, 110, 20));
+    headerLabel("LabelStartTime", info.time_start_Time(), QRect(120, 28, 80, 20));
+    headerLabel("LabelEndDate", info.time_end_Date(), QRect(10, 48, 110, 20));
+    headerLabel("LabelEndTime", info.time_end_Time(), QRect(120, 48, 80, 20));
+    auto* progress = new QProgressBar(root);
+    progress->setObjectName(QStringLiteral("TimeprogressBar"));
+    progress->setRange(0, 600);
+    progress->setTextVisible(false);
+    progress->setGeometry(0, kTitleHeight + kHeaderHeight - progressHeight, width, progressHeight);
+    return {labelLeftTime, progress};
+}
+
+void ReportScreenCommon::makeTabs(int width, std::span<const char* const> titles,
+                                  std::span<const char* const> names, std::span<const char* const> lineNames,
+                                  std::span<QPointer<QPushButton>> buttons,
+                                  std::span<QPointer<QWidget>> lines, const std::function<void(int)>& onTab)
+{
+    QWidget* root = m_screen->view();
+    const int tabTop = kTitleHeight + kHeaderHeight;
+    const int count = int(buttons.size());
+    const int tabWidth = width / count;
+    for (int i = 0; i < count; ++i) {
+        auto* tab = new QPushButton(QString::fromUtf8(titles[std::size_t(i)]), root);
+        tab->setObjectName(QLatin1String(names[std::size_t(i)]));
+        tab->setFlat(true);
+        tab->setGeometry(i * tabWidth, tabTop, tabWidth, kTabHeight - 3);
+        QObject::connect(tab, &QPushButton::clicked, m_screen, [onTab, i] { onTab(i); });
+        buttons[std::size_t(i)] = tab;
+        auto* line = new ui::View(root);
+        line->setObjectName(QLatin1String(lineNames[std::size_t(i)]));
+        line->setGeometry(i * tabWidth, tabTop + kTabHeight - 3, tabWidth, 3);
+        lines[std::size_t(i)] = line;
+    }
+}
+
 void ReportScreenCommon::startReportTime(QProgressBar* progress)
 {
     m_progress = progress;

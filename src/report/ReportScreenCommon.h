@@ -8,6 +8,7 @@
 #include "report/CareReportForm.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPoint>
 #include <QPointer>
@@ -32,12 +33,31 @@ public:
     static inline const QString kTimeOutText = QStringLiteral("입력시간이 초과되었습니다.");
 
     static constexpr int kTitleHeight = 50;
+    static constexpr int kHeaderHeight = 70;
+    static constexpr int kTabHeight = 40;
+
+    struct Header
+    {
+        QLabel* labelLeftTime;
+        QProgressBar* progress;
+    };
 
     explicit ReportScreenCommon(QVTBaseViewController* screen) : m_screen(screen) {}
 
     // Builds the title bar (kTitleHeight high, width wide) across the top of the screen's view:
     // title as the screen's title label (lbTitle) and a "취소" button named cancelName, returned.
     QPushButton* makeTitleBar(int width, const QString& title, const QString& cancelName);
+
+    // Builds a tabbed screen's header under the title bar (kHeaderHeight high, width wide): the
+    // recipient, "남은 시간(분)" with leftTime (LabelLeftTime), start and end, and the report time's
+    // bar (TimeprogressBar, progressHeight high) along the header's bottom.
+    Header makeHeader(int width, const QVTBeaconProcess_End& info, const QString& leftTime,
+                      int progressHeight);
+    // Builds the row of tabs under the header: buttons with titles and names, each with its line
+    // (lineNames) below; pressing tab i calls onTab(i).
+    void makeTabs(int width, std::span<const char* const> titles, std::span<const char* const> names,
+                  std::span<const char* const> lineNames, std::span<QPointer<QPushButton>> buttons,
+                  std::span<QPointer<QWidget>> lines, const std::function<void(int)>& onTab);
 
     // Starts the report time, resets progress and follows the tics from now on.
     void startReportTime(QProgressBar* progress);
