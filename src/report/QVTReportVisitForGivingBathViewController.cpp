@@ -24,7 +24,7 @@ const QStringList kOk = {QStringLiteral("확인")};
 constexpr int kTitleHeight = ReportScreenCommon::kTitleHeight;
 constexpr int kHeaderHeight = ReportScreenCommon::kHeaderHeight;
 constexpr int kTabHeight = ReportScreenCommon::kTabHeight;
-constexpr int kDoneHeight = 54;
+constexpr int kDoneHeight = ReportScreenCommon::kBottomHeight;
 const char* const kButtonNames[] = {"RB_NC1", "RB_NC2", "RB_NC3", "RB_C1",
                                     "RB_C2",  "RB_W1",  "RB_W2",  "RB_W3"};
 const char* const kButtonCaptions[] = {"도보",       "대중교통", "기타", "차량(이동)",
@@ -128,11 +128,8 @@ void QVTReportVisitForGivingBathViewController::viewDidLoad()
     connect(m_remark, &QPlainTextEdit::textChanged, this, [this] { remarkEdited(); });
 
     // Done.
-    m_buttonDone = new QPushButton(Form::doneCaption(0), root);
-    m_buttonDone->setObjectName(QStringLiteral("ButtonDone"));
-    m_buttonDone->setGeometry(10, screen.height() - kDoneHeight + 6, width - 20, kDoneHeight - 12);
-    m_buttonDone->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; border-radius: 5px; background: #8e120e }"));
+    m_buttonDone =
+        m_common.makeBottomButton(width, screen.height(), Form::doneCaption(0), QStringLiteral("ButtonDone"));
     connect(m_buttonDone, &QPushButton::clicked, this, [this] { reportDoneAction(); });
 
     root->installEventFilter(this);
@@ -143,10 +140,7 @@ void QVTReportVisitForGivingBathViewController::viewDidLoad()
 
 QWidget* QVTReportVisitForGivingBathViewController::frontContentView() const
 {
-    if (!m_mainView)
-        return nullptr;
-    const QList<QWidget*> children = m_mainView->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    return children.isEmpty() ? nullptr : children.last();
+    return ReportScreenCommon::frontContentView(m_mainView);
 }
 
 void QVTReportVisitForGivingBathViewController::showTab(int tab, const std::optional<QString>& word)

@@ -19,7 +19,7 @@ namespace {
 const QStringList kOk = {QStringLiteral("확인")};
 constexpr int kTitleHeight = ReportScreenCommon::kTitleHeight;
 constexpr int kTopHeight = 90;
-constexpr int kSendHeight = 54;
+constexpr int kSendHeight = ReportScreenCommon::kBottomHeight;
 } // namespace
 
 QVTReportVisitViewController::QVTReportVisitViewController(int serviceType, QObject* parent)
@@ -78,11 +78,8 @@ void QVTReportVisitViewController::viewDidLoad()
     });
     m_scrollView->setWidget(content);
 
-    m_buttonSend = new QPushButton(QStringLiteral("작성완료"), root);
-    m_buttonSend->setObjectName(QStringLiteral("btnSendReport"));
-    m_buttonSend->setGeometry(10, screen.height() - kSendHeight + 6, width - 20, kSendHeight - 12);
-    m_buttonSend->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; border-radius: 5px; background: #8e120e }"));
+    m_buttonSend = m_common.makeBottomButton(width, screen.height(), QStringLiteral("작성완료"),
+                                             QStringLiteral("btnSendReport"));
     connect(m_buttonSend, &QPushButton::clicked, this, [this] { sendReportButtonAction(); });
 
     m_common.startReportTime(m_progress);

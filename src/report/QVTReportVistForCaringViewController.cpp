@@ -24,7 +24,7 @@ const QStringList kOk = {QStringLiteral("확인")};
 constexpr int kTitleHeight = ReportScreenCommon::kTitleHeight;
 constexpr int kHeaderHeight = ReportScreenCommon::kHeaderHeight;
 constexpr int kTabHeight = ReportScreenCommon::kTabHeight;
-constexpr int kDoneHeight = 54;
+constexpr int kDoneHeight = ReportScreenCommon::kBottomHeight;
 const char* const kFieldProperty = "reportField";
 
 const char* const kFieldNames[] = {"TF_1_Body",          "TF_2_Recognition", "TF_3_Daily", "TF_4_Home",
@@ -165,11 +165,8 @@ void QVTReportVistForCaringViewController::viewDidLoad()
     connect(m_remark, &QPlainTextEdit::textChanged, this, [this] { remarkEdited(); });
 
     // Done.
-    m_buttonDone = new QPushButton(Form::doneCaption(0), root);
-    m_buttonDone->setObjectName(QStringLiteral("ButtonDone"));
-    m_buttonDone->setGeometry(10, screen.height() - kDoneHeight + 6, width - 20, kDoneHeight - 12);
-    m_buttonDone->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; border-radius: 5px; background: #8e120e }"));
+    m_buttonDone =
+        m_common.makeBottomButton(width, screen.height(), Form::doneCaption(0), QStringLiteral("ButtonDone"));
     connect(m_buttonDone, &QPushButton::clicked, this, [this] { reportDoneAction(); });
 
     root->installEventFilter(this);
@@ -180,10 +177,7 @@ void QVTReportVistForCaringViewController::viewDidLoad()
 
 QWidget* QVTReportVistForCaringViewController::frontContentView() const
 {
-    if (!m_mainView)
-        return nullptr;
-    const QList<QWidget*> children = m_mainView->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    return children.isEmpty() ? nullptr : children.last();
+    return ReportScreenCommon::frontContentView(m_mainView);
 }
 
 void QVTReportVistForCaringViewController::showTab(int tab, const std::optional<QString>& word)

@@ -97,6 +97,25 @@ void ReportScreenCommon::makeTabs(int width, std::span<const char* const> titles
     }
 }
 
+QPushButton* ReportScreenCommon::makeBottomButton(int width, int screenHeight, const QString& text,
+                                                  const QString& name)
+{
+    auto* button = new QPushButton(text, m_screen->view());
+    button->setObjectName(name);
+    button->setGeometry(10, screenHeight - kBottomHeight + 6, width - 20, kBottomHeight - 12);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; border-radius: 5px; background: #8e120e }"));
+    return button;
+}
+
+QWidget* ReportScreenCommon::frontContentView(const QWidget* mainView)
+{
+    if (!mainView)
+        return nullptr;
+    const QList<QWidget*> children = mainView->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    return children.isEmpty() ? nullptr : children.last();
+}
+
 void ReportScreenCommon::startReportTime(QProgressBar* progress)
 {
     m_progress = progress;

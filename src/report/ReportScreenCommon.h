@@ -35,6 +35,7 @@ public:
     static constexpr int kTitleHeight = 50;
     static constexpr int kHeaderHeight = 70;
     static constexpr int kTabHeight = 40;
+    static constexpr int kBottomHeight = 54;
 
     struct Header
     {
@@ -58,6 +59,12 @@ public:
     void makeTabs(int width, std::span<const char* const> titles, std::span<const char* const> names,
                   std::span<const char* const> lineNames, std::span<QPointer<QPushButton>> buttons,
                   std::span<QPointer<QWidget>> lines, const std::function<void(int)>& onTab);
+
+    // Builds the wide button (named name, showing text) along the bottom kBottomHeight of a screen
+    // width wide and screenHeight high.
+    QPushButton* makeBottomButton(int width, int screenHeight, const QString& text, const QString& name);
+    // The content view lying on top in mainView, or null.
+    static QWidget* frontContentView(const QWidget* mainView);
 
     // Starts the report time, resets progress and follows the tics from now on.
     void startReportTime(QProgressBar* progress);
