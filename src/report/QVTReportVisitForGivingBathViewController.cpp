@@ -109,9 +109,7 @@ void QVTReportVisitForGivingBathViewController::viewDidLoad()
     connect(m_carNumber, &QLineEdit::returnPressed, m_carNumber, [this] { m_carNumber->clearFocus(); });
     // Switches on tab 1, their 51 x 31 indicators scaled by the screen's height.
     const double scale = Form::switchScale(screen.height());
-    const QString indicator = QStringLiteral("QCheckBox::indicator { width: %1px; height: %2px }")
-                                  .arg(qRound(51 * scale))
-                                  .arg(qRound(31 * scale));
+    const QString indicator = ReportScreenCommon::switchIndicatorStyle(scale);
     for (int s = 0; s < Form::kSwitches; ++s) {
         auto* box = new QCheckBox(QString::fromUtf8(kSwitchCaptions[s]), m_contents.at(1));
         box->setStyleSheet(indicator);
@@ -122,9 +120,7 @@ void QVTReportVisitForGivingBathViewController::viewDidLoad()
         m_switchViews[s] = box;
     }
     // The remark on the last tab.
-    m_remark = new QPlainTextEdit(m_contents.at(2));
-    m_remark->setObjectName(QStringLiteral("TV_Remark"));
-    m_remark->setGeometry(16, 16, width - 32, 160);
+    m_remark = ReportScreenCommon::makeRemark(m_contents.at(2), width);
     connect(m_remark, &QPlainTextEdit::textChanged, this, [this] { remarkEdited(); });
 
     // Done.

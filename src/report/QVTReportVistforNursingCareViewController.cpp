@@ -117,9 +117,7 @@ void QVTReportVistforNursingCareViewController::viewDidLoad()
     // Switches: S_H1..S_H4 on tab 0 below the fields, S_N1..S_N8 on tab 1 below the minutes; their 51 x 31
     // indicators scaled by the screen's height.
     const double scale = Form::switchScale(screen.height());
-    const QString indicator = QStringLiteral("QCheckBox::indicator { width: %1px; height: %2px }")
-                                  .arg(qRound(51 * scale))
-                                  .arg(qRound(31 * scale));
+    const QString indicator = ReportScreenCommon::switchIndicatorStyle(scale);
     for (int s = 0; s < Form::kSwitches; ++s) {
         const bool health = s >= Form::S_H1;
         const int slot = health ? s - Form::S_H1 : s;
@@ -133,9 +131,7 @@ void QVTReportVistforNursingCareViewController::viewDidLoad()
         m_switchViews[s] = box;
     }
     // The remark on the last tab.
-    m_remark = new QPlainTextEdit(m_contents.at(2));
-    m_remark->setObjectName(QStringLiteral("TV_Remark"));
-    m_remark->setGeometry(16, 16, width - 32, 160);
+    m_remark = ReportScreenCommon::makeRemark(m_contents.at(2), width);
     connect(m_remark, &QPlainTextEdit::textChanged, this, [this] { remarkEdited(); });
 
     // Done.

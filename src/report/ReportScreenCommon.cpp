@@ -108,6 +108,21 @@ QPushButton* ReportScreenCommon::makeBottomButton(int width, int screenHeight, c
     return button;
 }
 
+QString ReportScreenCommon::switchIndicatorStyle(double scale)
+{
+    return QStringLiteral("QCheckBox::indicator { width: %1px; height: %2px }")
+        .arg(qRound(51 * scale))
+        .arg(qRound(31 * scale));
+}
+
+QPlainTextEdit* ReportScreenCommon::makeRemark(QWidget* parent, int width)
+{
+    auto* remark = new QPlainTextEdit(parent);
+    remark->setObjectName(QStringLiteral("TV_Remark"));
+    remark->setGeometry(16, 16, width - 32, 160);
+    return remark;
+}
+
 QWidget* ReportScreenCommon::frontContentView(const QWidget* mainView)
 {
     if (!mainView)

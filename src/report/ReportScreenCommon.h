@@ -63,6 +63,10 @@ public:
     // Builds the wide button (named name, showing text) along the bottom kBottomHeight of a screen
     // width wide and screenHeight high.
     QPushButton* makeBottomButton(int width, int screenHeight, const QString& text, const QString& name);
+    // The style of the switches' 51 x 31 indicators scaled by scale.
+    static QString switchIndicatorStyle(double scale);
+    // Builds the remark (TV_Remark) on parent, a tab's content width wide.
+    static QPlainTextEdit* makeRemark(QWidget* parent, int width);
     // The content view lying on top in mainView, or null.
     static QWidget* frontContentView(const QWidget* mainView);
 
