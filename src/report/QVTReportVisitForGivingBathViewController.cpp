@@ -21,12 +21,10 @@ namespace {
 
 using Form = BathReportForm;
 const QStringList kOk = {QStringLiteral("확인")};
-const QColor kActive(239, 64, 49);
-constexpr int kTitleHeight = 50;
-constexpr int kHeaderHeight = 70;
-constexpr int kTabHeight = 40;
-constexpr int kDoneHeight = 54;
-constexpr int kSwipeDistance = 60;
+constexpr int kTitleHeight = ReportScreenCommon::kTitleHeight;
+constexpr int kHeaderHeight = ReportScreenCommon::kHeaderHeight;
+constexpr int kTabHeight = ReportScreenCommon::kTabHeight;
+constexpr int kDoneHeight = ReportScreenCommon::kBottomHeight;
 const char* const kButtonNames[] = {"RB_NC1", "RB_NC2", "RB_NC3", "RB_C1",
                                     "RB_C2",  "RB_W1",  "RB_W2",  "RB_W3"};
 const char* const kButtonCaptions[] = {"도보",       "대중교통", "기타", "차량(이동)",
@@ -39,19 +37,11 @@ const char* const kTabTitles[] = {"이동서비스", "상태확인", "특이사�
 const char* const kLineNames[] = {"LineService1", "LineService2", "LineRemark"};
 const char* const kContentNames[] = {"ServiceView", "StatusView", "RemarkView"};
 
-QLabel* caption(QWidget* parent, const QString& text, const QRect& rect)
-{
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(rect);
-    label->setFont(ui::systemFont(15));
-    return label;
-}
-
 } // namespace
 
 QVTReportVisitForGivingBathViewController::QVTReportVisitForGivingBathViewController(int serviceType,
                                                                                      QObject* parent)
-    : QVTBaseViewController(parent), m_serviceType(serviceType)
+    : QVTBaseViewController(parent), m_serviceType(serviceType), m_common(this)
 {
 }
 
@@ -66,59 +56,22 @@ void QVTReportVisitForGivingBathViewController::viewDidLoad()
     const QVTBeaconProcess_End& info = m_form.processInfo();
 
     // Title bar with the cancel button.
-    auto* titleBar = new ui::View(root);
-    titleBar->setBackgroundColor(QColor(142, 18, 14));
-    titleBar->setGeometry(0, 0, width, kTitleHeight);
-    auto* title = new QLabel(QStringLiteral("방문목욕 서비스 기록"), titleBar);
-    title->setObjectName(QStringLiteral("lbTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setFont(ui::boldSystemFont(18));
-    title->setStyleSheet(QStringLiteral("color: white"));
-    title->setGeometry(0, 0, width, kTitleHeight);
-    setLbTitle(title);
-    m_buttonCancel = new QPushButton(QStringLiteral("취소"), titleBar);
-    m_buttonCancel->setObjectName(QStringLiteral("TagCancel"));
-    m_buttonCancel->setGeometry(width - 70, 8, 62, kTitleHeight - 16);
+    m_buttonCancel =
+        m_common.makeTitleBar(width, QStringLiteral("방문목욕 서비스 기록"), QStringLiteral("TagCancel"));
     connect(m_buttonCancel, &QPushButton::clicked, this, [this] { tagCancelAction(); });
 
-    // Header: recipient, minutes left, start and end.
-    auto* header = new QWidget(root);
-    header->setGeometry(0, kTitleHeight, width, kHeaderHeight);
-    const auto headerLabel = [header](const char* name, const QString& text, const QRect& rect) {
-        QLabel* label = caption(header, text, rect);
-        label->setObjectName(QLatin1String(name));
-        return label;
-    };
-    headerLabel("LabelUserName", info.reciverName(), QRect(10, 4, width / 2 - 10, 22));
-    caption(header, QStringLiteral("남은 시간(분)"), QRect(width / 2, 4, 100, 22));
-    m_labelLeftTime = headerLabel("LabelLeftTime", info.time_total(), QRect(width / 2 + 100, 4, 60, 22));
-    headerLabel("LabelStartDate", info.time_start_Date(), QRect(10, 28, 110, 20));
-    headerLabel("LabelStartTime", info.time_start_Time(), QRect(120, 28, 80, 20));
-    headerLabel("LabelEndDate", info.time_end_Date(), QRect(10, 48, 110, 20));
-    headerLabel("LabelEndTime", info.time_end_Time(), QRect(120, 48, 80, 20));
-    m_progress = new QProgressBar(root);
-    m_progress->setObjectName(QStringLiteral("TimeprogressBar"));
-    m_progress->setRange(0, 600);
-    m_progress->setTextVisible(false);
-    // A 10-point bar scaled vertically by the screen's height.
+    // Header: recipient, minutes left, start and end, over the report time's bar scaled vertically by
+    // the screen's height.
     const int progressHeight = qMax(1, qRound(10 * Form::progressScale(screen.height())));
-    m_progress->setGeometry(0, kTitleHeight + kHeaderHeight - progressHeight, width, progressHeight);
+    const ReportScreenCommon::Header header =
+        m_common.makeHeader(width, info, info.time_total(), progressHeight);
+    m_labelLeftTime = header.labelLeftTime;
+    m_progress = header.progress;
 
     // Tabs.
     const int tabTop = kTitleHeight + kHeaderHeight;
-    const int tabWidth = width / Form::kTabCount;
-    for (int i = 0; i < Form::kTabCount; ++i) {
-        auto* tab = new QPushButton(QString::fromUtf8(kTabTitles[i]), root);
-        tab->setObjectName(QLatin1String(kTabNames[i]));
-        tab->setFlat(true);
-        tab->setGeometry(i * tabWidth, tabTop, tabWidth, kTabHeight - 3);
-        connect(tab, &QPushButton::clicked, this, [this, i] { tabAction(i); });
-        m_tabButtons[i] = tab;
-        auto* line = new ui::View(root);
-        line->setObjectName(QLatin1String(kLineNames[i]));
-        line->setGeometry(i * tabWidth, tabTop + kTabHeight - 3, tabWidth, 3);
-        m_lines[i] = line;
-    }
+    m_common.makeTabs(width, kTabTitles, kTabNames, kLineNames, m_tabButtons, m_lines,
+                      [this](int i) { tabAction(i); });
 
     // MainView and the content views, added so that tab 0 lies on top.
     const QRect mainRect(0, tabTop + kTabHeight, width, screen.height() - tabTop - kTabHeight - kDoneHeight);
@@ -156,9 +109,7 @@ void QVTReportVisitForGivingBathViewController::viewDidLoad()
     connect(m_carNumber, &QLineEdit::returnPressed, m_carNumber, [this] { m_carNumber->clearFocus(); });
     // Switches on tab 1, their 51 x 31 indicators scaled by the screen's height.
     const double scale = Form::switchScale(screen.height());
-    const QString indicator = QStringLiteral("QCheckBox::indicator { width: %1px; height: %2px }")
-                                  .arg(qRound(51 * scale))
-                                  .arg(qRound(31 * scale));
+    const QString indicator = ReportScreenCommon::switchIndicatorStyle(scale);
     for (int s = 0; s < Form::kSwitches; ++s) {
         auto* box = new QCheckBox(QString::fromUtf8(kSwitchCaptions[s]), m_contents.at(1));
         box->setStyleSheet(indicator);
@@ -169,59 +120,34 @@ void QVTReportVisitForGivingBathViewController::viewDidLoad()
         m_switchViews[s] = box;
     }
     // The remark on the last tab.
-    m_remark = new QPlainTextEdit(m_contents.at(2));
-    m_remark->setObjectName(QStringLiteral("TV_Remark"));
-    m_remark->setGeometry(16, 16, width - 32, 160);
+    m_remark = ReportScreenCommon::makeRemark(m_contents.at(2), width);
     connect(m_remark, &QPlainTextEdit::textChanged, this, [this] { remarkEdited(); });
 
     // Done.
-    m_buttonDone = new QPushButton(Form::doneCaption(0), root);
-    m_buttonDone->setObjectName(QStringLiteral("ButtonDone"));
-    m_buttonDone->setGeometry(10, screen.height() - kDoneHeight + 6, width - 20, kDoneHeight - 12);
-    m_buttonDone->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; border-radius: 5px; background: #8e120e }"));
+    m_buttonDone =
+        m_common.makeBottomButton(width, screen.height(), Form::doneCaption(0), QStringLiteral("ButtonDone"));
     connect(m_buttonDone, &QPushButton::clicked, this, [this] { reportDoneAction(); });
 
     root->installEventFilter(this);
     showTab(0, std::nullopt);
 
-    if (AppDelegateInterface* delegate = appDelegate())
-        delegate->startReportTimer();
-    m_progress->setValue(0);
-    ui::Services::notifications().addObserver(AppTimers::kReportTimeTic, this,
-                                              [this](const QVariantMap&) { reportTimeTic(); });
+    m_common.startReportTime(m_progress);
 }
 
 QWidget* QVTReportVisitForGivingBathViewController::frontContentView() const
 {
-    if (!m_mainView)
-        return nullptr;
-    const QList<QWidget*> children = m_mainView->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    return children.isEmpty() ? nullptr : children.last();
+    return ReportScreenCommon::frontContentView(m_mainView);
 }
 
 void QVTReportVisitForGivingBathViewController::showTab(int tab, const std::optional<QString>& word)
 {
-    if (QWidget* content = m_contents.at(tab))
-        content->raise();
-    for (int i = 0; i < Form::kTabCount; ++i) {
-        const bool active = i == tab;
-        m_tabButtons.at(i)->setStyleSheet(
-            QStringLiteral("color: %1").arg(active ? kActive.name() : QStringLiteral("black")));
-        static_cast<ui::View*>(m_lines.at(i).data())
-            ->setBackgroundColor(active ? kActive : QColor(Qt::white));
-    }
-    m_buttonDone->setText(Form::doneCaption(tab));
-    if (word) {
-        if (AppDelegateInterface* delegate = appDelegate())
-            delegate->textToSpeech(*word);
-    }
+    ReportScreenCommon::showTab(tab, m_contents, m_tabButtons, m_lines, m_buttonDone, Form::doneCaption(tab),
+                                word);
 }
 
 void QVTReportVisitForGivingBathViewController::endEditing()
 {
-    if (QWidget* focus = view()->focusWidget())
-        focus->clearFocus();
+    m_common.endEditing();
 }
 
 void QVTReportVisitForGivingBathViewController::tabAction(int tab)
@@ -262,48 +188,18 @@ void QVTReportVisitForGivingBathViewController::carNumberEdited(const QString& t
 bool QVTReportVisitForGivingBathViewController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == view()) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_dragStart = static_cast<QMouseEvent*>(event)->position().toPoint();
-            if (QWidget* focus = view()->focusWidget())
-                focus->clearFocus(); // a touch on the screen ends editing
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            const int dx = static_cast<QMouseEvent*>(event)->position().toPoint().x() - m_dragStart.x();
-            if (qAbs(dx) >= kSwipeDistance)
-                handleSwipe(dx < 0);
-        }
+        if (const std::optional<bool> toLeft = m_common.viewTouch(event))
+            handleSwipe(*toLeft);
     }
     return QVTBaseViewController::eventFilter(watched, event);
 }
 
 void QVTReportVisitForGivingBathViewController::remarkEdited()
 {
-    const QString before = m_form.remark();
-    const QString after = m_remark->toPlainText();
-    qsizetype prefix = 0;
-    while (prefix < before.size() && prefix < after.size() && before.at(prefix) == after.at(prefix))
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
-           before.at(before.size() - 1 - suffix) == after.at(after.size() - 1 - suffix))
-        ++suffix;
-    const int length = int(before.size() - prefix - suffix);
-    const QString inserted = after.mid(prefix, after.size() - prefix - suffix);
-    const Form::RemarkChange change = m_form.changeRemark(int(prefix), length, inserted);
-    qCDebug(lcReport).noquote() << QStringLiteral("remark change: %1 characters at %2, %3 inserted: %4")
-                                       .arg(length)
-                                       .arg(prefix)
-                                       .arg(inserted.size())
-                                       .arg(change == Form::RemarkChange::Accept ? QStringLiteral("accepted")
-                                                                                 : QStringLiteral("refused"));
-    if (change == Form::RemarkChange::Accept)
-        return;
-    const QSignalBlocker block(m_remark);
-    m_remark->setPlainText(before);
-    QTextCursor cursor = m_remark->textCursor();
-    cursor.setPosition(int(qMin<qsizetype>(prefix, before.size())));
-    m_remark->setTextCursor(cursor);
-    if (change == Form::RemarkChange::EndEditing)
-        m_remark->clearFocus();
+    ReportScreenCommon::remarkEdited(m_remark, m_form.remark(),
+                                     [this](int start, int length, const QString& inserted) {
+                                         return m_form.changeRemark(start, length, inserted);
+                                     });
 }
 
 void QVTReportVisitForGivingBathViewController::reportDoneAction()
@@ -321,56 +217,14 @@ void QVTReportVisitForGivingBathViewController::reportDoneAction()
     const QVTVisitReport_Bath model = m_form.model();
     qCInfo(lcReport).noquote() << QStringLiteral("home-bath report done (remark %1 characters)")
                                       .arg(model.BPARAM_TF_REMARK().value_or(QString()).size());
-    auto* signature =
-        new QVTSignatureViewController(QVTSignatureViewController::QVTSignType_Worker, m_serviceType);
-    signature->setParamDic(
-        {{QVTVisitReport_Bath::dictionaryKey(), QVariant::fromValue(model)},
-         {QVTBeaconProcess_End::dictionaryKey(), QVariant::fromValue(m_form.processInfo())}});
-    if (ui::NavigationController* stack = navigationController())
-        stack->pushViewController(signature, true);
-    else
-        delete signature;
-}
-
-void QVTReportVisitForGivingBathViewController::closeStack()
-{
-    QPointer<ui::NavigationController> stack = navigationController();
-    if (!stack)
-        return;
-    stack->dismiss(true, [] {
-        if (AppDelegateInterface* delegate = appDelegate())
-            delegate->setReportNavigationController(nullptr);
-    });
+    m_common.pushSignature(
+        m_serviceType, {{QVTVisitReport_Bath::dictionaryKey(), QVariant::fromValue(model)},
+                        {QVTBeaconProcess_End::dictionaryKey(), QVariant::fromValue(m_form.processInfo())}});
 }
 
 void QVTReportVisitForGivingBathViewController::tagCancelAction()
 {
-    QPointer<QVTReportVisitForGivingBathViewController> self = this;
-    showAlertWithTitle(kAlertTitle, kCancelQuestion, {QStringLiteral("아니요"), QStringLiteral("예")})
-        ->open([self](int index) {
-            if (!self || index != 1)
-                return;
-            if (AppDelegateInterface* delegate = appDelegate())
-                delegate->stopReportTimer();
-            self->closeStack();
-        });
-}
-
-void QVTReportVisitForGivingBathViewController::reportTimeTic()
-{
-    AppDelegateInterface* delegate = appDelegate();
-    if (!delegate || !m_progress)
-        return;
-    const int count = delegate->reportTimerCnt();
-    m_progress->setValue(qBound(0, count, 600));
-    ui::NavigationController* stack = navigationController();
-    if (count > 0 || !stack || stack->topViewController() != this)
-        return;
-    QPointer<QVTReportVisitForGivingBathViewController> self = this;
-    showAlertWithTitle(kAlertTitle, kTimeOutText, kOk)->open([self](int) {
-        if (self)
-            self->closeStack();
-    });
+    m_common.askCancel();
 }
 
 } // namespace hc

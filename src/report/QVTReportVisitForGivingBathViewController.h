@@ -10,6 +10,7 @@
 // The report time, cancel, swipes and the remark logging (by length only) are as on the
 // home-care screen. Main thread only.
 #include "report/BathReportForm.h"
+#include "report/ReportScreenCommon.h"
 #include "ui/QVTBaseViewController.h"
 
 #include <QCheckBox>
@@ -28,8 +29,8 @@ class QVTReportVisitForGivingBathViewController : public QVTBaseViewController
 {
     Q_OBJECT
 public:
-    static inline const QString kCancelQuestion = QStringLiteral("취소하시겠습니까?");
-    static inline const QString kTimeOutText = QStringLiteral("입력시간이 초과되었습니다.");
+    static inline const QString kCancelQuestion = ReportScreenCommon::kCancelQuestion;
+    static inline const QString kTimeOutText = ReportScreenCommon::kTimeOutText;
 
     explicit QVTReportVisitForGivingBathViewController(int serviceType, QObject* parent = nullptr);
 
@@ -66,11 +67,10 @@ private:
     void press(BathReportForm::Button button);
     void carNumberEdited(const QString& text);
     void remarkEdited();
-    void reportTimeTic();
-    void closeStack();
 
     const int m_serviceType;
     BathReportForm m_form;
+    ReportScreenCommon m_common;
     QPointer<QLineEdit> m_carNumber;
     std::array<QPointer<QPushButton>, 8> m_choiceButtons;
     std::array<QPointer<QCheckBox>, BathReportForm::kSwitches> m_switchViews;
@@ -83,7 +83,6 @@ private:
     QPointer<QLabel> m_labelLeftTime;
     QPointer<QProgressBar> m_progress;
     QPointer<QWidget> m_mainView;
-    QPoint m_dragStart;
 };
 
 } // namespace hc

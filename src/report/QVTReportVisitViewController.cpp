@@ -17,13 +17,13 @@ namespace hc {
 
 namespace {
 const QStringList kOk = {QStringLiteral("확인")};
-constexpr int kTitleHeight = 50;
+constexpr int kTitleHeight = ReportScreenCommon::kTitleHeight;
 constexpr int kTopHeight = 90;
-constexpr int kSendHeight = 54;
+constexpr int kSendHeight = ReportScreenCommon::kBottomHeight;
 } // namespace
 
 QVTReportVisitViewController::QVTReportVisitViewController(int serviceType, QObject* parent)
-    : QVTBaseViewController(parent), m_serviceType(serviceType)
+    : QVTBaseViewController(parent), m_serviceType(serviceType), m_common(this)
 {
 }
 
@@ -35,19 +35,8 @@ void QVTReportVisitViewController::viewDidLoad()
     root->resize(screen.size());
     const int width = screen.width();
 
-    auto* titleBar = new ui::View(root);
-    titleBar->setBackgroundColor(QColor(142, 18, 14));
-    titleBar->setGeometry(0, 0, width, kTitleHeight);
-    auto* title = new QLabel(QStringLiteral("서비스 기록"), titleBar);
-    title->setObjectName(QStringLiteral("lbTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setFont(ui::boldSystemFont(18));
-    title->setStyleSheet(QStringLiteral("color: white"));
-    title->setGeometry(0, 0, width, kTitleHeight);
-    setLbTitle(title);
-    m_buttonCancel = new QPushButton(QStringLiteral("취소"), titleBar);
-    m_buttonCancel->setObjectName(QStringLiteral("btnTagCancel"));
-    m_buttonCancel->setGeometry(width - 70, 8, 62, kTitleHeight - 16);
+    m_buttonCancel =
+        m_common.makeTitleBar(width, QStringLiteral("서비스 기록"), QStringLiteral("btnTagCancel"));
     connect(m_buttonCancel, &QPushButton::clicked, this, [this] { tagCancelButtonAction(); });
 
     // The area above the scrolling part: the visit and the report time.
@@ -89,18 +78,11 @@ void QVTReportVisitViewController::viewDidLoad()
     });
     m_scrollView->setWidget(content);
 
-    m_buttonSend = new QPushButton(QStringLiteral("작성완료"), root);
-    m_buttonSend->setObjectName(QStringLiteral("btnSendReport"));
-    m_buttonSend->setGeometry(10, screen.height() - kSendHeight + 6, width - 20, kSendHeight - 12);
-    m_buttonSend->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; border-radius: 5px; background: #8e120e }"));
+    m_buttonSend = m_common.makeBottomButton(width, screen.height(), QStringLiteral("작성완료"),
+                                             QStringLiteral("btnSendReport"));
     connect(m_buttonSend, &QPushButton::clicked, this, [this] { sendReportButtonAction(); });
 
-    if (AppDelegateInterface* delegate = appDelegate())
-        delegate->startReportTimer();
-    m_progress->setValue(0);
-    ui::Services::notifications().addObserver(AppTimers::kReportTimeTic, this,
-                                              [this](const QVariantMap&) { reportTimeTic(); });
+    m_common.startReportTime(m_progress);
     setScrollViewForVisible(m_scrollView);
 }
 
@@ -121,54 +103,12 @@ void QVTReportVisitViewController::sendReportButtonAction()
         return;
     }
     qCInfo(lcReport) << "combined report done, service type" << m_serviceType;
-    auto* signature =
-        new QVTSignatureViewController(QVTSignatureViewController::QVTSignType_Worker, m_serviceType);
-    signature->setParamDic(m_form.handOver());
-    if (ui::NavigationController* stack = navigationController())
-        stack->pushViewController(signature, true);
-    else
-        delete signature;
-}
-
-void QVTReportVisitViewController::closeStack()
-{
-    QPointer<ui::NavigationController> stack = navigationController();
-    if (!stack)
-        return;
-    stack->dismiss(true, [] {
-        if (AppDelegateInterface* delegate = appDelegate())
-            delegate->setReportNavigationController(nullptr);
-    });
+    m_common.pushSignature(m_serviceType, m_form.handOver());
 }
 
 void QVTReportVisitViewController::tagCancelButtonAction()
 {
-    QPointer<QVTReportVisitViewController> self = this;
-    showAlertWithTitle(kAlertTitle, kCancelQuestion, {QStringLiteral("아니요"), QStringLiteral("예")})
-        ->open([self](int index) {
-            if (!self || index != 1)
-                return;
-            if (AppDelegateInterface* delegate = appDelegate())
-                delegate->stopReportTimer();
-            self->closeStack();
-        });
-}
-
-void QVTReportVisitViewController::reportTimeTic()
-{
-    AppDelegateInterface* delegate = appDelegate();
-    if (!delegate || !m_progress)
-        return;
-    const int count = delegate->reportTimerCnt();
-    m_progress->setValue(qBound(0, count, 600));
-    ui::NavigationController* stack = navigationController();
-    if (count > 0 || !stack || stack->topViewController() != this)
-        return;
-    QPointer<QVTReportVisitViewController> self = this;
-    showAlertWithTitle(kAlertTitle, kTimeOutText, kOk)->open([self](int) {
-        if (self)
-            self->closeStack();
-    });
+    m_common.askCancel();
 }
 
 } // namespace hc

@@ -6,6 +6,7 @@
 // worker's signature screen (900001, this form's service type) with the visit record alone on the
 // same stack. The report time and cancel are as on the home-care screen. Main thread only.
 #include "report/CombinedReportForm.h"
+#include "report/ReportScreenCommon.h"
 #include "ui/QVTBaseViewController.h"
 
 #include <QLabel>
@@ -22,8 +23,8 @@ class QVTReportVisitViewController : public QVTBaseViewController
 {
     Q_OBJECT
 public:
-    static inline const QString kCancelQuestion = QStringLiteral("취소하시겠습니까?");
-    static inline const QString kTimeOutText = QStringLiteral("입력시간이 초과되었습니다.");
+    static inline const QString kCancelQuestion = ReportScreenCommon::kCancelQuestion;
+    static inline const QString kTimeOutText = ReportScreenCommon::kTimeOutText;
 
     explicit QVTReportVisitViewController(int serviceType, QObject* parent = nullptr);
 
@@ -47,11 +48,9 @@ protected:
     void viewWillAppear(bool animated) override;
 
 private:
-    void reportTimeTic();
-    void closeStack();
-
     const int m_serviceType;
     CombinedReportForm m_form;
+    ReportScreenCommon m_common;
     QPointer<ScrollView> m_scrollView;
     QPointer<QLabel> m_serviceInfo;
     QPointer<QLabel> m_serviceTimeInfo;

@@ -21,12 +21,10 @@ namespace {
 
 using Form = CareReportForm;
 const QStringList kOk = {QStringLiteral("확인")};
-const QColor kActive(239, 64, 49);
-constexpr int kTitleHeight = 50;
-constexpr int kHeaderHeight = 70;
-constexpr int kTabHeight = 40;
-constexpr int kDoneHeight = 54;
-constexpr int kSwipeDistance = 60;
+constexpr int kTitleHeight = ReportScreenCommon::kTitleHeight;
+constexpr int kHeaderHeight = ReportScreenCommon::kHeaderHeight;
+constexpr int kTabHeight = ReportScreenCommon::kTabHeight;
+constexpr int kDoneHeight = ReportScreenCommon::kBottomHeight;
 const char* const kFieldProperty = "reportField";
 
 const char* const kFieldNames[] = {"TF_1_Body",          "TF_2_Recognition", "TF_3_Daily", "TF_4_Home",
@@ -54,7 +52,7 @@ QLabel* caption(QWidget* parent, const QString& text, const QRect& rect)
 } // namespace
 
 QVTReportVistForCaringViewController::QVTReportVistForCaringViewController(int serviceType, QObject* parent)
-    : QVTBaseViewController(parent), m_serviceType(serviceType)
+    : QVTBaseViewController(parent), m_serviceType(serviceType), m_common(this)
 {
 }
 
@@ -74,59 +72,22 @@ void QVTReportVistForCaringViewController::viewDidLoad()
     const QVTBeaconProcess_End& info = m_form.processInfo();
 
     // Title bar with the cancel button.
-    auto* titleBar = new ui::View(root);
-    titleBar->setBackgroundColor(QColor(142, 18, 14));
-    titleBar->setGeometry(0, 0, width, kTitleHeight);
-    auto* title = new QLabel(QStringLiteral("방문요양 서비스 기록"), titleBar);
-    title->setObjectName(QStringLiteral("lbTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setFont(ui::boldSystemFont(18));
-    title->setStyleSheet(QStringLiteral("color: white"));
-    title->setGeometry(0, 0, width, kTitleHeight);
-    setLbTitle(title);
-    m_buttonCancel = new QPushButton(QStringLiteral("취소"), titleBar);
-    m_buttonCancel->setObjectName(QStringLiteral("TagCancel"));
-    m_buttonCancel->setGeometry(width - 70, 8, 62, kTitleHeight - 16);
+    m_buttonCancel =
+        m_common.makeTitleBar(width, QStringLiteral("방문요양 서비스 기록"), QStringLiteral("TagCancel"));
     connect(m_buttonCancel, &QPushButton::clicked, this, [this] { tagCancelAction(); });
 
-    // Header: recipient, minutes left, start and end.
-    auto* header = new QWidget(root);
-    header->setGeometry(0, kTitleHeight, width, kHeaderHeight);
-    const auto headerLabel = [header](const char* name, const QString& text, const QRect& rect) {
-        QLabel* label = caption(header, text, rect);
-        label->setObjectName(QLatin1String(name));
-        return label;
-    };
-    headerLabel("LabelUserName", info.reciverName(), QRect(10, 4, width / 2 - 10, 22));
-    caption(header, QStringLiteral("남은 시간(분)"), QRect(width / 2, 4, 100, 22));
-    m_labelLeftTime = headerLabel("LabelLeftTime", m_form.leftTimeText(), QRect(width / 2 + 100, 4, 60, 22));
-    headerLabel("LabelStartDate", info.time_start_Date(), QRect(10, 28, 110, 20));
-    headerLabel("LabelStartTime", info.time_start_Time(), QRect(120, 28, 80, 20));
-    headerLabel("LabelEndDate", info.time_end_Date(), QRect(10, 48, 110, 20));
-    headerLabel("LabelEndTime", info.time_end_Time(), QRect(120, 48, 80, 20));
-    m_progress = new QProgressBar(root);
-    m_progress->setObjectName(QStringLiteral("TimeprogressBar"));
-    m_progress->setRange(0, 600);
-    m_progress->setTextVisible(false);
-    // A 10-point bar scaled vertically by the screen's height.
+    // Header: recipient, minutes left, start and end, over the report time's bar scaled vertically by
+    // the screen's height.
     const int progressHeight = qMax(1, qRound(10 * Form::progressScale(screen.height())));
-    m_progress->setGeometry(0, kTitleHeight + kHeaderHeight - progressHeight, width, progressHeight);
+    const ReportScreenCommon::Header header =
+        m_common.makeHeader(width, info, m_form.leftTimeText(), progressHeight);
+    m_labelLeftTime = header.labelLeftTime;
+    m_progress = header.progress;
 
     // Tabs.
     const int tabTop = kTitleHeight + kHeaderHeight;
-    const int tabWidth = width / Form::kTabCount;
-    for (int i = 0; i < Form::kTabCount; ++i) {
-        auto* tab = new QPushButton(QString::fromUtf8(kTabTitles[i]), root);
-        tab->setObjectName(QLatin1String(kTabNames[i]));
-        tab->setFlat(true);
-        tab->setGeometry(i * tabWidth, tabTop, tabWidth, kTabHeight - 3);
-        connect(tab, &QPushButton::clicked, this, [this, i] { tabAction(i); });
-        m_tabButtons[i] = tab;
-        auto* line = new ui::View(root);
-        line->setObjectName(QLatin1String(kLineNames[i]));
-        line->setGeometry(i * tabWidth, tabTop + kTabHeight - 3, tabWidth, 3);
-        m_lines[i] = line;
-    }
+    m_common.makeTabs(width, kTabTitles, kTabNames, kLineNames, m_tabButtons, m_lines,
+                      [this](int i) { tabAction(i); });
 
     // MainView and the content views, added so that tab 0 lies on top.
     const QRect mainRect(0, tabTop + kTabHeight, width, screen.height() - tabTop - kTabHeight - kDoneHeight);
@@ -185,9 +146,7 @@ void QVTReportVistForCaringViewController::viewDidLoad()
     }
     // Switches on tab 2, their 51 x 31 indicators scaled by the screen's height.
     const double scale = Form::switchScale(screen.height());
-    const QString indicator = QStringLiteral("QCheckBox::indicator { width: %1px; height: %2px }")
-                                  .arg(qRound(51 * scale))
-                                  .arg(qRound(31 * scale));
+    const QString indicator = ReportScreenCommon::switchIndicatorStyle(scale);
     for (int s = 0; s < Form::kSwitches; ++s) {
         auto* box = new QCheckBox(QString::fromUtf8(kSwitchCaptions[s]), m_contents.at(2));
         box->setStyleSheet(indicator);
@@ -198,78 +157,34 @@ void QVTReportVistForCaringViewController::viewDidLoad()
         m_switchViews[s] = box;
     }
     // The remark on the last tab.
-    m_remark = new QPlainTextEdit(m_contents.at(3));
-    m_remark->setObjectName(QStringLiteral("TV_Remark"));
-    m_remark->setGeometry(16, 16, width - 32, 160);
+    m_remark = ReportScreenCommon::makeRemark(m_contents.at(3), width);
     connect(m_remark, &QPlainTextEdit::textChanged, this, [this] { remarkEdited(); });
 
     // Done.
-    m_buttonDone = new QPushButton(Form::doneCaption(0), root);
-    m_buttonDone->setObjectName(QStringLiteral("ButtonDone"));
-    m_buttonDone->setGeometry(10, screen.height() - kDoneHeight + 6, width - 20, kDoneHeight - 12);
-    m_buttonDone->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; border-radius: 5px; background: #8e120e }"));
+    m_buttonDone =
+        m_common.makeBottomButton(width, screen.height(), Form::doneCaption(0), QStringLiteral("ButtonDone"));
     connect(m_buttonDone, &QPushButton::clicked, this, [this] { reportDoneAction(); });
 
     root->installEventFilter(this);
     showTab(0, std::nullopt);
 
-    if (AppDelegateInterface* delegate = appDelegate())
-        delegate->startReportTimer();
-    m_progress->setValue(0);
-    ui::Services::notifications().addObserver(AppTimers::kReportTimeTic, this,
-                                              [this](const QVariantMap&) { reportTimeTic(); });
+    m_common.startReportTime(m_progress);
 }
 
 QWidget* QVTReportVistForCaringViewController::frontContentView() const
 {
-    if (!m_mainView)
-        return nullptr;
-    const QList<QWidget*> children = m_mainView->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    return children.isEmpty() ? nullptr : children.last();
+    return ReportScreenCommon::frontContentView(m_mainView);
 }
 
 void QVTReportVistForCaringViewController::showTab(int tab, const std::optional<QString>& word)
 {
-    if (QWidget* content = m_contents.at(tab))
-        content->raise();
-    for (int i = 0; i < Form::kTabCount; ++i) {
-        const bool active = i == tab;
-        m_tabButtons.at(i)->setStyleSheet(
-            QStringLiteral("color: %1").arg(active ? kActive.name() : QStringLiteral("black")));
-        static_cast<ui::View*>(m_lines.at(i).data())
-            ->setBackgroundColor(active ? kActive : QColor(Qt::white));
-    }
-    m_buttonDone->setText(Form::doneCaption(tab));
-    if (word) {
-        if (AppDelegateInterface* delegate = appDelegate())
-            delegate->textToSpeech(*word);
-    }
-}
-
-void QVTReportVistForCaringViewController::makeNumberPadBar()
-{
-    if (m_numberPadBar)
-        m_numberPadBar->deleteLater();
-    auto* bar = new ui::View(view());
-    bar->setObjectName(QStringLiteral("numberPadBar"));
-    bar->setBackgroundColor(QColor(247, 247, 247));
-    bar->setGeometry(0, view()->height() - 50, qMax(320, view()->width()), 50);
-    auto* done = new QPushButton(QStringLiteral("확인"), bar);
-    done->setObjectName(QStringLiteral("numberPadDone"));
-    done->setFocusPolicy(Qt::NoFocus); // pressing it must not end the edit by itself
-    done->setFont(ui::boldSystemFont(17));
-    done->setGeometry(bar->width() - 80, 5, 72, 40);
-    connect(done, &QPushButton::clicked, this, [this] { doneWithNumberPad(); });
-    bar->show();
-    bar->raise();
-    m_numberPadBar = bar;
+    ReportScreenCommon::showTab(tab, m_contents, m_tabButtons, m_lines, m_buttonDone, Form::doneCaption(tab),
+                                word);
 }
 
 void QVTReportVistForCaringViewController::doneWithNumberPad()
 {
-    if (QWidget* focus = view()->focusWidget())
-        focus->clearFocus();
+    m_common.endEditing();
 }
 
 void QVTReportVistForCaringViewController::tabAction(int tab)
@@ -303,7 +218,7 @@ bool QVTReportVistForCaringViewController::eventFilter(QObject* watched, QEvent*
         const auto field = Form::Field(f);
         if (event->type() == QEvent::FocusIn) {
             m_form.beginEditing(field);
-            makeNumberPadBar();
+            m_common.showNumberPadBar();
             if (movesScreen(field) && !m_screenMoved) {
                 view()->move(view()->x(), view()->y() - kScreenMove);
                 m_screenMoved = true;
@@ -312,9 +227,7 @@ bool QVTReportVistForCaringViewController::eventFilter(QObject* watched, QEvent*
             edit->setText(m_form.endEditing(field));
             if (m_labelLeftTime)
                 m_labelLeftTime->setText(m_form.leftTimeText());
-            if (m_numberPadBar)
-                m_numberPadBar->deleteLater();
-            m_numberPadBar = nullptr;
+            m_common.hideNumberPadBar();
             if (m_screenMoved) {
                 view()->move(view()->x(), view()->y() + kScreenMove);
                 m_screenMoved = false;
@@ -323,48 +236,18 @@ bool QVTReportVistForCaringViewController::eventFilter(QObject* watched, QEvent*
         return QVTBaseViewController::eventFilter(watched, event);
     }
     if (watched == view()) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_dragStart = static_cast<QMouseEvent*>(event)->position().toPoint();
-            if (QWidget* focus = view()->focusWidget())
-                focus->clearFocus(); // a touch on the screen ends editing
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            const int dx = static_cast<QMouseEvent*>(event)->position().toPoint().x() - m_dragStart.x();
-            if (qAbs(dx) >= kSwipeDistance)
-                handleSwipe(dx < 0);
-        }
+        if (const std::optional<bool> toLeft = m_common.viewTouch(event))
+            handleSwipe(*toLeft);
     }
     return QVTBaseViewController::eventFilter(watched, event);
 }
 
 void QVTReportVistForCaringViewController::remarkEdited()
 {
-    const QString before = m_form.remark();
-    const QString after = m_remark->toPlainText();
-    qsizetype prefix = 0;
-    while (prefix < before.size() && prefix < after.size() && before.at(prefix) == after.at(prefix))
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
-           before.at(before.size() - 1 - suffix) == after.at(after.size() - 1 - suffix))
-        ++suffix;
-    const int length = int(before.size() - prefix - suffix);
-    const QString inserted = after.mid(prefix, after.size() - prefix - suffix);
-    const Form::RemarkChange change = m_form.changeRemark(int(prefix), length, inserted);
-    qCDebug(lcReport).noquote() << QStringLiteral("remark change: %1 characters at %2, %3 inserted: %4")
-                                       .arg(length)
-                                       .arg(prefix)
-                                       .arg(inserted.size())
-                                       .arg(change == Form::RemarkChange::Accept ? QStringLiteral("accepted")
-                                                                                 : QStringLiteral("refused"));
-    if (change == Form::RemarkChange::Accept)
-        return;
-    const QSignalBlocker block(m_remark);
-    m_remark->setPlainText(before);
-    QTextCursor cursor = m_remark->textCursor();
-    cursor.setPosition(int(qMin<qsizetype>(prefix, before.size())));
-    m_remark->setTextCursor(cursor);
-    if (change == Form::RemarkChange::EndEditing)
-        m_remark->clearFocus();
+    ReportScreenCommon::remarkEdited(m_remark, m_form.remark(),
+                                     [this](int start, int length, const QString& inserted) {
+                                         return m_form.changeRemark(start, length, inserted);
+                                     });
 }
 
 void QVTReportVistForCaringViewController::reportDoneAction()
@@ -382,56 +265,14 @@ void QVTReportVistForCaringViewController::reportDoneAction()
     const QVTVisitReport_Care model = m_form.model();
     qCInfo(lcReport).noquote() << QStringLiteral("home-care report done (remark %1 characters)")
                                       .arg(model.CPARAm_TF_REMARK().value_or(QString()).size());
-    auto* signature =
-        new QVTSignatureViewController(QVTSignatureViewController::QVTSignType_Worker, m_serviceType);
-    signature->setParamDic(
-        {{QVTVisitReport_Care::dictionaryKey(), QVariant::fromValue(model)},
-         {QVTBeaconProcess_End::dictionaryKey(), QVariant::fromValue(m_form.processInfo())}});
-    if (ui::NavigationController* stack = navigationController())
-        stack->pushViewController(signature, true);
-    else
-        delete signature;
-}
-
-void QVTReportVistForCaringViewController::closeStack()
-{
-    QPointer<ui::NavigationController> stack = navigationController();
-    if (!stack)
-        return;
-    stack->dismiss(true, [] {
-        if (AppDelegateInterface* delegate = appDelegate())
-            delegate->setReportNavigationController(nullptr);
-    });
+    m_common.pushSignature(
+        m_serviceType, {{QVTVisitReport_Care::dictionaryKey(), QVariant::fromValue(model)},
+                        {QVTBeaconProcess_End::dictionaryKey(), QVariant::fromValue(m_form.processInfo())}});
 }
 
 void QVTReportVistForCaringViewController::tagCancelAction()
 {
-    QPointer<QVTReportVistForCaringViewController> self = this;
-    showAlertWithTitle(kAlertTitle, kCancelQuestion, {QStringLiteral("아니요"), QStringLiteral("예")})
-        ->open([self](int index) {
-            if (!self || index != 1)
-                return;
-            if (AppDelegateInterface* delegate = appDelegate())
-                delegate->stopReportTimer();
-            self->closeStack();
-        });
-}
-
-void QVTReportVistForCaringViewController::reportTimeTic()
-{
-    AppDelegateInterface* delegate = appDelegate();
-    if (!delegate || !m_progress)
-        return;
-    const int count = delegate->reportTimerCnt();
-    m_progress->setValue(qBound(0, count, 600));
-    ui::NavigationController* stack = navigationController();
-    if (count > 0 || !stack || stack->topViewController() != this)
-        return;
-    QPointer<QVTReportVistForCaringViewController> self = this;
-    showAlertWithTitle(kAlertTitle, kTimeOutText, kOk)->open([self](int) {
-        if (self)
-            self->closeStack();
-    });
+    m_common.askCancel();
 }
 
 } // namespace hc

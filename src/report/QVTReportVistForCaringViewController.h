@@ -14,6 +14,7 @@
 // bar along the bottom whose "확인" ends all editing. The remark is logged by its length only.
 // Main thread only.
 #include "report/CareReportForm.h"
+#include "report/ReportScreenCommon.h"
 #include "ui/QVTBaseViewController.h"
 
 #include <QCheckBox>
@@ -32,8 +33,8 @@ class QVTReportVistForCaringViewController : public QVTBaseViewController
 {
     Q_OBJECT
 public:
-    static inline const QString kCancelQuestion = QStringLiteral("취소하시겠습니까?");
-    static inline const QString kTimeOutText = QStringLiteral("입력시간이 초과되었습니다.");
+    static inline const QString kCancelQuestion = ReportScreenCommon::kCancelQuestion;
+    static inline const QString kTimeOutText = ReportScreenCommon::kTimeOutText;
     static constexpr int kScreenMove = 200;
 
     explicit QVTReportVistForCaringViewController(int serviceType, QObject* parent = nullptr);
@@ -60,7 +61,7 @@ public:
     QWidget* frontContentView() const;
 
     // The number-pad bar of the field being edited (made fresh at each begin of editing), or null.
-    QWidget* numberPadBar() const { return m_numberPadBar; }
+    QWidget* numberPadBar() const { return m_common.numberPadBar(); }
     // Its "확인": ends all editing on the screen.
     void doneWithNumberPad();
 
@@ -77,13 +78,11 @@ private:
     void showTab(int tab, const std::optional<QString>& word);
     void fieldEdited(CareReportForm::Field field, const QString& text);
     void remarkEdited();
-    void makeNumberPadBar();
-    void reportTimeTic();
-    void closeStack();
     static bool movesScreen(CareReportForm::Field field);
 
     const int m_serviceType;
     CareReportForm m_form;
+    ReportScreenCommon m_common;
     std::array<QPointer<QLineEdit>, 8> m_fieldEdits;
     std::array<QPointer<QCheckBox>, CareReportForm::kSwitches> m_switchViews;
     std::array<QPointer<QPushButton>, 9> m_choiceButtons;
@@ -96,9 +95,7 @@ private:
     QPointer<QLabel> m_labelLeftTime;
     QPointer<QProgressBar> m_progress;
     QPointer<QWidget> m_mainView;
-    QPointer<QWidget> m_numberPadBar;
     bool m_screenMoved = false;
-    QPoint m_dragStart;
 };
 
 } // namespace hc

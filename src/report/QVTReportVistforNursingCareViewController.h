@@ -10,6 +10,7 @@
 // (by length only) are as on the home-care screen. The screen never moves for the keyboard.
 // Main thread only.
 #include "report/NurseReportForm.h"
+#include "report/ReportScreenCommon.h"
 #include "ui/QVTBaseViewController.h"
 
 #include <QCheckBox>
@@ -28,8 +29,8 @@ class QVTReportVistforNursingCareViewController : public QVTBaseViewController
 {
     Q_OBJECT
 public:
-    static inline const QString kCancelQuestion = QStringLiteral("취소하시겠습니까?");
-    static inline const QString kTimeOutText = QStringLiteral("입력시간이 초과되었습니다.");
+    static inline const QString kCancelQuestion = ReportScreenCommon::kCancelQuestion;
+    static inline const QString kTimeOutText = ReportScreenCommon::kTimeOutText;
     static constexpr int kFieldCount = 6;
 
     explicit QVTReportVistforNursingCareViewController(int serviceType, QObject* parent = nullptr);
@@ -49,7 +50,7 @@ public:
     QLabel* labelLeftTime() const { return m_labelLeftTime; }
     QProgressBar* timeProgressBar() const { return m_progress; }
     QWidget* frontContentView() const;
-    QWidget* numberPadBar() const { return m_numberPadBar; }
+    QWidget* numberPadBar() const { return m_common.numberPadBar(); }
     void doneWithNumberPad();
 
     void tabAction(int tab);
@@ -65,12 +66,10 @@ private:
     void showTab(int tab, const std::optional<QString>& word);
     void fieldEdited(NurseReportForm::Field field, const QString& text);
     void remarkEdited();
-    void makeNumberPadBar();
-    void reportTimeTic();
-    void closeStack();
 
     const int m_serviceType;
     NurseReportForm m_form;
+    ReportScreenCommon m_common;
     std::array<QPointer<QLineEdit>, kFieldCount> m_fieldEdits;
     std::array<QPointer<QCheckBox>, NurseReportForm::kSwitches> m_switchViews;
     std::array<QPointer<QPushButton>, NurseReportForm::kTabCount> m_tabButtons;
@@ -82,8 +81,6 @@ private:
     QPointer<QLabel> m_labelLeftTime;
     QPointer<QProgressBar> m_progress;
     QPointer<QWidget> m_mainView;
-    QPointer<QWidget> m_numberPadBar;
-    QPoint m_dragStart;
 };
 
 } // namespace hc
