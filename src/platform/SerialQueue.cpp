@@ -4,6 +4,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QSemaphore>
 #include <QThread>
 
 namespace hc {
@@ -13,7 +14,16 @@ SerialQueue::SerialQueue(const QString& label) : m_label(label), m_thread(std::m
     m_thread->setObjectName(label);
     m_context = new QObject;
     m_context->moveToThread(m_thread.get());
+    // Nothing is posted to the thread before its event dispatcher stands: "started" comes from the
+    // new thread once the dispatcher is made. (A queue made and destroyed at once could otherwise
+    // wake a dispatcher still being set up.)
+    QSemaphore started;
+    QObject::connect(
+        m_thread.get(), &QThread::started, m_thread.get(), [&started] { started.release(); },
+        Qt::DirectConnection);
     m_thread->start();
+    started.acquire();
+    QObject::disconnect(m_thread.get(), &QThread::started, nullptr, nullptr);
 }
 
 SerialQueue::~SerialQueue()
