@@ -1,6 +1,7 @@
 #include "platform/DesktopPlatform.h"
 
 #include "platform/DesktopLocationAuthorization.h"
+#include "platform/DesktopRemoteNotifications.h"
 #include "platform/DesktopVibration.h"
 #include "platform/FileSecureStore.h"
 #include "platform/HiddenConfig.h"
@@ -61,6 +62,7 @@ QString DesktopPlatform::install(const SecureStoreFactory& makeSecureStore)
         nfc.reader,
         std::make_shared<DesktopVibration>(),
         std::make_shared<DesktopLocationAuthorization>(settings),
+        std::make_shared<DesktopRemoteNotifications>(settings),
     });
     if (const QStringList missing = Platform::missing(); !missing.isEmpty())
         return QStringLiteral("platform services not available: %1").arg(missing.join(QStringLiteral(", ")));

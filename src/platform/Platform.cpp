@@ -24,6 +24,7 @@ const char* const kDeviceName = "device source";
 const char* const kNfcName = "NFC reader";
 const char* const kVibrationName = "vibration";
 const char* const kLocationName = "location authorization";
+const char* const kRemoteNotificationsName = "remote notifications";
 
 template <class Service>
 std::shared_ptr<Service> installed(std::shared_ptr<Service> Platform::Services::*slot, const char* name)
@@ -39,8 +40,7 @@ std::shared_ptr<Service> installed(std::shared_ptr<Service> Platform::Services::
     return service;
 }
 
-template <class Service>
-void replace(std::shared_ptr<Service>& slot, std::shared_ptr<Service>& given)
+template <class Service> void replace(std::shared_ptr<Service>& slot, std::shared_ptr<Service>& given)
 {
     if (given)
         slot = std::move(given);
@@ -58,6 +58,7 @@ void Platform::install(Services services)
     replace(r.services.nfc, services.nfc);
     replace(r.services.vibration, services.vibration);
     replace(r.services.locationAuthorization, services.locationAuthorization);
+    replace(r.services.remoteNotifications, services.remoteNotifications);
 }
 
 void Platform::reset()
@@ -82,6 +83,7 @@ QStringList Platform::missing()
     check(r.services.nfc != nullptr, kNfcName);
     check(r.services.vibration != nullptr, kVibrationName);
     check(r.services.locationAuthorization != nullptr, kLocationName);
+    check(r.services.remoteNotifications != nullptr, kRemoteNotificationsName);
     return names;
 }
 
@@ -113,6 +115,11 @@ std::shared_ptr<Vibration> Platform::vibration()
 std::shared_ptr<LocationAuthorization> Platform::locationAuthorization()
 {
     return installed(&Services::locationAuthorization, kLocationName);
+}
+
+std::shared_ptr<RemoteNotifications> Platform::remoteNotifications()
+{
+    return installed(&Services::remoteNotifications, kRemoteNotificationsName);
 }
 
 } // namespace hc

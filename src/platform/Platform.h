@@ -1,7 +1,7 @@
 #pragma once
 // Process-wide registry through which the app's singletons reach the current platform services:
-// the settings store, the secure store, the device source, the NFC reader, the vibration and the
-// location authorization.
+// the settings store, the secure store, the device source, the NFC reader, the vibration, the
+// location authorization and the remote notifications.
 //
 // The desktop app installs the desktop implementations at start-up (DesktopPlatform.h), which
 // fails with an error naming any service left missing; tests install fakes (the test-support
@@ -13,6 +13,7 @@
 #include "platform/DeviceSource.h"
 #include "platform/LocationAuthorization.h"
 #include "platform/NfcReader.h"
+#include "platform/RemoteNotifications.h"
 #include "platform/SecureStore.h"
 #include "platform/SettingsStore.h"
 #include "platform/Vibration.h"
@@ -34,6 +35,7 @@ public:
         std::shared_ptr<NfcReader> nfc;
         std::shared_ptr<Vibration> vibration;
         std::shared_ptr<LocationAuthorization> locationAuthorization;
+        std::shared_ptr<RemoteNotifications> remoteNotifications;
     };
 
     // Replaces the installed services. A null member keeps the one installed before.
@@ -41,7 +43,8 @@ public:
     // Drops every installed service.
     static void reset();
     // The names of the services not installed ("settings store", "secure store", "device
-    // source", "NFC reader", "vibration", "location authorization"), in that order; empty when
+    // source", "NFC reader", "vibration", "location authorization",
+    // "remote notifications"), in that order; empty when
     // all are.
     static QStringList missing();
 
@@ -52,6 +55,7 @@ public:
     static std::shared_ptr<NfcReader> nfc();
     static std::shared_ptr<Vibration> vibration();
     static std::shared_ptr<LocationAuthorization> locationAuthorization();
+    static std::shared_ptr<RemoteNotifications> remoteNotifications();
 };
 
 } // namespace hc

@@ -26,9 +26,11 @@ private Q_SLOTS:
         const QString s = QStringLiteral("settings store");
         const QString k = QStringLiteral("secure store");
         const QString d = QStringLiteral("device source");
-        // The tag reader, vibration and location authorization are never installed here.
+        // The tag reader, vibration, location authorization and remote notifications are never installed
+        // here.
         const QStringList rest{QStringLiteral("NFC reader"), QStringLiteral("vibration"),
-                               QStringLiteral("location authorization")};
+                               QStringLiteral("location authorization"),
+                               QStringLiteral("remote notifications")};
         QTest::newRow("none") << false << false << false << (QStringList{s, k, d} + rest);
         QTest::newRow("settings only") << true << false << false << (QStringList{k, d} + rest);
         QTest::newRow("secure store only") << false << true << false << (QStringList{s, d} + rest);
@@ -57,7 +59,7 @@ private Q_SLOTS:
         Platform::install({});
         QCOMPARE(Platform::missing(), missing);
         Platform::reset();
-        QCOMPARE(Platform::missing().size(), 6);
+        QCOMPARE(Platform::missing().size(), 7);
     }
 
     // Run in a child process of this test (see below): uses a service that was never installed.

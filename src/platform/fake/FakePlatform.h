@@ -7,6 +7,7 @@
 #include "platform/fake/FakeDeviceSource.h"
 #include "platform/fake/FakeLocationAuthorization.h"
 #include "platform/fake/FakeNfcReader.h"
+#include "platform/fake/FakeRemoteNotifications.h"
 #include "platform/fake/FakeSecureStore.h"
 #include "platform/fake/FakeSettingsStore.h"
 #include "platform/fake/FakeVibration.h"
@@ -19,7 +20,8 @@ public:
     ScopedFakePlatform()
     {
         Platform::reset();
-        Platform::install({settings, secureStore, device, nfc, vibration, locationAuthorization});
+        Platform::install(
+            {settings, secureStore, device, nfc, vibration, locationAuthorization, remoteNotifications});
     }
     ~ScopedFakePlatform() { Platform::reset(); }
     ScopedFakePlatform(const ScopedFakePlatform&) = delete;
@@ -32,6 +34,8 @@ public:
     const std::shared_ptr<FakeVibration> vibration = std::make_shared<FakeVibration>();
     const std::shared_ptr<FakeLocationAuthorization> locationAuthorization =
         std::make_shared<FakeLocationAuthorization>();
+    const std::shared_ptr<FakeRemoteNotifications> remoteNotifications =
+        std::make_shared<FakeRemoteNotifications>();
 };
 
 } // namespace hc::fake
