@@ -3,7 +3,13 @@
 //   localservice [--fixture FILE] [--hidden-values FILE] [--listen ADDRESS]...
 //                [--port-offset N | --api-ports P,P,.. --push-ports P,P,..]
 //                [--push-list-ports P,P,..] [--push-read-ports P,P,..] [--fault NAME]...
-//                [--visit-minutes N]
+//                [--visit-minutes N] [--notification-port P]
+//   localservice --post-message TEXT [--post-program ID] [--post-data RECORD] [--post-url PATH]
+//                [--post-payload] [--notification-port P] [--port-offset N]
+//
+// The second form posts one push message to the running stand-in (its notification service,
+// NotificationRelay.h), which holds it for every app connected and notifies them; exit code 0
+// when at least one app got it, 1 otherwise.
 //
 // Prints every address and port it listens on and the routes it serves, then serves until it is
 // stopped: SIGINT (Ctrl-C), SIGTERM or SIGHUP end it normally (exit code 0). Every request is
@@ -11,11 +17,15 @@
 // option, fixture or hidden values, an address that is not loopback, a port that cannot be bound).
 #include "localservice/LocalService.h"
 #include "localservice/LogText.h"
+#include "localservice/NotificationRelay.h"
 #include "platform/HiddenConfig.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonObject>
 #include <QSocketNotifier>
+#include <QStringList>
 #include <QTextStream>
 
 #include <cerrno>
@@ -87,6 +97,52 @@ bool quitOnStopSignals(QCoreApplication& app)
     return true;
 }
 
+// The push data record of a posted message: program id, title, landing path, then the recipient,
+// agency and service fields left empty, the user type "01" and no beacon.
+QString postedRecord(const QString& programId, const QString& title, const QString& movePath)
+{
+    QStringList fields(13);
+    fields[0] = programId;
+    fields[1] = title;
+    fields[2] = movePath;
+    fields[11] = QStringLiteral("01");
+    return fields.join(u'^') + u'^';
+}
+
+int postMessage(const QCommandLineParser& parser, quint16 port)
+{
+    const QString text = parser.value(QStringLiteral("post-message"));
+    const QString program = parser.value(QStringLiteral("post-program"));
+    const QString url = parser.value(QStringLiteral("post-url"));
+    QJsonObject post;
+    if (parser.isSet(QStringLiteral("post-payload"))) {
+        const QJsonObject data{
+            {QStringLiteral("Type"), program},
+            {QStringLiteral("LandingUrl"), url},
+            {QStringLiteral("Receiver"), QStringLiteral("01")},
+            {QStringLiteral("PushId"), QStringLiteral("N%1").arg(QDateTime::currentMSecsSinceEpoch())},
+            {QStringLiteral("ServerType"), QStringLiteral("IPNS")}};
+        post = {{QStringLiteral("payload"),
+                 QJsonObject{{QStringLiteral("aps"), QJsonObject{{QStringLiteral("alert"), text}}},
+                             {QStringLiteral("data"), data}}},
+                {QStringLiteral("alert"), text}};
+    } else {
+        const QString record = parser.isSet(QStringLiteral("post-data"))
+                                   ? parser.value(QStringLiteral("post-data"))
+                                   : postedRecord(program, QStringLiteral("알림"), url);
+        post = {{QStringLiteral("message"), text}, {QStringLiteral("data"), record}};
+    }
+    QString error;
+    const std::optional<int> delivered = postToRelay(QHostAddress::LocalHost, port, post, 5000, &error);
+    if (!delivered)
+        return failWith(error);
+    if (*delivered == 0)
+        return failWith(
+            QStringLiteral("no app is connected to the notification service (is the app running?)"));
+    QTextStream(stdout) << "localservice: posted to " << *delivered << " app(s)\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -131,10 +187,44 @@ int main(int argc, char* argv[])
         QStringLiteral("The minimum time of every visit in minutes (0 to 600) instead of the services' own "
                        "(30, bath 40), so that a visit can be ended by hand soon after its start."),
         QStringLiteral("N"));
+    const QCommandLineOption notificationPortOption(
+        QStringLiteral("notification-port"),
+        QStringLiteral("Port of the notification service the app connects to (plus --port-offset)."),
+        QStringLiteral("port"), QString::number(NotificationRelay::kDefaultPort));
+    const QCommandLineOption postMessageOption(
+        QStringLiteral("post-message"),
+        QStringLiteral("Post a push message with this alert text to the running stand-in, then exit."),
+        QStringLiteral("text"));
+    const QCommandLineOption postProgramOption(
+        QStringLiteral("post-program"), QStringLiteral("The posted message's program id (001 to 008)."),
+        QStringLiteral("id"), QStringLiteral("008"));
+    const QCommandLineOption postDataOption(
+        QStringLiteral("post-data"),
+        QStringLiteral("The posted message's whole data record (\"^\"-separated)."),
+        QStringLiteral("record"));
+    const QCommandLineOption postUrlOption(
+        QStringLiteral("post-url"), QStringLiteral("The posted message's landing path (e.g. /vemona/...)."),
+        QStringLiteral("path"));
+    const QCommandLineOption postPayloadOption(
+        QStringLiteral("post-payload"),
+        QStringLiteral("Send the message as a notification payload instead of through the message list."));
     parser.addOptions({fixtureOption, hiddenOption, listenOption, offsetOption, apiPortsOption,
                        pushPortsOption, pushListPortsOption, pushReadPortsOption, faultOption,
-                       visitMinutesOption});
+                       visitMinutesOption, notificationPortOption, postMessageOption, postProgramOption,
+                       postDataOption, postUrlOption, postPayloadOption});
     parser.process(app);
+
+    std::optional<quint16> notificationPort;
+    {
+        bool portOk = false, offsetOk = false;
+        const uint port = parser.value(notificationPortOption).toUInt(&portOk);
+        const int offset = parser.value(offsetOption).toInt(&offsetOk);
+        if (!portOk || !offsetOk || port + offset > 65535 || int(port) + offset < 0)
+            return failWith(QStringLiteral("--notification-port: not a port"));
+        notificationPort = quint16(port + offset);
+    }
+    if (parser.isSet(postMessageOption))
+        return postMessage(parser, *notificationPort);
 
     // Before anything is printed: whoever reads the first line may stop the stand-in at once.
     if (!quitOnStopSignals(app))
@@ -195,6 +285,11 @@ int main(int argc, char* argv[])
     service.visits().setMinimumMinutes(visitMinutes);
     if (!service.start(*spec))
         return failWith(service.error());
+    NotificationRelay relay(service.pushServer());
+    if (*notificationPort != 0) {
+        if (QString why; !relay.start(QHostAddress::LocalHost, *notificationPort, &why))
+            return failWith(why);
+    }
 
     // listeners() answers a copy: keep it for the lines below, which refer into it.
     const QList<Listener> listeners = service.listeners();
@@ -207,6 +302,8 @@ int main(int argc, char* argv[])
         out << "localservice: listening on " << service.serverIP(l.address, l.port)
             << (l.role == PushPortRole::MessageList ? " (push message list)" : " (push read check)") << '\n';
     }
+    if (relay.port() != 0)
+        out << "localservice: listening on 127.0.0.1:" << relay.port() << " (notifications)\n";
     if (!listeners.isEmpty()) {
         const QHostAddress first = listeners.first().address;
         const quint16 api = service.port(PortRole::Api, 0, first);

@@ -62,7 +62,8 @@ QString DesktopPlatform::install(const SecureStoreFactory& makeSecureStore)
         nfc.reader,
         std::make_shared<DesktopVibration>(),
         std::make_shared<DesktopLocationAuthorization>(settings),
-        std::make_shared<DesktopRemoteNotifications>(settings),
+        std::make_shared<DesktopRemoteNotifications>(settings,
+                                                     DesktopRemoteNotifications::optionsFromEnvironment()),
     });
     if (const QStringList missing = Platform::missing(); !missing.isEmpty())
         return QStringLiteral("platform services not available: %1").arg(missing.join(QStringLiteral(", ")));

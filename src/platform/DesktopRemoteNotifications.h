@@ -5,25 +5,52 @@
 // the settings store under "PlatformRemoteNotificationToken"; registration hands it over as
 // "<xxxxxxxx xxxxxxxx ...>" (eight groups of eight hex digits), or fails when it cannot be stored.
 //
-// Notifications come from a notification service over TCP (the stand-in's, see
-// localservice/NotificationRelay.h); until connectTo() is called none arrive. The badge number is
-// kept in memory. Main thread.
+// Notifications come from a notification service over TCP (the stand-in's; wire format in
+// localservice/NotificationRelay.h): after a successful registration the object connects to it,
+// registers its token, and hands every {"notification":...} line to didReceive (a JSON null as a
+// notification without a dictionary). When the app is not in front and the line carries an
+// "alert" text, the notice is also shown on the desktop (DesktopNotice). A lost or refused
+// connection is tried again every reconnectInterval; a line that is too long or not a JSON object
+// ends the connection (and it is made again). The completion of each delivery only logs.
+//
+// The launch notification is always nullopt (the desktop never starts the app for a
+// notification); the badge number is kept in memory. Main thread.
 #include "platform/RemoteNotifications.h"
 #include "platform/SettingsStore.h"
 
 #include <QObject>
+#include <QString>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace hc {
+
+class DesktopNotice;
 
 class DesktopRemoteNotifications : public QObject, public RemoteNotifications
 {
     Q_OBJECT
 public:
     static inline const QString kTokenKey = QStringLiteral("PlatformRemoteNotificationToken");
+    static constexpr qsizetype kMaxLineBytes = 64 * 1024;
 
-    explicit DesktopRemoteNotifications(std::shared_ptr<SettingsStore> settings, QObject* parent = nullptr);
+    struct Options
+    {
+        QString host = QStringLiteral("127.0.0.1"); // empty: no notification service
+        quint16 port = 8700;
+        std::chrono::milliseconds reconnectInterval{5000};
+        std::shared_ptr<DesktopNotice> notice; // null: a DesktopNotice
+        std::function<bool()> appIsActive;     // null: the application state is "active"
+    };
+    // The service from $HC_NOTIFICATION_SERVICE: "host:port", or "off" for none; unset: the
+    // defaults above. A value that cannot be read is logged and means none.
+    static Options optionsFromEnvironment();
+
+    explicit DesktopRemoteNotifications(std::shared_ptr<SettingsStore> settings);
+    DesktopRemoteNotifications(std::shared_ptr<SettingsStore> settings, Options options,
+                               QObject* parent = nullptr);
     ~DesktopRemoteNotifications() override;
 
     void setHandlers(Handlers handlers) override;
@@ -32,13 +59,26 @@ public:
     int badgeNumber() const override;
     void setBadgeNumber(int number) override;
 
+    // True while connected to the notification service and registered with it.
+    bool isRegisteredWithService() const;
+
     // The token text registration hands over for a 64-hex-digit token.
     static QString tokenDescription(const QString& hexToken);
 
+Q_SIGNALS:
+    void registeredWithService();
+
 private:
+    class Connection;
+    void connectToService();
+    void deliverLine(const QByteArray& line);
+
     std::shared_ptr<SettingsStore> m_settings;
+    Options m_options;
     Handlers m_handlers;
+    QString m_token;
     int m_badge = 0;
+    std::unique_ptr<Connection> m_connection;
 };
 
 } // namespace hc

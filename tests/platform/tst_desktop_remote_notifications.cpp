@@ -1,0 +1,228 @@
+// The desktop's remote notifications against the stand-in's notification service: the token per
+// install, registration with the service, messages and payloads delivered as notifications with
+// and without a dictionary, the desktop notice while the app is not in front, and a service that
+// answers garbage or goes away.
+#include "localservice/NotificationRelay.h"
+#include "localservice/PushServer.h"
+#include "platform/DesktopNotice.h"
+#include "platform/DesktopRemoteNotifications.h"
+#include "platform/fake/FakeSettingsStore.h"
+
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+using namespace hc;
+using namespace std::chrono_literals;
+
+namespace {
+
+class RecordingNotice : public DesktopNotice
+{
+public:
+    bool show(const QString& title, const QString& body) override
+    {
+        shown.append(title + QStringLiteral(": ") + body);
+        return true;
+    }
+    QStringList shown;
+};
+
+struct Received
+{
+    QStringList tokens;
+    QStringList failures;
+    QList<std::optional<QVariantMap>> notifications;
+};
+
+RemoteNotifications::Handlers recordInto(Received& r)
+{
+    return {
+        [&r](const QString& token) { r.tokens.append(token); },
+        [&r](const QString& error) { r.failures.append(error); },
+        [&r](const std::optional<QVariantMap>& userInfo, std::function<void()> completion) {
+            r.notifications.append(userInfo);
+            if (completion)
+                completion();
+        },
+    };
+}
+
+QString hexOf(const QString& description)
+{
+    QString hex = description;
+    hex.remove(u'<').remove(u'>').remove(u' ');
+    return hex;
+}
+
+} // namespace
+
+class TestDesktopRemoteNotifications : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theTokenIsMadeOncePerInstallAndKept()
+    {
+        auto settings = std::make_shared<fake::FakeSettingsStore>();
+        DesktopRemoteNotifications::Options offline;
+        offline.host.clear();
+        Received first;
+        {
+            DesktopRemoteNotifications notifications(settings, offline);
+            notifications.setHandlers(recordInto(first));
+            notifications.registerForRemoteNotifications();
+            QVERIFY(first.tokens.isEmpty()); // answered later, never from inside the call
+            QTRY_COMPARE(first.tokens.size(), 1);
+        }
+        QVERIFY(QRegularExpression(QStringLiteral("^<([0-9a-f]{8} ){7}[0-9a-f]{8}>$"))
+                    .match(first.tokens[0])
+                    .hasMatch());
+        QCOMPARE(settings->text(DesktopRemoteNotifications::kTokenKey).value_or(QString()),
+                 hexOf(first.tokens[0]));
+
+        Received again;
+        DesktopRemoteNotifications later(settings, offline);
+        later.setHandlers(recordInto(again));
+        later.registerForRemoteNotifications();
+        QTRY_COMPARE(again.tokens, first.tokens);
+
+        // A damaged stored token is replaced; a token that cannot be stored fails the registration.
+        settings->setText(DesktopRemoteNotifications::kTokenKey, QStringLiteral("../../etc"));
+        Received replaced;
+        DesktopRemoteNotifications other(settings, offline);
+        other.setHandlers(recordInto(replaced));
+        other.registerForRemoteNotifications();
+        QTRY_COMPARE(replaced.tokens.size(), 1);
+        QVERIFY(replaced.tokens[0] != first.tokens[0]);
+
+        auto failing = std::make_shared<fake::FakeSettingsStore>();
+        failing->failWrites(true);
+        Received refused;
+        DesktopRemoteNotifications unstored(failing, offline);
+        unstored.setHandlers(recordInto(refused));
+        unstored.registerForRemoteNotifications();
+        QTRY_COMPARE(refused.failures, QStringList{QStringLiteral("the device token cannot be stored")});
+        QVERIFY(refused.tokens.isEmpty());
+    }
+
+    void messagesAndPayloadsArriveAsNotifications()
+    {
+        localservice::PushServer push(localservice::PushServerFixture{});
+        localservice::NotificationRelay relay(push);
+        QString error;
+        QVERIFY2(relay.start(QHostAddress::LocalHost, 0, &error), qPrintable(error));
+
+        auto notice = std::make_shared<RecordingNotice>();
+        bool active = false;
+        DesktopRemoteNotifications::Options options;
+        options.port = relay.port();
+        options.notice = notice;
+        options.appIsActive = [&active] { return active; };
+        DesktopRemoteNotifications notifications(std::make_shared<fake::FakeSettingsStore>(), options);
+        Received received;
+        notifications.setHandlers(recordInto(received));
+        QSignalSpy registered(&notifications, &DesktopRemoteNotifications::registeredWithService);
+        notifications.registerForRemoteNotifications();
+        QVERIFY(registered.wait());
+        QTRY_COMPARE(received.tokens.size(), 1);
+        const QString token = hexOf(received.tokens[0]);
+        QCOMPARE(relay.registeredTokens(), QStringList{token});
+
+        // A message: held by the push server for the device, notified without a dictionary, and
+        // shown on the desktop while the app is not in front.
+        const QString record = QStringLiteral("008^알림^^^^^^^^^^01^^");
+        QCOMPARE(relay.postMessage(QStringLiteral("점검 안내"), record), 1);
+        QTRY_COMPARE(received.notifications.size(), 1);
+        QCOMPARE(received.notifications[0], std::nullopt);
+        QCOMPARE(notice->shown,
+                 QStringList{QCoreApplication::applicationName() + QStringLiteral(": 점검 안내")});
+        const QList<localservice::PushMessage> held = push.messages(token);
+        QCOMPARE(held.size(), 1);
+        QCOMPARE(held[0].data, record);
+
+        // A payload while the app is in front: delivered with its dictionary, no desktop notice.
+        active = true;
+        const QJsonObject payload{
+            {QStringLiteral("aps"), QJsonObject{{QStringLiteral("alert"), QStringLiteral("공지")}}},
+            {QStringLiteral("data"), QJsonObject{{QStringLiteral("Type"), QStringLiteral("006")}}}};
+        QCOMPARE(relay.postPayload(payload, QStringLiteral("공지")), 1);
+        QTRY_COMPARE(received.notifications.size(), 2);
+        QVERIFY(received.notifications[1].has_value());
+        QCOMPARE(
+            received.notifications[1]->value(QStringLiteral("data")).toMap().value(QStringLiteral("Type")),
+            QVariant(QStringLiteral("006")));
+        QCOMPARE(notice->shown.size(), 1);
+
+        // The poster's side: a post reaches the registered app; a post without its members is refused.
+        std::optional<int> delivered;
+        QThread* poster = QThread::create([&] {
+            delivered = localservice::postToRelay(
+                QHostAddress::LocalHost, relay.port(),
+                {{QStringLiteral("message"), QStringLiteral("두 번째")}, {QStringLiteral("data"), record}},
+                5000, &error);
+        });
+        poster->start();
+        QTRY_VERIFY(poster->isFinished());
+        delete poster;
+        QCOMPARE(delivered, std::optional<int>(1));
+        QTRY_COMPARE(received.notifications.size(), 3);
+        QCOMPARE(push.messages(token).size(), 2);
+
+        poster = QThread::create([&] {
+            delivered =
+                localservice::postToRelay(QHostAddress::LocalHost, relay.port(),
+                                          {{QStringLiteral("message"), QStringLiteral("x")}}, 5000, &error);
+        });
+        poster->start();
+        QTRY_VERIFY(poster->isFinished());
+        delete poster;
+        QCOMPARE(delivered, std::nullopt);
+        QVERIFY2(error.contains(QStringLiteral("needs")), qPrintable(error));
+    }
+
+    void aServiceThatAnswersGarbageOrGoesAwayIsConnectedAgain()
+    {
+        // A service that answers garbage to the first connection, then behaves.
+        QTcpServer service;
+        QVERIFY(service.listen(QHostAddress::LocalHost, 0));
+        int connections = 0;
+        connect(&service, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* socket = service.nextPendingConnection();
+            ++connections;
+            if (connections == 1) {
+                socket->write("{not json\n");
+            } else if (connections == 2) {
+                socket->write(QByteArray(DesktopRemoteNotifications::kMaxLineBytes + 10, 'x'));
+            } else {
+                socket->write("{\"registered\":true}\n{\"notification\":7}\n{\"notification\":null}\n");
+            }
+        });
+        DesktopRemoteNotifications::Options options;
+        options.port = service.serverPort();
+        options.reconnectInterval = 10ms;
+        options.notice = std::make_shared<RecordingNotice>();
+        DesktopRemoteNotifications notifications(std::make_shared<fake::FakeSettingsStore>(), options);
+        Received received;
+        notifications.setHandlers(recordInto(received));
+        notifications.registerForRemoteNotifications();
+        QTRY_COMPARE(connections, 3);
+        QTRY_VERIFY(notifications.isRegisteredWithService());
+        // The number is not a notification; the null is one without a dictionary.
+        QTRY_COMPARE(received.notifications.size(), 1);
+        QCOMPARE(received.notifications[0], std::nullopt);
+
+        // The service goes away and comes back: the connection is made again.
+        service.close();
+        for (QTcpSocket* s : service.findChildren<QTcpSocket*>())
+            s->abort();
+        QTRY_VERIFY(!notifications.isRegisteredWithService());
+        QVERIFY(service.listen(QHostAddress::LocalHost, options.port));
+        QTRY_VERIFY(notifications.isRegisteredWithService());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDesktopRemoteNotifications)
+#include "tst_desktop_remote_notifications.moc"
