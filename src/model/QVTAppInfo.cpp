@@ -168,7 +168,12 @@ QString QVTAppInfo::headerInfo(const QString& workCode) const
     };
     QString header;
     for (const QString& field : fields) {
-        header += field;
+        // A field never adds fields: "^" inside a value (a typed login ID, a device's model text)
+        // is dropped, like the line breaks and other control characters the server would split on.
+        for (const QChar c : field) {
+            if (c != QLatin1Char('^') && c.category() != QChar::Other_Control)
+                header += c;
+        }
         header += QLatin1Char('^');
     }
     return header;

@@ -47,7 +47,8 @@ public:
     // The request header for a two-character work code: nine fields, each followed by "^":
     // work code, telecom, user kind ("T" test user, else "R"), user type code, login ID, model,
     // "I", OS version, app version number. A non-empty "NSUserDefaultsMaterLogin" makes fields 3
-    // and 4 a single blank each. An absent source gives an empty field.
+    // and 4 a single blank each. An absent source gives an empty field. A "^" or a control
+    // character inside a value is left out, so no value can add or shift fields.
     QString headerInfo(const QString& workCode) const;
 
     // Chooses the server anew by the server table above.

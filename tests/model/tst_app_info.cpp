@@ -216,6 +216,8 @@ private Q_SLOTS:
         QTest::newRow("service manager") << "0000001000" << 500003 << "010" << false << "" << "x86_64" << "11^K^R^04^010^Simulator^I^13.5^215^";
         QTest::newRow("master login") << "0100000000" << 500000 << "010" << true << "Y" << "x86_64" << "11^K^ ^ ^010^Simulator^I^13.5^215^";
         QTest::newRow("empty master login is off") << "0100000000" << 500000 << "010" << true << "" << "x86_64" << "11^K^T^01^010^Simulator^I^13.5^215^";
+        QTest::newRow("a typed login ID cannot add fields") << "1000000000" << 500000 << "010^1234^5678" << false << "" << "x86_64" << "11^K^R^01^01012345678^Simulator^I^13.5^215^";
+        QTest::newRow("nor a line break in it") << "1000000000" << 500000 << "010\n1234" << false << "" << "x86_64" << "11^K^R^01^0101234^Simulator^I^13.5^215^";
         QTest::newRow("unknown hardware sent as is") << "0000000000" << 500004 << "010" << false << "" << "iPhone14,2" << "11^K^R^^010^iPhone14,2^I^13.5^215^";
         // clang-format on
     }
