@@ -3,6 +3,7 @@
 #include "localservice/Accounts.h"
 #include "localservice/EnvelopeCodec.h"
 #include "localservice/FormBody.h"
+#include "localservice/FormViewerPages.h"
 #include "localservice/LogText.h"
 #include "localservice/PageCatalog.h"
 #include "localservice/PushSettingBook.h"
@@ -155,14 +156,15 @@ QString hostText(const QHostAddress& address)
                                                                : address.toString();
 }
 
-// A raw query for the log: the value of a "loginId" item (the notice list page's) masked like the
-// login ID of a header.
+// A raw query for the log: the value of a "loginId" item (the notice list page's) or a "dmndNo"
+// item (the form viewer's) masked like the login ID of a header.
 QString queryForLog(const QString& query)
 {
     QStringList items = query.split(u'&');
     for (QString& item : items) {
         const qsizetype eq = item.indexOf(u'=');
-        if (eq > 0 && item.left(eq).compare(QLatin1String("loginId"), Qt::CaseInsensitive) == 0)
+        if (eq > 0 && (item.left(eq).compare(QLatin1String("loginId"), Qt::CaseInsensitive) == 0 ||
+                       item.left(eq).compare(QLatin1String("dmndNo"), Qt::CaseInsensitive) == 0))
             item = item.left(eq + 1) + maskLoginID(QUrl::fromPercentEncoding(item.mid(eq + 1).toUtf8()));
     }
     return items.join(u'&');
@@ -304,6 +306,7 @@ public:
     Response page(const QHttpServerRequest& request, const QString& key, RequestLogEntry& e,
                   const Settings& s);
     Response pushCheck(const QHttpServerRequest& request, RequestLogEntry& e, const Settings& s);
+    Response formViewer(const QHttpServerRequest& request, RequestLogEntry& e);
     Response notFound(RequestLogEntry& e);
     Response badMethod(RequestLogEntry& e, Route route);
     QByteArray jsonReply(const QByteArray& h, const QByteArray& d) const;
@@ -518,10 +521,14 @@ void LocalService::Impl::handle(const QHttpServerRequest& request, QTcpSocket* s
             route = Route::Api;
         else if (!pageKey.isEmpty())
             route = Route::Page;
+        else if (isFormViewerPath(e.path))
+            route = Route::Page;
     } else if (e.path == kPushCheckPath) {
         route = Route::PushCheck;
     }
 
+    // A page that no hidden value names: the form viewer's.
+    const bool viewer = route == Route::Page && pageKey.isEmpty();
     if (s.faults.contains(Fault::DropConnection)) {
         e.route = route;
         e.pageKey = pageKey;
@@ -543,7 +550,7 @@ void LocalService::Impl::handle(const QHttpServerRequest& request, QTcpSocket* s
         r = api(request, e, s);
         break;
     case Route::Page:
-        r = page(request, pageKey, e, s);
+        r = viewer ? formViewer(request, e) : page(request, pageKey, e, s);
         break;
     case Route::PushCheck:
         r = pushCheck(request, e, s);
@@ -588,6 +595,18 @@ Response LocalService::Impl::echo(const QHttpServerRequest& request, RequestLogE
     e.status = 200;
     e.outcome = QStringLiteral("echoed %1 bytes").arg(e.bodyLength);
     return {200, QByteArrayLiteral("application/octet-stream"), request.body()};
+}
+
+Response LocalService::Impl::formViewer(const QHttpServerRequest& request, RequestLogEntry& e)
+{
+    e.route = Route::Page;
+    const auto method = request.method();
+    if (method != QHttpServerRequest::Method::Post && method != QHttpServerRequest::Method::Get)
+        return badMethod(e, Route::Page);
+    const FormViewerAnswer answer = formViewerAnswer(e.path, e.query);
+    e.pageKey = answer.pageKey;
+    e.outcome = answer.outcome;
+    return {answer.status, kHtmlType, answer.html};
 }
 
 Response LocalService::Impl::notFound(RequestLogEntry& e)

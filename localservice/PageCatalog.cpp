@@ -1,6 +1,7 @@
 #include "localservice/PageCatalog.h"
 
 #include "localservice/FormBody.h"
+#include "localservice/FormViewerPages.h"
 
 #include <QRegularExpression>
 
@@ -63,6 +64,11 @@ PageCatalog::PageCatalog(const QHash<QString, PageSet>& pages, const HiddenConfi
     m_pathByKey.insert(kInfoPageKey, info);
     if (!m_keyByPath.contains(info))
         m_keyByPath.insert(info, kInfoPageKey);
+    for (const FixedPage& page : termTextPages()) {
+        m_pathByKey.insert(page.key, page.path);
+        if (!m_keyByPath.contains(page.path))
+            m_keyByPath.insert(page.path, page.key);
+    }
 }
 
 QString PageCatalog::keyForPath(const QString& path) const
@@ -94,6 +100,12 @@ QByteArray PageCatalog::render(const QString& key, const QString& workCode, cons
         }
         if (found)
             break;
+    }
+    for (const FixedPage& page : termTextPages()) {
+        if (!found && page.key == key) {
+            html = page.html;
+            found = true;
+        }
     }
     const QString text = found ? QString::fromUtf8(html) : QString::fromUtf8(kBuiltInPage);
 

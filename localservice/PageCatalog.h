@@ -11,7 +11,8 @@
 // a replacement is never read again; unknown ones stay as they are.
 //
 // Besides the hidden values, the catalog routes the stand-in's own page "infoPage"
-// (/vemona/page/info), the target of the "title" links on the main pages.
+// (/vemona/page/info), the target of the "title" links on the main pages, and the term texts of
+// FormViewerPages.h (their built-in HTML when the fixture has no page for them).
 
 #include "localservice/Fixture.h"
 #include "platform/HiddenConfig.h"

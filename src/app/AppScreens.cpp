@@ -13,9 +13,11 @@
 #include "report/QVTServiceHistoryViewController.h"
 #include "report/QVTSignatureViewController.h"
 #include "visit/BeaconScanner.h"
+#include "visit/QVTEdsTableViewController.h"
 #include "visit/QVTLeftMenuViewController.h"
 #include "visit/QVTMainViewController.h"
 #include "visit/QVTPaySelectViewController.h"
+#include "visit/QVTTermsAgree.h"
 
 namespace hc {
 
@@ -31,6 +33,8 @@ void installBuiltScreens(QVTScreenFactory& factory)
     factory.settings = [] { return new QVTEnvSettingViewController; };
     factory.pinChange = [] { return new QVTPWChangeViewController; };
     factory.leftMenu = [] { return new QVTLeftMenuViewController; };
+    factory.formsList = [] { return new QVTEdsTableViewController; };
+    factory.termsAgreeNative = [] { return new QVTTermsAgree; };
     factory.signature = [](int signType, int serviceType, const QVariantMap& paramDic) {
         auto* screen = new QVTSignatureViewController(signType, serviceType);
         screen->setParamDic(paramDic);

@@ -106,6 +106,10 @@ QVTScreenFactory QVTScreenFactory::defaults()
         return new QVTPlaceholderViewController(QStringLiteral("QVTPWChangeViewController"),
                                                 QStringLiteral("비밀번호 변경"));
     };
+    f.termsAgreeNative = [] {
+        return new QVTPlaceholderViewController(QStringLiteral("QVTTermsAgree"),
+                                                QStringLiteral("이용약관 동의"));
+    };
     return f;
 }
 

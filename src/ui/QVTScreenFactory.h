@@ -63,6 +63,9 @@ struct QVTScreenFactory
     // The terms page, made without a title.
     std::function<ui::ViewController*(const ui::WebRequest& request)> termsWeb;
     std::function<ui::ViewController*()> pinChange;
+    // The native terms-agreement screen (three check boxes and the term texts); the first set-up
+    // uses the terms page instead.
+    std::function<ui::ViewController*()> termsAgreeNative;
 
     // The placeholder makers.
     static QVTScreenFactory defaults();
