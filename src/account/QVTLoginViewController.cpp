@@ -465,11 +465,17 @@ void QVTLoginViewController::setLoginInfo(const QVTResponse_Login& login)
 
 void QVTLoginViewController::openTermsAgreement()
 {
-    const QString url = QStringLiteral("http://%1/vemona").arg(appInfo().serverIP()) +
-                        HiddenConfig::current()->value(HiddenKey::TermsPagePath);
-    const ui::WebRequest request = makeWebRequestWithURL(
-        url, httpClient().getURLBodyStringWithWorkCode(QStringLiteral("Z1"), QString()));
-    auto* terms = new QVTTermsAgreeWebViewController(request, kTermsTitle);
+    ui::ViewController* terms = nullptr;
+    const QVTScreenFactory& factory = QVTScreenFactory::shared();
+    if (factory.useNativeTermsAgreement && factory.termsAgreeNative)
+        terms = factory.termsAgreeNative();
+    if (!terms) {
+        const QString url = QStringLiteral("http://%1/vemona").arg(appInfo().serverIP()) +
+                            HiddenConfig::current()->value(HiddenKey::TermsPagePath);
+        const ui::WebRequest request = makeWebRequestWithURL(
+            url, httpClient().getURLBodyStringWithWorkCode(QStringLiteral("Z1"), QString()));
+        terms = new QVTTermsAgreeWebViewController(request, kTermsTitle);
+    }
     auto* stack = new ui::NavigationController(terms);
     if (AppDelegateInterface* delegate = appDelegate())
         delegate->setAgreeNavigationController(stack);

@@ -1,4 +1,5 @@
 #include "account/QVTPWSettingViewController.h"
+#include "ui/QVTScreenFactory.h"
 
 #include "account/AccountForm.h"
 #include "account/AccountInputChecks.h"
@@ -193,9 +194,14 @@ void QVTPWSettingViewController::pinResult(const QString& workCode,
 
 void QVTPWSettingViewController::pushTermsPage()
 {
-    const QByteArray body = httpClient().getURLBodyStringWithWorkCode(kTermsWorkCode, QString());
-    auto* terms =
-        new QVTTermsAgreeWebViewController(makeWebRequestWithURL(termsPageURL(), body), kTermsTitle);
+    ui::ViewController* terms = nullptr;
+    const QVTScreenFactory& factory = QVTScreenFactory::shared();
+    if (factory.useNativeTermsAgreement && factory.termsAgreeNative)
+        terms = factory.termsAgreeNative();
+    if (!terms) {
+        const QByteArray body = httpClient().getURLBodyStringWithWorkCode(kTermsWorkCode, QString());
+        terms = new QVTTermsAgreeWebViewController(makeWebRequestWithURL(termsPageURL(), body), kTermsTitle);
+    }
     if (ui::NavigationController* stack = loginStackFor(this))
         stack->pushViewController(terms, true);
     else

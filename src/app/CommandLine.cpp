@@ -12,6 +12,7 @@ const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
 const QString kExitAtLogin = QStringLiteral("exit-at-login");
 const QString kExitAtFirstPaint = QStringLiteral("exit-at-first-paint");
+const QString kNativeTerms = QStringLiteral("native-terms");
 const QString kOnce = QStringLiteral("once");
 const QString kEncodeHidden = QStringLiteral("encode-hidden");
 const QString kEncodeBeacon = QStringLiteral("encode-beacon");
@@ -37,7 +38,7 @@ const QStringList kQtGuiOptions = {
 const QString kDescription =
     QStringLiteral("Home care visits: the app, or one of its console tools.\n"
                    "\n"
-                   "  homecare [--exit-at-login] [--exit-at-first-paint]\n"
+                   "  homecare [--exit-at-login] [--exit-at-first-paint] [--native-terms]\n"
                    "      the app: the phone-sized window on the intro screen (needs a display)\n"
                    "  homecare --once [WORKCODE [DATA]]\n"
                    "  homecare --encode-hidden TEXT\n"
@@ -81,6 +82,9 @@ void configure(QCommandLineParser& parser)
         {kExitAtFirstPaint,
          QStringLiteral("Runs the app and ends it (status 0) as soon as the intro screen has painted for "
                         "the first time (start-up measurements).")},
+        {kNativeTerms,
+         QStringLiteral("Runs the app with the native terms-agreement screen (check boxes) in the first "
+                        "set-up instead of the terms page.")},
         {kOnce,
          QStringLiteral("Console: sets a session up with the server (the local stand-in by default), sends "
                         "one request with WORKCODE (\"96\" unless given) and DATA, and prints the reply "
@@ -159,8 +163,10 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     }
     line.exitAtLogin = parser.isSet(kExitAtLogin);
     line.exitAtFirstPaint = parser.isSet(kExitAtFirstPaint);
-    if (line.mode != Mode::App && (line.exitAtLogin || line.exitAtFirstPaint)) {
-        line.error = QStringLiteral("--exit-at-login and --exit-at-first-paint go with the app only");
+    line.nativeTerms = parser.isSet(kNativeTerms);
+    if (line.mode != Mode::App && (line.exitAtLogin || line.exitAtFirstPaint || line.nativeTerms)) {
+        line.error =
+            QStringLiteral("--exit-at-login, --exit-at-first-paint and --native-terms go with the app only");
         return line;
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The command line of `homecare`: one mode, its arguments, the help text and the exit statuses.
 //
-//   homecare [--exit-at-login] [--exit-at-first-paint]   the app: needs a display
+//   homecare [--exit-at-login] [--exit-at-first-paint] [--native-terms]   the app: needs a display
 //   homecare --once [WORKCODE [DATA]]                 console tools: no display, no window
 //   homecare --encode-hidden TEXT
 //   homecare --encode-beacon MAJOR MINOR [BATTERY]
@@ -49,6 +49,8 @@ struct CommandLine
     // The app: end once the intro handed over to the login screens, or at its first paint.
     bool exitAtLogin = false;
     bool exitAtFirstPaint = false;
+    // The app: the first set-up's terms step on the native screen.
+    bool nativeTerms = false;
     // --once
     QString workCode = kDefaultWorkCode;
     std::optional<QString> data;

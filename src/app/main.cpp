@@ -317,6 +317,7 @@ int main(int argc, char* argv[])
     }
     hc::ui::installQtPlatformServices();
     hc::installBuiltScreens(hc::QVTScreenFactory::shared());
+    hc::QVTScreenFactory::shared().useNativeTermsAgreement = line.nativeTerms;
     FirstPaintProbe probe;
     if (line.exitAtFirstPaint)
         app.installEventFilter(&probe);

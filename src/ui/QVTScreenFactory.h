@@ -64,8 +64,9 @@ struct QVTScreenFactory
     std::function<ui::ViewController*(const ui::WebRequest& request)> termsWeb;
     std::function<ui::ViewController*()> pinChange;
     // The native terms-agreement screen (three check boxes and the term texts); the first set-up
-    // uses the terms page instead.
+    // uses the terms page instead, unless useNativeTermsAgreement is set (`homecare --native-terms`).
     std::function<ui::ViewController*()> termsAgreeNative;
+    bool useNativeTermsAgreement = false;
 
     // The placeholder makers.
     static QVTScreenFactory defaults();

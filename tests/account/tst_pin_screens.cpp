@@ -14,6 +14,8 @@
 #include "platform/HiddenConfig.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SecureKeypad.h"
+#include "ui/QVTPlaceholderViewController.h"
+#include "ui/QVTScreenFactory.h"
 #include "ui/QVTTermsAgreeWebViewController.h"
 
 #include <QtTest>
@@ -345,6 +347,26 @@ private Q_SLOTS:
         QCOMPARE(body.queryItemValue(QStringLiteral("D")), QString());
         QCOMPARE(m_fx->shell.popups().size(), 0);
         QCOMPARE(Settings::loginCnt(), std::optional<QString>(QStringLiteral("3"))); // untouched
+    }
+
+    // With `homecare --native-terms` the same step pushes the native terms screen instead.
+    void firstSetUpCanUseTheNativeTermsScreen()
+    {
+        QVTScreenFactory::shared().useNativeTermsAgreement = true;
+        QVTScreenFactory::shared().termsAgreeNative = [] {
+            return new QVTPlaceholderViewController(QStringLiteral("QVTTermsAgree"), QStringLiteral("약관"));
+        };
+        auto* screen = showSetting(true);
+        field(screen, "tfBirthDay")->setText(QStringLiteral("19380505"));
+        field(screen, "tfPW")->setText(QStringLiteral("280419"));
+        field(screen, "tfPWRe")->setText(QStringLiteral("280419"));
+        widget(screen, "btnConfirm")->click();
+        expectOutcome(kSent, QStringLiteral("03"), QStringLiteral("19380505^280419^"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            qobject_cast<QVTPlaceholderViewController*>(m_fx->stack->topViewController()), 10000);
+        QCOMPARE(qobject_cast<QVTPlaceholderViewController*>(m_fx->stack->topViewController())->screenName(),
+                 QStringLiteral("QVTTermsAgree"));
+        QVTScreenFactory::reset();
     }
 
     void changeSuccessReturnsToTheRoot()
