@@ -3,18 +3,23 @@
 //   localservice [--fixture FILE] [--hidden-values FILE] [--listen ADDRESS]...
 //                [--port-offset N | --api-ports P,P,.. --push-ports P,P,..]
 //                [--push-list-ports P,P,..] [--push-read-ports P,P,..] [--fault NAME]...
-//                [--visit-minutes N]
+//                [--visit-minutes N] [--push-register-ports P,P,..] [--download-ports P,P,..]
+//                [--download-folder DIR]
 //
 // Prints every address and port it listens on and the routes it serves, then serves until it is
 // stopped: SIGINT (Ctrl-C), SIGTERM or SIGHUP end it normally (exit code 0). Every request is
 // printed with its decrypted header (see README.md). Exit codes: 0 stopped, 1 cannot start (bad
 // option, fixture or hidden values, an address that is not loopback, a port that cannot be bound).
+#include "localservice/DownloadFileServer.h"
 #include "localservice/LocalService.h"
 #include "localservice/LogText.h"
+#include "localservice/PushRegistrationServer.h"
 #include "platform/HiddenConfig.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTextStream>
 
@@ -131,9 +136,24 @@ int main(int argc, char* argv[])
         QStringLiteral("The minimum time of every visit in minutes (0 to 600) instead of the services' own "
                        "(30, bath 40), so that a visit can be ended by hand soon after its start."),
         QStringLiteral("N"));
+    const QCommandLineOption registerPortsOption(
+        QStringLiteral("push-register-ports"),
+        QStringLiteral(
+            "Device registration ports over TLS (comma list; empty: none; the port offset is added)."),
+        QStringLiteral("ports"), QStringLiteral("9610"));
+    const QCommandLineOption downloadPortsOption(
+        QStringLiteral("download-ports"),
+        QStringLiteral(
+            "Static file ports for downloads, /files/<name> (comma list; empty: none; the port offset "
+            "is added)."),
+        QStringLiteral("ports"), QStringLiteral("9620"));
+    const QCommandLineOption downloadFolderOption(
+        QStringLiteral("download-folder"),
+        QStringLiteral("The folder the download ports serve (default: files/ beside the fixture)."),
+        QStringLiteral("dir"));
     parser.addOptions({fixtureOption, hiddenOption, listenOption, offsetOption, apiPortsOption,
                        pushPortsOption, pushListPortsOption, pushReadPortsOption, faultOption,
-                       visitMinutesOption});
+                       visitMinutesOption, registerPortsOption, downloadPortsOption, downloadFolderOption});
     parser.process(app);
 
     // Before anything is printed: whoever reads the first line may stop the stand-in at once.
@@ -189,12 +209,37 @@ int main(int argc, char* argv[])
         visitMinutes = minutes;
     }
 
+    QList<quint16> extraPorts[2];
+    for (int i = 0; i < 2; ++i) {
+        const QCommandLineOption& option = i == 0 ? registerPortsOption : downloadPortsOption;
+        const auto ports = parsePorts(parser.value(option));
+        if (!ports)
+            return failWith(QStringLiteral("--%1: not a list of ports").arg(option.names().first()));
+        for (const quint16 port : *ports) {
+            if (port != 0 && (port + offset < 1 || port + offset > 65535))
+                return failWith(QStringLiteral("--%1: a port plus the offset is out of range")
+                                    .arg(option.names().first()));
+            extraPorts[i] << quint16(port == 0 ? 0 : port + offset);
+        }
+    }
+    const QString downloadFolder =
+        parser.isSet(downloadFolderOption)
+            ? parser.value(downloadFolderOption)
+            : QFileInfo(parser.value(fixtureOption)).dir().filePath(QStringLiteral("files"));
+    PushRegistrationServer registration(fixture->certificateDer, fixture->privateKeyPem);
+    DownloadFileServer downloads(downloadFolder);
+
     LocalService service(std::move(*fixture));
     if (!service.isReady())
         return failWith(service.error());
     service.visits().setMinimumMinutes(visitMinutes);
     if (!service.start(*spec))
         return failWith(service.error());
+
+    if (!extraPorts[0].isEmpty() && !registration.start(spec->addresses, extraPorts[0], &error))
+        return failWith(error);
+    if (!extraPorts[1].isEmpty() && !downloads.start(spec->addresses, extraPorts[1], &error))
+        return failWith(error);
 
     // listeners() answers a copy: keep it for the lines below, which refer into it.
     const QList<Listener> listeners = service.listeners();
@@ -207,6 +252,14 @@ int main(int argc, char* argv[])
         out << "localservice: listening on " << service.serverIP(l.address, l.port)
             << (l.role == PushPortRole::MessageList ? " (push message list)" : " (push read check)") << '\n';
     }
+    for (int i = 0; i < extraPorts[0].size() * int(spec->addresses.size()); ++i)
+        out << "localservice: listening on "
+            << service.serverIP(spec->addresses[i / extraPorts[0].size()], registration.port(i))
+            << " (push device registration, TLS)\n";
+    for (int i = 0; i < extraPorts[1].size() * int(spec->addresses.size()); ++i)
+        out << "localservice: listening on "
+            << service.serverIP(spec->addresses[i / extraPorts[1].size()], downloads.port(i))
+            << " (downloads /files/<name> from " << downloadFolder << ")\n";
     if (!listeners.isEmpty()) {
         const QHostAddress first = listeners.first().address;
         const quint16 api = service.port(PortRole::Api, 0, first);
