@@ -139,14 +139,14 @@ int main(int argc, char* argv[])
     const QCommandLineOption registerPortsOption(
         QStringLiteral("push-register-ports"),
         QStringLiteral(
-            "Device registration ports over TLS (comma list; empty: none; the port offset is added)."),
-        QStringLiteral("ports"), QStringLiteral("9610"));
+            "Device registration ports over TLS, e.g. 9610 (comma list; none unless given; the port "
+            "offset is added)."),
+        QStringLiteral("ports"));
     const QCommandLineOption downloadPortsOption(
         QStringLiteral("download-ports"),
-        QStringLiteral(
-            "Static file ports for downloads, /files/<name> (comma list; empty: none; the port offset "
-            "is added)."),
-        QStringLiteral("ports"), QStringLiteral("9620"));
+        QStringLiteral("Static file ports for downloads, /files/<name>, e.g. 9620 (comma list; none unless "
+                       "given; the port offset is added)."),
+        QStringLiteral("ports"));
     const QCommandLineOption downloadFolderOption(
         QStringLiteral("download-folder"),
         QStringLiteral("The folder the download ports serve (default: files/ beside the fixture)."),
