@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -307,6 +308,34 @@ private Q_SLOTS:
         QTRY_COMPARE(plain.succeeded, 1);
         QCOMPARE(QFileInfo(download->getFile()).fileName(),
                  sha256(url(QStringLiteral("readme.txt"))) + QStringLiteral(".txt"));
+    }
+
+    // The stand-in announces each file's length; names that are not one plain component are 404.
+    void fileServerAnswers_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::newRow("image") << "/files/notice.png" << 200;
+        QTest::newRow("text") << "/files/readme.txt" << 200;
+        QTest::newRow("missing") << "/files/none.png" << 404;
+        QTest::newRow("hidden name") << "/files/.notice.png" << 404;
+        QTest::newRow("encoded parent") << "/files/..%2Fserved%2Fnotice.png" << 404;
+        QTest::newRow("outside /files/") << "/served/notice.png" << 404;
+    }
+
+    void fileServerAnswers()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QUrl address(QStringLiteral("http://127.0.0.1:%1").arg(m_server->port()));
+        address.setPath(path, QUrl::StrictMode);
+        std::unique_ptr<QNetworkReply> reply(m_network->get(QNetworkRequest(address)));
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
+        const QByteArray body = reply->readAll();
+        QCOMPARE(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(), qint64(body.size()));
+        if (status == 200)
+            QCOMPARE(body, readFile(served(path.section(u'/', -1))));
     }
 
     // A missing file reaches the failure action and caches nothing.
