@@ -18,6 +18,15 @@ template <class T> Parsed<T> done(T value)
 }
 
 constexpr std::size_t kSmallestReadCheck = 60; // 52 + an empty token TLV + an empty address TLV
+constexpr std::size_t kSmallestRegister = 63;  // 51 + an empty token TLV + the two empty TLVs
+constexpr std::size_t kRegisterAppIdBytes = 10;
+constexpr std::size_t kRegisterSubscriberBytes = 15;
+constexpr std::size_t kRegisterZeroBytes = 20;
+
+std::string withoutPadding(const std::string& field)
+{
+    return field.substr(0, field.find('\0'));
+}
 
 } // namespace
 
@@ -210,6 +219,76 @@ std::string pushIdField(std::string_view pushId)
     std::string field(pushId.substr(0, wire::kPushIdBytes));
     field.resize(wire::kPushIdBytes, '\0');
     return field;
+}
+
+Parsed<std::size_t> deviceRegisterRequestLength(const std::uint8_t* data, std::size_t size)
+{
+    ByteReader r(data, size);
+    std::uint8_t marker = 0;
+    std::uint16_t total = 0;
+    if (!r.u8(marker) || !r.u16be(total))
+        return Parsed<std::size_t>::fail(WireError::Truncated, r.offset());
+    if (marker != wire::kClientMarker || total < kSmallestRegister)
+        return Parsed<std::size_t>::fail(WireError::BadRequest, 0, total);
+    return done(std::size_t(total));
+}
+
+Parsed<DeviceRegisterRequest> parseDeviceRegisterRequest(const std::uint8_t* data, std::size_t size)
+{
+    using Result = Parsed<DeviceRegisterRequest>;
+    const Parsed<std::size_t> length = deviceRegisterRequestLength(data, size);
+    if (!length.ok())
+        return Result::fail(length.failure.error, length.failure.offset, length.failure.detail);
+    if (*length.value != size)
+        return Result::fail(WireError::LengthMismatch, 1, std::uint32_t(*length.value));
+    DeviceRegisterRequest req;
+    ByteReader r(data, size, 3);
+    std::uint8_t type = 0;
+    std::uint16_t fixed = 0;
+    std::string zeros, appId;
+    if (!r.u8(type) || !r.u16be(fixed) || !r.bytes(kRegisterZeroBytes, zeros) ||
+        !r.bytes(kRegisterAppIdBytes, appId))
+        return Result::fail(WireError::Truncated, r.offset());
+    if (type != wire::kTypeDeviceRegister || fixed != 0x0002)
+        return Result::fail(WireError::BadRequest, 3, type);
+    req.appId = withoutPadding(appId);
+    std::size_t seek = r.offset();
+    const auto tlvWithTag = [&](std::uint16_t tag, std::string& value) -> std::optional<wire::WireFailure> {
+        const std::size_t at = seek;
+        const Parsed<TLVObject> tlv = TLVObject::parse(data, size, seek);
+        if (!tlv.ok())
+            return tlv.failure;
+        if (writtenTag(*tlv.value) != tag)
+            return wire::WireFailure{WireError::BadRequest, at, writtenTag(*tlv.value)};
+        value = tlv.value->value;
+        return std::nullopt;
+    };
+    std::string empty;
+    if (const auto failure = tlvWithTag(wire::kTagRegisterToken, req.deviceToken))
+        return Result::fail(failure->error, failure->offset, failure->detail);
+    if (const auto failure = tlvWithTag(wire::kTagRegisterEmpty2, empty))
+        return Result::fail(failure->error, failure->offset, failure->detail);
+    ByteReader middle(data, size, seek);
+    std::string subscriber;
+    if (!middle.bytes(kRegisterSubscriberBytes, subscriber))
+        return Result::fail(WireError::Truncated, middle.offset());
+    req.subscriberNumber = withoutPadding(subscriber);
+    seek = middle.offset();
+    if (const auto failure = tlvWithTag(wire::kTagRegisterEmpty3, empty))
+        return Result::fail(failure->error, failure->offset, failure->detail);
+    if (seek != size)
+        return Result::fail(WireError::LengthMismatch, seek, std::uint32_t(size));
+    return done(std::move(req));
+}
+
+Bytes writeDeviceRegisterReply(std::uint16_t code)
+{
+    ByteWriter w;
+    w.u8(wire::kClientMarker);
+    w.u16be(std::uint16_t(wire::kDeviceRegisterReplyBytes));
+    w.u8(wire::kTypeDeviceRegister);
+    w.u16be(code);
+    return w.take();
 }
 
 } // namespace hc::localservice::pushwire

@@ -1,8 +1,8 @@
 #pragma once
 // The push frames seen from the server's side: readers for what the push client sends
-// (MessageListRequest, MessageAck, ReadCheckRequest) and writers for what the server answers
-// (MessageListResponse, RedirectResponse, ReadCheckReply). Byte layouts in
-// src/push/wire/PushFrames.h; the byte reading and the TLV element are the client's
+// (MessageListRequest, MessageAck, ReadCheckRequest, DeviceRegisterRequest) and writers for what
+// the server answers (MessageListResponse, RedirectResponse, ReadCheckReply, DeviceRegisterReply). Byte
+// layouts in src/push/wire/PushFrames.h; the byte reading and the TLV element are the client's
 // (push/wire/PushBytes.h), the field checks here are the server's own. Plain C++, no Qt.
 #include "push/wire/PushFrames.h"
 
@@ -81,6 +81,21 @@ Parsed<std::size_t> readCheckRequestLength(const std::uint8_t* data, std::size_t
 Parsed<ReadCheckRequest> parseReadCheckRequest(const std::uint8_t* data, std::size_t size);
 // 38 bytes: 0x10, the length 38 (2 bytes BE), the request type, the 32-byte push id, the code BE.
 Bytes writeReadCheckReply(std::uint8_t requestType, std::string_view pushId, std::uint16_t code);
+
+struct DeviceRegisterRequest
+{
+    std::string appId;            // without its NUL padding
+    std::string deviceToken;      // the 0x1001 TLV's value
+    std::string subscriberNumber; // without its NUL padding
+};
+// The whole length of a DeviceRegisterRequest from its first 3 bytes (Truncated with fewer);
+// BadRequest for a wrong marker or a total length below 63 (the smallest request).
+Parsed<std::size_t> deviceRegisterRequestLength(const std::uint8_t* data, std::size_t size);
+// BadRequest for a wrong marker, type (6), the bytes 0x00 0x02 after it, a TLV with another tag
+// than 0x1001 / 0x1002 / 0x1003 in its place, or a total length other than the bytes.
+Parsed<DeviceRegisterRequest> parseDeviceRegisterRequest(const std::uint8_t* data, std::size_t size);
+// 6 bytes: 0x10, the length 6 (2 bytes BE), the type 6, the code BE.
+Bytes writeDeviceRegisterReply(std::uint16_t code);
 
 // A 32-byte push id field for a text: the text's bytes, NUL-padded (cut at 32).
 std::string pushIdField(std::string_view pushId);

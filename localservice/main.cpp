@@ -3,7 +3,8 @@
 //   localservice [--fixture FILE] [--hidden-values FILE] [--listen ADDRESS]...
 //                [--port-offset N | --api-ports P,P,.. --push-ports P,P,..]
 //                [--push-list-ports P,P,..] [--push-read-ports P,P,..] [--fault NAME]...
-//                [--visit-minutes N] [--notification-port P]
+//                [--visit-minutes N] [--notification-port P] [--push-register-ports P,P,..]
+//                [--download-ports P,P,..] [--download-folder DIR]
 //   localservice --post-message TEXT [--post-program ID] [--post-data RECORD] [--post-url PATH]
 //                [--post-payload] [--notification-port P] [--port-offset N]
 //
@@ -15,14 +16,18 @@
 // stopped: SIGINT (Ctrl-C), SIGTERM or SIGHUP end it normally (exit code 0). Every request is
 // printed with its decrypted header (see README.md). Exit codes: 0 stopped, 1 cannot start (bad
 // option, fixture or hidden values, an address that is not loopback, a port that cannot be bound).
+#include "localservice/DownloadFileServer.h"
 #include "localservice/LocalService.h"
 #include "localservice/LogText.h"
 #include "localservice/NotificationRelay.h"
+#include "localservice/PushRegistrationServer.h"
 #include "platform/HiddenConfig.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QSocketNotifier>
 #include <QStringList>
@@ -208,10 +213,26 @@ int main(int argc, char* argv[])
     const QCommandLineOption postPayloadOption(
         QStringLiteral("post-payload"),
         QStringLiteral("Send the message as a notification payload instead of through the message list."));
+    const QCommandLineOption registerPortsOption(
+        QStringLiteral("push-register-ports"),
+        QStringLiteral(
+            "Device registration ports over TLS, e.g. 9610 (comma list; none unless given; the port "
+            "offset is added)."),
+        QStringLiteral("ports"));
+    const QCommandLineOption downloadPortsOption(
+        QStringLiteral("download-ports"),
+        QStringLiteral("Static file ports for downloads, /files/<name>, e.g. 9620 (comma list; none unless "
+                       "given; the port offset is added)."),
+        QStringLiteral("ports"));
+    const QCommandLineOption downloadFolderOption(
+        QStringLiteral("download-folder"),
+        QStringLiteral("The folder the download ports serve (default: files/ beside the fixture)."),
+        QStringLiteral("dir"));
     parser.addOptions({fixtureOption, hiddenOption, listenOption, offsetOption, apiPortsOption,
                        pushPortsOption, pushListPortsOption, pushReadPortsOption, faultOption,
                        visitMinutesOption, notificationPortOption, postMessageOption, postProgramOption,
-                       postDataOption, postUrlOption, postPayloadOption});
+                       postDataOption, postUrlOption, postPayloadOption, registerPortsOption,
+                       downloadPortsOption, downloadFolderOption});
     parser.process(app);
 
     std::optional<quint16> notificationPort;
@@ -279,6 +300,26 @@ int main(int argc, char* argv[])
         visitMinutes = minutes;
     }
 
+    QList<quint16> extraPorts[2];
+    for (int i = 0; i < 2; ++i) {
+        const QCommandLineOption& option = i == 0 ? registerPortsOption : downloadPortsOption;
+        const auto ports = parsePorts(parser.value(option));
+        if (!ports)
+            return failWith(QStringLiteral("--%1: not a list of ports").arg(option.names().first()));
+        for (const quint16 port : *ports) {
+            if (port != 0 && (port + offset < 1 || port + offset > 65535))
+                return failWith(QStringLiteral("--%1: a port plus the offset is out of range")
+                                    .arg(option.names().first()));
+            extraPorts[i] << quint16(port == 0 ? 0 : port + offset);
+        }
+    }
+    const QString downloadFolder =
+        parser.isSet(downloadFolderOption)
+            ? parser.value(downloadFolderOption)
+            : QFileInfo(parser.value(fixtureOption)).dir().filePath(QStringLiteral("files"));
+    PushRegistrationServer registration(fixture->certificateDer, fixture->privateKeyPem);
+    DownloadFileServer downloads(downloadFolder);
+
     LocalService service(std::move(*fixture));
     if (!service.isReady())
         return failWith(service.error());
@@ -290,6 +331,11 @@ int main(int argc, char* argv[])
         if (QString why; !relay.start(QHostAddress::LocalHost, *notificationPort, &why))
             return failWith(why);
     }
+
+    if (!extraPorts[0].isEmpty() && !registration.start(spec->addresses, extraPorts[0], &error))
+        return failWith(error);
+    if (!extraPorts[1].isEmpty() && !downloads.start(spec->addresses, extraPorts[1], &error))
+        return failWith(error);
 
     // listeners() answers a copy: keep it for the lines below, which refer into it.
     const QList<Listener> listeners = service.listeners();
@@ -304,6 +350,14 @@ int main(int argc, char* argv[])
     }
     if (relay.port() != 0)
         out << "localservice: listening on 127.0.0.1:" << relay.port() << " (notifications)\n";
+    for (int i = 0; i < extraPorts[0].size() * int(spec->addresses.size()); ++i)
+        out << "localservice: listening on "
+            << service.serverIP(spec->addresses[i / extraPorts[0].size()], registration.port(i))
+            << " (push device registration, TLS)\n";
+    for (int i = 0; i < extraPorts[1].size() * int(spec->addresses.size()); ++i)
+        out << "localservice: listening on "
+            << service.serverIP(spec->addresses[i / extraPorts[1].size()], downloads.port(i))
+            << " (downloads /files/<name> from " << downloadFolder << ")\n";
     if (!listeners.isEmpty()) {
         const QHostAddress first = listeners.first().address;
         const quint16 api = service.port(PortRole::Api, 0, first);

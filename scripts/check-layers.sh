@@ -43,6 +43,9 @@ done < <(sed -n '/^set(HC_FEATURE_BASE_PATTERNS/,/)/p' CMakeLists.txt |
 is_feature_base() {
   local file=$1 pattern
   for pattern in "${feature_base_patterns[@]}"; do
+    # As in CMake's file(GLOB): "*" stays within one folder, so the file and the pattern have as
+    # many "/" (push/* names push/X.cpp, not push/ui/X.cpp).
+    [ "${file//[^\/]/}" == "${pattern//[^\/]/}" ] || continue
     # shellcheck disable=SC2053 # the pattern is a glob on purpose
     if [[ "$file" == $pattern.cpp || "$file" == $pattern.h ]]; then return 0; fi
   done

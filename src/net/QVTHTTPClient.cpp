@@ -86,6 +86,13 @@ bool QVTHTTPClient::setSharedServices(Services services)
     return true;
 }
 
+QByteArray QVTHTTPClient::sharedCaCertificate()
+{
+    SharedSlot& slot = sharedSlot();
+    QMutexLocker lock(&slot.mutex);
+    return slot.services.caCertificate ? *slot.services.caCertificate : builtInCaCertificate();
+}
+
 QVTHTTPClient& QVTHTTPClient::sharedQVTHTTPClient()
 {
     SharedSlot& slot = sharedSlot();

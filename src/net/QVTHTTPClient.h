@@ -121,6 +121,9 @@ public:
     // The services the shared client is made with (the defaults until set). False, and nothing
     // changed, once the shared client exists.
     static bool setSharedServices(Services services);
+    // The CA certificate (DER) the app's clients trust: the shared services' caCertificate, else the
+    // built-in CA. Any thread.
+    static QByteArray sharedCaCertificate();
 
     QVTHTTPClient();
     explicit QVTHTTPClient(Services services, QObject* parent = nullptr);

@@ -154,6 +154,22 @@ private Q_SLOTS:
         QCOMPARE(int(parsed.value->addressTag), int(kTagLongAddress));
         QCOMPARE(parsed.value->outputAddress, std::string("a-long-output-host"));
         QCOMPARE(int(parsed.value->outputPort), 9600);
+
+        const QByteArray reg =
+            qbytes(*writeDeviceRegisterRequest({"000000001", kToken, "01012345678"}).value);
+        const auto registration = pushwire::parseDeviceRegisterRequest(data(reg), std::size_t(reg.size()));
+        QVERIFY(registration.ok());
+        QCOMPARE(registration.value->appId, std::string("000000001"));
+        QCOMPARE(registration.value->deviceToken, kToken);
+        QCOMPARE(registration.value->subscriberNumber, std::string("01012345678"));
+        // One byte short, or a wrong type: refused.
+        QCOMPARE(pushwire::parseDeviceRegisterRequest(data(reg), std::size_t(reg.size() - 1)).failure.error,
+                 WireError::LengthMismatch);
+        QByteArray wrongType = reg;
+        wrongType[3] = 0x05;
+        QCOMPARE(pushwire::parseDeviceRegisterRequest(data(wrongType), std::size_t(wrongType.size()))
+                     .failure.error,
+                 WireError::BadRequest);
     }
 
     void serverFrames_data()
@@ -314,6 +330,30 @@ private Q_SLOTS:
         else
             QCOMPARE(parsed.failure.error, WireError::ReplyTooShort);
         QCOMPARE(qbytes(pushwire::writeReadCheckReply(1, "P", 0x1000)).size(), 38);
+    }
+
+    void deviceRegisterReply_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("code"); // -1: too short
+        QTest::newRow("success") << hex("10 0006 06 1000") << 0x1000;
+        QTest::newRow("failure") << hex("10 0006 06 2001") << 0x2001;
+        QTest::newRow("longer than 6 bytes") << hex("10 0008 06 1000 ffff") << 0x1000;
+        QTest::newRow("5 bytes") << hex("10 0006 06 10") << -1;
+        QTest::newRow("the stand-in's reply") << qbytes(pushwire::writeDeviceRegisterReply(0x4000)) << 0x4000;
+    }
+
+    void deviceRegisterReply()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, code);
+        const Parsed<std::uint16_t> parsed = parseDeviceRegisterReply(data(reply), std::size_t(reply.size()));
+        QCOMPARE(parsed.ok(), code >= 0);
+        if (code >= 0)
+            QCOMPARE(int(*parsed.value), code);
+        else
+            QCOMPARE(parsed.failure.error, WireError::ReplyTooShort);
+        QCOMPARE(qbytes(pushwire::writeDeviceRegisterReply(0x1000)), hex("10 0006 06 1000"));
     }
 
     void tlv()
