@@ -16,6 +16,7 @@
 #include "visit/QVTLeftMenuViewController.h"
 #include "visit/QVTMainViewController.h"
 #include "visit/QVTPaySelectViewController.h"
+#include "visit/QVTQRAttendanceViewController.h"
 
 namespace hc {
 
@@ -75,6 +76,7 @@ void installBuiltScreens(QVTScreenFactory& factory)
         if (auto* delegate = dynamic_cast<QVTAppDelegate*>(appDelegate()))
             delegate->moveToLoginAfterProcess();
     };
+    factory.qrAttendance = [](ui::QrScanner& scanner) { return new QVTQRAttendanceViewController(scanner); };
     factory.paySelect = [](const QVariantMap& paramDic, const QString& accessType) {
         return new QVTPaySelectViewController(paramDic, accessType);
     };
