@@ -5,11 +5,13 @@
 #include "platform/ui/QrScanner.h"
 #include "platform/ui/fake/FakeQrScanner.h"
 #include "platform/ui/qrscanner/ProfileQrScanner.h"
+#include "platform/ui/qrscanner/QrFrameReader.h"
 #include "platform/ui/qrscanner/QrImageCodec.h"
 
 #include <QJsonArray>
 #include <QMutex>
 #include <QPainter>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
@@ -69,6 +71,23 @@ struct Recorder
     {
         QMutexLocker lock(&mutex);
         return int(calls.size());
+    }
+};
+
+// A handler that holds its first call until released.
+struct Gate
+{
+    QSemaphore entered;
+    QSemaphore release;
+    QAtomicInt calls;
+    ui::QrScanner::Handler handler()
+    {
+        return [this](const QList<ui::QrCodeObject>&) {
+            if (calls.fetchAndAddRelaxed(1) == 0) {
+                entered.release();
+                release.acquire();
+            }
+        };
     }
 };
 
@@ -213,19 +232,75 @@ private Q_SLOTS:
         QCOMPARE(recorder.count(), 0);
     }
 
+    // A read that ends after stopRunning() delivers nothing: the queue is held inside the first
+    // delivery while the next scan starts and stops.
     void stoppedProfileScannerDeliversNothing()
     {
         QTemporaryDir dir;
         const QString one = dir.filePath(QStringLiteral("one.png"));
         QVERIFY(qr::encodeQrImage(QStringLiteral("HCEDU-2026-0001-1"), 240).save(one));
-        Recorder recorder;
+        Gate gate;
         {
             qr::ProfileQrScanner scanner({one});
-            scanner.setHandler(recorder.handler());
+            scanner.setHandler(gate.handler());
             scanner.startRunning();
+            gate.entered.acquire();
+            scanner.startRunning(); // queued behind the held delivery
             scanner.stopRunning();
-        } // the read finishes on the queue before the scanner is gone
+            gate.release.release();
+        } // the destructor lets the second read finish
+        QCOMPARE(gate.calls.loadRelaxed(), 1);
+    }
+
+    // The camera's frames: pictures without a code keep the reader running; the first with codes
+    // is the one detection; a stopped reader takes nothing; a new start reads again.
+    void frameReaderDetectsTheFirstFrameWithACode()
+    {
+        Recorder recorder;
+        qr::QrFrameReader reader(recorder.handler());
+        QImage blank(320, 240, QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        const QImage code = twoCodes(QStringLiteral("CODE-1"), QStringLiteral("CODE-2"));
+
+        QVERIFY(!reader.offer(code)); // not started
+        reader.start();
+        QVERIFY(!reader.offer(QImage()));
+        QVERIFY(reader.offer(blank));
+        reader.waitForReads();
+        QVERIFY(reader.isRunning());
         QCOMPARE(recorder.count(), 0);
+
+        QVERIFY(reader.offer(code));
+        reader.waitForReads();
+        QVERIFY(!reader.isRunning());
+        QCOMPARE(recorder.count(), 1);
+        QCOMPARE(QSet<QString>(recorder.calls.at(0).begin(), recorder.calls.at(0).end()),
+                 (QSet<QString>{"CODE-1", "CODE-2"}));
+        QVERIFY(recorder.threads.at(0) != QThread::currentThread());
+        QVERIFY(!reader.offer(code)); // one detection per start
+
+        reader.start();
+        QVERIFY(reader.offer(code));
+        reader.waitForReads();
+        QCOMPARE(recorder.count(), 2);
+    }
+
+    // A read that ends after stop() detects nothing: the queue is held inside the first detection
+    // while the next read is taken and the reader stopped.
+    void frameReaderStoppedDuringARead()
+    {
+        Gate gate;
+        qr::QrFrameReader reader(gate.handler());
+        const QImage code = qr::encodeQrImage(QStringLiteral("CODE-1"), 200);
+        reader.start();
+        QVERIFY(reader.offer(code));
+        gate.entered.acquire();
+        reader.start();
+        QVERIFY(reader.offer(code)); // queued behind the held detection
+        reader.stop();
+        gate.release.release();
+        reader.waitForReads();
+        QCOMPARE(gate.calls.loadRelaxed(), 1);
     }
 
     void fakeScannerTakesCodesFromAWorker()

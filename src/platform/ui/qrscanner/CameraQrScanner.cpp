@@ -1,7 +1,6 @@
 #include "platform/ui/qrscanner/CameraQrScanner.h"
 
 #include "platform/Log.h"
-#include "platform/ui/qrscanner/QrImageCodec.h"
 
 #include <QCamera>
 #include <QLabel>
@@ -27,9 +26,15 @@ std::unique_ptr<ui::QrScanner> CameraQrScannerFactory::create()
     return std::make_unique<CameraQrScanner>(preferredCamera());
 }
 
-CameraQrScanner::CameraQrScanner(const QCameraDevice& device)
-    : m_device(device), m_queue(std::make_unique<SerialQueue>(QStringLiteral("qr.camera")))
+CameraQrScanner::CameraQrScanner(const QCameraDevice& device) : m_device(device)
 {
+    m_reader = std::make_unique<QrFrameReader>([this](const QList<ui::QrCodeObject>& codes) {
+        // The camera is stopped on the main thread, where it lives; the reader's queue ends before
+        // the scanner does.
+        QMetaObject::invokeMethod(
+            this, [this] { m_camera->stop(); }, Qt::QueuedConnection);
+        deliver(codes);
+    });
     m_camera = new QCamera(m_device, this);
     m_session = new QMediaCaptureSession(this);
     m_sink = new QVideoSink(this);
@@ -44,9 +49,8 @@ CameraQrScanner::CameraQrScanner(const QCameraDevice& device)
 
 CameraQrScanner::~CameraQrScanner()
 {
-    m_running = false;
+    m_reader.reset();
     m_camera->stop();
-    m_queue.reset();
 }
 
 QString CameraQrScanner::description() const
@@ -66,20 +70,20 @@ QWidget* CameraQrScanner::makePreview(QWidget* parent)
 
 void CameraQrScanner::startRunning()
 {
-    m_running = true;
+    m_reader->start();
     m_camera->start();
     qCInfo(lcPlatform).noquote() << QStringLiteral("QR scan on %1").arg(description());
 }
 
 void CameraQrScanner::stopRunning()
 {
-    m_running = false;
+    m_reader->stop();
     m_camera->stop();
 }
 
 void CameraQrScanner::frameArrived(const QVideoFrame& frame)
 {
-    if (!m_running)
+    if (!m_reader->isRunning())
         return;
     const QImage image = frame.toImage();
     if (image.isNull())
@@ -87,22 +91,7 @@ void CameraQrScanner::frameArrived(const QVideoFrame& frame)
     if (m_preview)
         m_preview->setPixmap(
             QPixmap::fromImage(image.scaled(m_preview->size(), Qt::KeepAspectRatio, Qt::FastTransformation)));
-    if (m_reading.exchange(true))
-        return;
-    QPointer<CameraQrScanner> self(this);
-    m_queue->async([this, image] {
-        const QList<ui::QrCodeObject> codes = decodeQrImage(image);
-        m_reading = false;
-        if (codes.isEmpty())
-            return;
-        bool running = true;
-        if (!m_running.compare_exchange_strong(running, false))
-            return;
-        // The camera is stopped on the main thread, where it lives; the scanner outlives its queue.
-        QMetaObject::invokeMethod(
-            this, [this] { m_camera->stop(); }, Qt::QueuedConnection);
-        deliver(codes);
-    });
+    m_reader->offer(image);
 }
 
 } // namespace hc::qr

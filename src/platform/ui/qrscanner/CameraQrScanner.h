@@ -1,18 +1,16 @@
 #pragma once
 // QR scanner on a camera (QtMultimedia): QCamera -> QMediaCaptureSession -> QVideoSink; each frame
-// becomes an image that the preview shows and, one at a time, is read with ZXing on the scanner's
-// own queue (frames that arrive while a read runs are only shown). The first frame with a code is
-// the detection: the scanner stops and delivers that frame's codes on its queue. The back camera
+// becomes an image that the preview shows and that a QrFrameReader reads on the scanner's own
+// queue (frames that arrive while a read runs are only shown). The first frame with a code is the
+// detection: the scanner stops and delivers that frame's codes on its queue. The back camera
 // is preferred, else the system's default camera. A camera error stops the scan (logged), nothing
 // is delivered.
-#include "platform/SerialQueue.h"
 #include "platform/ui/QrScanner.h"
+#include "platform/ui/qrscanner/QrFrameReader.h"
 
 #include <QCameraDevice>
 #include <QObject>
 #include <QPointer>
-
-#include <atomic>
 
 class QCamera;
 class QLabel;
@@ -39,7 +37,7 @@ public:
     QWidget* makePreview(QWidget* parent) override;
     void startRunning() override;
     void stopRunning() override;
-    bool isRunning() const override { return m_running; }
+    bool isRunning() const override { return m_reader->isRunning(); }
     QString description() const override;
 
 private:
@@ -50,9 +48,7 @@ private:
     QMediaCaptureSession* m_session = nullptr;
     QVideoSink* m_sink = nullptr;
     QPointer<QLabel> m_preview;
-    std::atomic<bool> m_running{false};
-    std::atomic<bool> m_reading{false};
-    std::unique_ptr<SerialQueue> m_queue;
+    std::unique_ptr<QrFrameReader> m_reader;
 };
 
 } // namespace hc::qr
