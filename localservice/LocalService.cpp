@@ -332,6 +332,7 @@ public:
     VisitEndBook m_visitEnds;
     VisitBook m_visits;
     PushSettingBook m_pushSettings;
+    TraineeBook m_trainees;
     HistoryBook m_history;
     QString m_sessionPath;
     QString m_apiPath;
@@ -753,6 +754,13 @@ Response LocalService::Impl::api(const QHttpServerRequest& request, RequestLogEn
             reply = WorkCodeReply{visit->replyWorkCode, visit->responseCode, QString(), visit->message,
                                   visit->data};
             accountNote = visit->note;
+        } else if (TraineeBook::isTraineeWorkCode(e.workCode) && m_accounts.isActive()) {
+            const QString login = m_accounts.sessionLogin(e.sessionId);
+            const auto trainee =
+                m_trainees.answer(e.workCode, data, m_fixture.accounts.user(login), e.time.date());
+            reply =
+                WorkCodeReply{QString(), trainee->responseCode, QString(), trainee->message, trainee->data};
+            accountNote = trainee->note;
         } else if (HistoryBook::isHistoryWorkCode(e.workCode) && m_accounts.isActive()) {
             // Only the session's own login, and only when the header names no other one.
             QString login = m_accounts.sessionLogin(e.sessionId);
@@ -894,6 +902,11 @@ VisitEndBook& LocalService::visitEnds()
 PushSettingBook& LocalService::pushSettings()
 {
     return d->m_pushSettings;
+}
+
+TraineeBook& LocalService::trainees()
+{
+    return d->m_trainees;
 }
 
 HistoryBook& LocalService::history()

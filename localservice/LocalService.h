@@ -19,7 +19,8 @@
 // "33", "04", "05") are answered from its users and the agency and recipient pages are served
 // only to a session whose login is linked to them (403 otherwise); see Accounts.h. The visit
 // end and signature work codes ("91", "23", "43", "02", "64") are answered by VisitEndBook.h, the
-// push setting ("96", "97") by PushSettingBook.h.
+// push setting ("96", "97") by PushSettingBook.h, the trainee's day and attendance code ("62",
+// "63") by TraineeBook.h.
 // Paths come from the installed hidden values (hc::HiddenConfig::current() at construction),
 // so the stand-in answers exactly where the app's hidden configuration points. Any other path
 // or port gives 404, a wrong method 405.
@@ -42,8 +43,9 @@
 #include "localservice/HistoryBook.h"
 #include "localservice/PushServer.h"
 #include "localservice/PushSettingBook.h"
-#include "localservice/VisitEndBook.h"
+#include "localservice/TraineeBook.h"
 #include "localservice/VisitBook.h"
+#include "localservice/VisitEndBook.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -191,6 +193,8 @@ public:
     VisitEndBook& visitEnds();
     // The push setting kept per user (see PushSettingBook.h).
     PushSettingBook& pushSettings();
+    // The trainees' attendances recorded (see TraineeBook.h).
+    TraineeBook& trainees();
     // The plans and provided services answered for "71", "72" and "78" (seeded around today).
     HistoryBook& history();
 

@@ -80,11 +80,18 @@ chmod 700 "$HC_DATA_DIR"
 
 # A first run's device profile: the stand-in fixture's beacon (ID 1025100042, battery level 0, so
 # no low-battery warning) and NFC tag, so that a visit can be tagged by hand
-# (localservice/README.md, "Visits"). An existing profile is left as it is.
+# (localservice/README.md, "Visits"), and a QR image of the stand-in's first trainee attendance
+# code, which the QR scanner reads when the machine has no camera (log in as the trainee
+# 01044445555, PIN 314159, and press "QR 출석"). An existing profile is left as it is.
 profile="$HC_DATA_DIR/device-profile.json"
+qr_image="$HC_DATA_DIR/trainee-attendance.png"
+if [ ! -f "$qr_image" ]; then
+  "$build_dir/src/homecare" --encode-qr HCEDU-2026-0001-1 "$qr_image" >/dev/null
+fi
 if [ ! -f "$profile" ]; then
   beacon=$(QT_QPA_PLATFORM=offscreen "$build_dir/src/homecare" --encode-beacon 16401 42 0)
-  printf '{\n  "beacons": [%s],\n  "nfcTags": ["04A10B2C3D4E80"]\n}\n' "$beacon" >"$profile"
+  printf '{\n  "beacons": [%s],\n  "nfcTags": ["04A10B2C3D4E80"],\n  "qrImages": ["trainee-attendance.png"]\n}\n' \
+    "$beacon" >"$profile"
   echo "run.sh: device profile written: $profile"
 fi
 

@@ -17,6 +17,7 @@
 #include "visit/QVTLeftMenuViewController.h"
 #include "visit/QVTMainViewController.h"
 #include "visit/QVTPaySelectViewController.h"
+#include "visit/QVTQRAttendanceViewController.h"
 #include "visit/QVTTermsAgree.h"
 
 namespace hc {
@@ -79,6 +80,7 @@ void installBuiltScreens(QVTScreenFactory& factory)
         if (auto* delegate = dynamic_cast<QVTAppDelegate*>(appDelegate()))
             delegate->moveToLoginAfterProcess();
     };
+    factory.qrAttendance = [](ui::QrScanner& scanner) { return new QVTQRAttendanceViewController(scanner); };
     factory.paySelect = [](const QVariantMap& paramDic, const QString& accessType) {
         return new QVTPaySelectViewController(paramDic, accessType);
     };

@@ -17,6 +17,7 @@ const QString kOnce = QStringLiteral("once");
 const QString kEncodeHidden = QStringLiteral("encode-hidden");
 const QString kEncodeBeacon = QStringLiteral("encode-beacon");
 const QString kScanBeacons = QStringLiteral("scan-beacons");
+const QString kEncodeQr = QStringLiteral("encode-qr");
 const QString kMarkFirstStartDone = QStringLiteral("mark-first-start-done");
 const QString kMarkFirstStartPending = QStringLiteral("mark-first-start-pending");
 
@@ -44,6 +45,7 @@ const QString kDescription =
                    "  homecare --encode-hidden TEXT\n"
                    "  homecare --encode-beacon MAJOR MINOR [BATTERY]\n"
                    "  homecare --scan-beacons\n"
+                   "  homecare --encode-qr TEXT FILE\n"
                    "  homecare --mark-first-start-done | --mark-first-start-pending\n"
                    "      console tools: no display needed, one at a time");
 
@@ -99,6 +101,10 @@ void configure(QCommandLineParser& parser)
          QStringLiteral("Console: runs one 5-second beacon scan and prints the beacon IDs and battery "
                         "levels found (on the Bluetooth adapter, else on the device profile's "
                         "\"beacons\").")},
+        {kEncodeQr,
+         QStringLiteral("Console: writes a QR code image of TEXT to FILE (PNG), for the device profile's "
+                        "\"qrImages\"."),
+         QStringLiteral("TEXT")},
         {kMarkFirstStartDone,
          QStringLiteral("Console: records in the data folder's settings that the first set-up (phone "
                         "certification, PIN, terms) is done, so the app starts at the login screen; "
@@ -108,7 +114,7 @@ void configure(QCommandLineParser& parser)
     });
     parser.addPositionalArgument(QStringLiteral("arguments"),
                                  QStringLiteral("WORKCODE [DATA] after --once, MAJOR MINOR [BATTERY] after "
-                                                "--encode-beacon."),
+                                                "--encode-beacon, FILE after --encode-qr."),
                                  QStringLiteral("[arguments...]"));
 }
 
@@ -146,6 +152,7 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         {&kEncodeHidden, Mode::EncodeHidden},
         {&kEncodeBeacon, Mode::EncodeBeacon},
         {&kScanBeacons, Mode::ScanBeacons},
+        {&kEncodeQr, Mode::EncodeQr},
         {&kMarkFirstStartDone, Mode::MarkFirstStartDone},
         {&kMarkFirstStartPending, Mode::MarkFirstStartPending},
     };
@@ -158,7 +165,7 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     }
     if (chosen > 1) {
         line.error = QStringLiteral("choose one of --once, --encode-hidden, --encode-beacon, --scan-beacons, "
-                                    "--mark-first-start-done and --mark-first-start-pending");
+                                    "--encode-qr, --mark-first-start-done and --mark-first-start-pending");
         return line;
     }
     line.exitAtLogin = parser.isSet(kExitAtLogin);
@@ -213,6 +220,13 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         line.battery = *battery;
         break;
     }
+    case Mode::EncodeQr:
+        line.qrText = parser.value(kEncodeQr);
+        if (positional.size() != 1)
+            line.error = QStringLiteral("--encode-qr takes TEXT FILE");
+        else
+            line.qrFile = positional.at(0);
+        break;
     case Mode::App:
     case Mode::ScanBeacons:
     case Mode::MarkFirstStartDone:
@@ -235,7 +249,7 @@ bool CommandLine::needsGuiApplication(const QStringList& rawArguments)
     QCommandLineParser parser;
     configure(parser);
     parser.parse(rawArguments);
-    for (const QString& name : {kHelp, kVersion, kOnce, kEncodeHidden, kEncodeBeacon, kScanBeacons,
+    for (const QString& name : {kHelp, kVersion, kOnce, kEncodeHidden, kEncodeBeacon, kScanBeacons, kEncodeQr,
                                 kMarkFirstStartDone, kMarkFirstStartPending}) {
         if (parser.isSet(name))
             return false;

@@ -6,6 +6,7 @@
 //   homecare --encode-hidden TEXT
 //   homecare --encode-beacon MAJOR MINOR [BATTERY]
 //   homecare --scan-beacons
+//   homecare --encode-qr TEXT FILE
 //   homecare --mark-first-start-done | --mark-first-start-pending
 //   homecare --help | --version
 //
@@ -36,6 +37,7 @@ struct CommandLine
         EncodeHidden,
         EncodeBeacon,
         ScanBeacons,
+        EncodeQr,
         MarkFirstStartDone,
         MarkFirstStartPending,
         Help,
@@ -60,6 +62,9 @@ struct CommandLine
     quint16 major = 0;
     quint16 minor = 0;
     int battery = kDefaultBattery;
+    // --encode-qr
+    QString qrText;
+    QString qrFile;
     // Not empty: the command line is wrong (the text says why) and the members above mean nothing.
     QString error;
 

@@ -19,6 +19,8 @@
 //                                   the configured beacon UUID, key and base IV
 //   homecare --scan-beacons         runs one 5-second beacon scan and prints the IDs and battery
 //                                   levels found (adapter, else the device profile's "beacons")
+//   homecare --encode-qr TEXT FILE  writes a QR code image of TEXT to FILE (PNG), for the device
+//                                   profile's "qrImages"
 //   homecare --mark-first-start-done
 //   homecare --mark-first-start-pending
 //                                   records the first set-up (phone certification, PIN, terms) as
@@ -47,7 +49,10 @@
 #include "platform/keychain/SecureStoreChoice.h"
 #include "platform/pcsc/PcscNfcReader.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Services.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/qrscanner/AppQrScanner.h"
+#include "platform/ui/qrscanner/QrImageCodec.h"
 #include "platform/ui/qt/QtPlatformServices.h"
 #include "report/SignatureImage.h"
 #include "ui/QVTPlaceholderViewController.h"
@@ -58,6 +63,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
@@ -144,6 +150,35 @@ int encodeBeacon(const hc::CommandLine& line)
                             {QStringLiteral("rssi"), -55}};
     QTextStream(stdout) << QJsonDocument(entry).toJson(QJsonDocument::Compact) << '\n';
     return hc::kExitDone;
+}
+
+// --encode-qr: the QR image of the text, written as PNG.
+int encodeQr(const hc::CommandLine& line)
+{
+    const QImage image = hc::qr::encodeQrImage(line.qrText, 240);
+    if (image.isNull()) {
+        QTextStream(stderr) << "homecare: the text does not fit in a QR code\n";
+        return hc::kExitWrong;
+    }
+    if (!image.save(line.qrFile, "PNG")) {
+        QTextStream(stderr) << "homecare: " << line.qrFile << " could not be written\n";
+        return hc::kExitFailed;
+    }
+    QTextStream(stdout) << line.qrFile << '\n';
+    return hc::kExitDone;
+}
+
+// The QR scanner of this machine: the camera, else the device profile's images. A damaged
+// "qrImages" member leaves the default scanner, which reads nothing (logged).
+void installQrScanner()
+{
+    hc::qr::AppQrScannerChoice choice = hc::qr::chooseAppQrScanner(deviceProfilePath());
+    if (!choice.factory) {
+        qCWarning(lcApp).noquote() << "QR scanner:" << choice.error << "(no QR codes)";
+        return;
+    }
+    qCInfo(lcApp).noquote() << "QR scanner:" << choice.description;
+    hc::ui::Services::setQrScanners(std::move(choice.factory));
 }
 
 // The delegate's dependencies on this machine: the window size of the device profile, the beacon
@@ -266,6 +301,8 @@ int main(int argc, char* argv[])
     case hc::CommandLine::Mode::EncodeHidden:
         QTextStream(stdout) << hc::encodeHiddenString(line.hiddenText) << '\n';
         return hc::kExitDone;
+    case hc::CommandLine::Mode::EncodeQr:
+        return encodeQr(line);
     default:
         break;
     }
@@ -316,6 +353,7 @@ int main(int argc, char* argv[])
         return hc::kExitWrong;
     }
     hc::ui::installQtPlatformServices();
+    installQrScanner();
     hc::installBuiltScreens(hc::QVTScreenFactory::shared());
     hc::QVTScreenFactory::shared().useNativeTermsAgreement = line.nativeTerms;
     FirstPaintProbe probe;

@@ -127,6 +127,8 @@ ProfileDeviceSource::LoadResult ProfileDeviceSource::load(const QString& profile
             // The advertisements of the desktop BLE central; ProfileBleCentralFactory reads them.
         } else if (key == QLatin1String("nfcTags")) {
             // The tags of the desktop NFC reader; ProfileNfcReader reads them.
+        } else if (key == QLatin1String("qrImages")) {
+            // The QR images of the desktop QR scanner; ProfileQrScanner reads them.
         } else if (key == QLatin1String("networkKind")) {
             const QString kind = value.toString();
             if (kind == QLatin1String("cellular"))

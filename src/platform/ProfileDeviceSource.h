@@ -19,6 +19,8 @@
 //                      ProfileBleCentralFactory (ProfileBleCentral.h), ignored here
 //   "nfcTags"          the tag UIDs of the desktop NFC reader; checked and read by
 //                      ProfileNfcReader (ProfileNfcReader.h), ignored here
+//   "qrImages"         the QR image files of the desktop QR scanner; checked and read by
+//                      ProfileQrScanner (platform/ui/qrscanner), ignored here
 //   "networkKind"      "cellular" ("wifi" or "none": the route the desktop reachability layer
 //                      reports; every request to the service needs "cellular")
 //

@@ -53,7 +53,7 @@ QVTScreenFactory QVTScreenFactory::defaults()
         return new QVTPlaceholderViewController(QStringLiteral("QVTEnvSettingViewController"),
                                                 QStringLiteral("환경설정"));
     };
-    f.qrAttendance = [] {
+    f.qrAttendance = [](ui::QrScanner&) {
         return new QVTPlaceholderViewController(QStringLiteral("QVTQRAttendanceViewController"),
                                                 QStringLiteral("QR 출석"));
     };

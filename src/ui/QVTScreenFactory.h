@@ -23,8 +23,9 @@
 namespace hc {
 
 namespace ui {
+class QrScanner;
 class ViewController;
-}
+} // namespace ui
 
 struct QVTScreenFactory
 {
@@ -38,8 +39,9 @@ struct QVTScreenFactory
     std::function<ui::ViewController*(const QString& urlString)> secondWeb;
     std::function<ui::ViewController*(int signType, int serviceType, const QVariantMap& paramDic)> signature;
     std::function<ui::ViewController*()> settings;
-    // The trainee's QR attendance (pushed by the main screen's QR button).
-    std::function<ui::ViewController*()> qrAttendance;
+    // The trainee's QR scanner screen for one scan, showing the scanner (kept by the main screen);
+    // the root of the stack that the main screen's QR button presents.
+    std::function<ui::ViewController*(ui::QrScanner& scanner)> qrAttendance;
     // The service start screen: paramDic {"QVTBeaconProcess_Start": record}, access type "H"
     // or "S".
     std::function<ui::ViewController*(const QVariantMap& paramDic, const QString& accessType)> paySelect;

@@ -28,6 +28,7 @@
 #include "ui/WebRequestFactory.h"
 #include "visit/BeaconConfig.h"
 #include "visit/BeaconLookupReply.h"
+#include "visit/TraineeAttendance.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -228,7 +229,7 @@ void QVTMainViewController::viewDidLoad()
             centralManager = factory->create(*this, m_bluetoothQueue);
         }
     }
-    // The QR scanner belongs to QR attendance, which comes later.
+    m_traineeAttendance = new TraineeAttendance(*this);
     redraw();
 }
 
@@ -488,17 +489,14 @@ void QVTMainViewController::exitButtonAction()
 
 void QVTMainViewController::qrButtonAction()
 {
-    ui::NavigationController* nav = navigationController();
-    if (!nav || !QVTScreenFactory::shared().qrAttendance)
-        return;
-    if (ui::ViewController* screen = QVTScreenFactory::shared().qrAttendance())
-        nav->pushViewController(screen, true);
+    if (m_traineeAttendance)
+        m_traineeAttendance->selectQRButtonAction();
 }
 
 void QVTMainViewController::checkStudentSendDayInfo()
 {
-    qCInfo(lcVisit).noquote() << QStringLiteral(
-        "checkStudentSendDayInfo: the trainee's day check is not built yet");
+    if (m_traineeAttendance)
+        m_traineeAttendance->checkStudentSendDayInfo();
 }
 
 // --- web bridge ----------------------------------------------------------------------------------

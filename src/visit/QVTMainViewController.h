@@ -66,9 +66,9 @@
 //           sent ("17") and removed from the stored list once its reply says "00".
 //   BLE     the screen's own manager (from the delegate's BLE central, made in viewDidLoad) reports
 //           the Bluetooth state: any state but powered on asks to open the settings.
-// The screens opened come from the screen factory. The trainee's day check comes later (it only
-// logs); the QR button pushes the QR attendance screen of the screen factory. Main thread only,
-// except the NFC session's callbacks, which hop to the main thread.
+// Trainees: the QR button, the scan and the day's attendance are TraineeAttendance's (made in
+// viewDidLoad with the QR scanner). The screens opened come from the screen factory. Main thread
+// only, except the NFC session's callbacks, which hop to the main thread.
 #include "platform/BleCentral.h"
 #include "platform/NfcReader.h"
 #include "ui/QVTBaseWebViewController.h"
@@ -89,6 +89,7 @@ class QVTReciver_Beacon;
 namespace hc {
 
 class QVTUserTypeChooser;
+class TraineeAttendance;
 
 namespace ui {
 class RepeatingTimer;
@@ -155,6 +156,8 @@ public:
     void nfcTagButtonAction();
     void qrButtonAction();
     void checkStudentSendDayInfo();
+    // The trainee's QR attendance (after viewDidLoad).
+    TraineeAttendance* traineeAttendance() const { return m_traineeAttendance; }
 
     // --- tagging ---------------------------------------------------------------------------------
     static inline const QString kLocationOffText =
@@ -258,6 +261,7 @@ private:
     QPointer<QPushButton> m_btnSelectUserType;
     QPointer<QPushButton> m_btnMenu;
     QVTUserTypeChooser* m_chooser = nullptr;
+    TraineeAttendance* m_traineeAttendance = nullptr; // a child
     QString m_sAgencyManager_LoadPage;
     QString m_BeaconEncKey;
     QString m_SelectBeaconID;

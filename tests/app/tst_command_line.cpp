@@ -61,6 +61,8 @@ private Q_SLOTS:
         QTest::newRow("encode beacon") << "--encode-beacon 100 42" << Mode::EncodeBeacon << "";
         QTest::newRow("encode beacon, battery") << "--encode-beacon 65535 0 1" << Mode::EncodeBeacon << "";
         QTest::newRow("scan") << "--scan-beacons" << Mode::ScanBeacons << "";
+        QTest::newRow("encode qr") << "--encode-qr CODE-1 code.png" << Mode::EncodeQr << "";
+        QTest::newRow("encode qr, no file") << "--encode-qr CODE-1" << Mode::App << "TEXT FILE";
         QTest::newRow("first start done") << "--mark-first-start-done" << Mode::MarkFirstStartDone << "";
         QTest::newRow("first start pending")
             << "--mark-first-start-pending" << Mode::MarkFirstStartPending << "";

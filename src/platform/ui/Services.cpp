@@ -5,6 +5,7 @@
 #include "platform/ui/KeyboardService.h"
 #include "platform/ui/LazyWebViewFactory.h"
 #include "platform/ui/NotificationCenter.h"
+#include "platform/ui/QrScanner.h"
 #include "platform/ui/SpeechService.h"
 #include "platform/ui/TimerService.h"
 #include "platform/ui/WebView.h"
@@ -23,6 +24,7 @@ struct Registry
     std::unique_ptr<AppControl> appControl;
     std::unique_ptr<SpeechService> speech;
     std::unique_ptr<WebViewFactory> webViews;
+    std::unique_ptr<QrScannerFactory> qrScanners;
 };
 
 Registry& registry()
@@ -73,6 +75,11 @@ WebViewFactory& Services::webViews()
     return obtain<WebViewFactory, LazyWebViewFactory>(registry().webViews);
 }
 
+QrScannerFactory& Services::qrScanners()
+{
+    return obtain<QrScannerFactory, NoCameraQrScannerFactory>(registry().qrScanners);
+}
+
 void Services::setTimers(std::unique_ptr<TimerService> s)
 {
     registry().timers = std::move(s);
@@ -102,9 +109,15 @@ void Services::setWebViews(std::unique_ptr<WebViewFactory> s)
     registry().webViews = std::move(s);
 }
 
+void Services::setQrScanners(std::unique_ptr<QrScannerFactory> s)
+{
+    registry().qrScanners = std::move(s);
+}
+
 void Services::reset()
 {
     Registry& r = registry();
+    r.qrScanners.reset();
     r.webViews.reset();
     r.speech.reset();
     r.appControl.reset();
