@@ -1058,7 +1058,7 @@ void QVTAppDelegate::pushProcess()
         presenter = m_loginNavigationController->topViewController();
     }
     qCInfo(lcPush).noquote()
-        << QStringLiteral("push info.program id = %1 (push id %2)").arg(info.program_id, info.push_id);
+        << QStringLiteral("push info.program id = %1 (push id %2)").arg(info.program_id, pushIdForLog(info));
 
     const QVTUserInfo& user = appInfo().userInfo();
     const std::optional<push::PushPopup> popup = push::PushRouting::route(
@@ -1076,10 +1076,11 @@ void QVTAppDelegate::pushProcess()
     const QString message = popup->hint ? push::PushRouting::hintMessage(m_sPushMessage) : m_sPushMessage;
     QPointer<QVTAppDelegate> self(this);
     const push::PushAction action = popup->action;
+    const QString logId = pushIdForLog(info);
     screenBase->showAlertWithTitle(push::PushRouting::kPopupTitle, message, popup->buttons)
-        ->open([self, action, info](int index) {
+        ->open([self, action, info, logId](int index) {
             if (self && index == 1)
-                self->runPushAction(action, info);
+                self->runPushAction(action, info, logId);
         });
 }
 
@@ -1092,7 +1093,14 @@ void QVTAppDelegate::moveAfterPop(const std::function<void()>& step, bool popAlw
     ui::MainLoop::after(pop ? kPushMoveDelay : kPushMoveDelayWithoutPop, step, this);
 }
 
-void QVTAppDelegate::runPushAction(push::PushAction action, const QVTPushInfo& info)
+QString QVTAppDelegate::pushIdForLog(const QVTPushInfo& info) const
+{
+    if (!info.push_id.isEmpty())
+        return info.push_id;
+    return m_targetData ? printablePushId(m_targetData->pushID) : m_sPushMsgID;
+}
+
+void QVTAppDelegate::runPushAction(push::PushAction action, const QVTPushInfo& info, const QString& logId)
 {
     QPointer<ui::ViewController> main = m_mainViewController;
     const auto layOut = [main] {
@@ -1108,7 +1116,7 @@ void QVTAppDelegate::runPushAction(push::PushAction action, const QVTPushInfo& i
         if (!url) {
             qCWarning(lcPush).noquote()
                 << QStringLiteral("push: landing address refused (program %1, push id %2)")
-                       .arg(info.program_id, info.push_id);
+                       .arg(info.program_id, logId);
             return;
         }
         showEmergencyNoticeView(std::nullopt, *url, false);
@@ -1126,8 +1134,7 @@ void QVTAppDelegate::runPushAction(push::PushAction action, const QVTPushInfo& i
         if (!found) {
             qCWarning(lcPush).noquote()
                 << QStringLiteral("push: the recipient is not in the user's list%1 (program %2, push id %3)")
-                       .arg(list ? QString() : QStringLiteral(" (none loaded)"), info.program_id,
-                            info.push_id);
+                       .arg(list ? QString() : QStringLiteral(" (none loaded)"), info.program_id, logId);
             return;
         }
         user.setSelectReciverInfo(found);
@@ -1146,8 +1153,7 @@ void QVTAppDelegate::runPushAction(push::PushAction action, const QVTPushInfo& i
         if (!found) {
             qCWarning(lcPush).noquote()
                 << QStringLiteral("push: the agency is not in the user's list%1 (program %2, push id %3)")
-                       .arg(list ? QString() : QStringLiteral(" (none loaded)"), info.program_id,
-                            info.push_id);
+                       .arg(list ? QString() : QStringLiteral(" (none loaded)"), info.program_id, logId);
             return;
         }
         user.setSelectAgencyInfo(found);

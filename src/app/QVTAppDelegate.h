@@ -275,7 +275,9 @@ private:
     void setBadgeToZero();
     void takeFetchedMessages(const QList<push::ReportDataPtr>& messages);
     void sendReadReport(const QString& pushId, const QString& serverType);
-    void runPushAction(push::PushAction action, const QVTPushInfo& info);
+    void runPushAction(push::PushAction action, const QVTPushInfo& info, const QString& logId);
+    // The push id a log line names: the payload's, else the fetched message's, else the pending id.
+    QString pushIdForLog(const QVTPushInfo& info) const;
     void moveAfterPop(const std::function<void()>& step, bool popAlways);
 
     Dependencies m_deps;
