@@ -17,7 +17,9 @@ void StaticPushClient::setDeviceToken(const QString& token)
 void StaticPushClient::requestMessages(APNSManager::ReportBlock report, APNSManager::LogBlock log,
                                        APNSManager::ErrorBlock error)
 {
-    StaticManager::requestForBlock({}, std::move(report), std::move(log), std::move(error));
+    // A completion that does nothing, but a completion: the exchange ends (isProcess false) only
+    // through one of its blocks.
+    StaticManager::requestForBlock([] {}, std::move(report), std::move(log), std::move(error));
 }
 
 void StaticPushClient::readCheck(ReportDataPtr message, ReadChecker::CompleteBlock complete,
