@@ -195,7 +195,8 @@ public:
     //   "data" (each key present sets its field; "Receiver" the user type; "PushId" also
     //   sPushMsgID); the pending fetched message (sPushData) is dropped so that the payload routes
     //   and reports itself; pushProcess one second later, then the completion.
-    //   Without one, while active: msgId cleared, badge 0, a vibration, requestToServer one second
+    //   Without one, while active: msgId cleared, badge 0 (the app control's and the remote
+    //   notifications'), a vibration, requestToServer one second
     //   later, then the completion. Without one while not active: the completion at once.
     // Logs name the keys, the program id and the push id, never the alert text or the data.
     void didReceiveRemoteNotification(const std::optional<QVariantMap>& userInfo,
@@ -220,9 +221,9 @@ public:
     // "NSUserDefaultsPushStatus", the role, the slots and the stack in view, raised by that stack's
     // top screen; its second button runs the action: the emergency notice on the landing page
     // (PushRouting::landingUrl; a refused address does nothing), a switch of recipient or agency
-    // (only to an entry of the user's own "86" / "81" list; without the list, or with no entry of
-    // the message's number or code, nothing), the side menu's notice list. Does not clear the
-    // pending message.
+    // (only to an entry of the user's own "86" / "81" list, which becomes the chosen one; without
+    // the list, or with no entry of the message's number or code, nothing), the side menu's notice
+    // list. The button acts on the message as it was routed. Does not clear the pending message.
     void pushProcess();
     // Fills the pending message with the id "123" and a sample of program "007" and routes it.
     void pushTest();

@@ -6,26 +6,23 @@
 // route(): the popup of a message by its program id, the push setting ("Y" or not), the session's
 // role (user type) and permission slots, and the screen context:
 //
-//   context          program            setting  role / slot               popup      second button
-//   Main             "007"              any      any                       plain      "닫기" "안내":
-//   EmergencyNotice
-//                    "002", "004"       Y        role 500001               plain      "취소" "이동":
-//                    SwitchRecipient
-//                                                other role, slot 1        hint       "확인"
-//                    "005"              Y        role 500002               plain      "취소" "이동":
-//                    SwitchAgency
-//                                                other role, slot 2        hint       "확인"
-//                    "006"              any      any                       plain      "취소" "이동":
-//                    NoticeList "001", "003"       Y        role 500000               plain      "확인"
-//                                                other role, slot 0        hint       "확인"
-//                    "008"              any      any                       plain      "확인"
-//   MainWithReport   "007"              any      any                       as in Main
-//                    "002", "004"       Y        slot 1                    plain      "확인"
-//                    "005"              Y        slot 2                    plain      "확인"
-//                    "006", "008"       any      any                       plain      "확인"
-//                    "001", "003"       Y        slot 0                    plain      "확인"
-//   Login            "007"              any      any                       as in Main
-//                    "006", "008"       any      any                       plain      "확인"
+//   context         program     setting  role / slot           popup  buttons        second button
+//   Main            007         any      any                   plain  닫기, 안내     EmergencyNotice
+//                   002, 004    Y        role 500001           plain  취소, 이동     SwitchRecipient
+//                                        other role, slot 1    hint   확인
+//                   005         Y        role 500002           plain  취소, 이동     SwitchAgency
+//                                        other role, slot 2    hint   확인
+//                   006         any      any                   plain  취소, 이동     NoticeList
+//                   001, 003    Y        role 500000           plain  확인
+//                                        other role, slot 0    hint   확인
+//                   008         any      any                   plain  확인
+//   MainWithReport  007         any      any                   as in Main
+//                   002, 004    Y        slot 1                plain  확인
+//                   005         Y        slot 2                plain  확인
+//                   006, 008    any      any                   plain  확인
+//                   001, 003    Y        slot 0                plain  확인
+//   Login           007         any      any                   as in Main
+//                   006, 008    any      any                   plain  확인
 //
 // Everything else (another program, a program for a role without the setting "Y" or without the
 // role or slot): no popup. slotAllowed is asked only where the table names a slot.
