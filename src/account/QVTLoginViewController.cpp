@@ -435,6 +435,9 @@ void QVTLoginViewController::setLoginInfo(const QVTResponse_Login& login)
     }
     user().setSelectUserType(QVTUserType_None);
     user().setPermission(login.permissionCode());
+    // The lists of the previous login are not this user's.
+    user().setAgencyList(std::nullopt);
+    user().setReciverList(std::nullopt);
     qCInfo(lcAccount).noquote()
         << QStringLiteral("svrStatus : %1").arg(Settings::networkStatus().value_or(QStringLiteral("(null)")));
 

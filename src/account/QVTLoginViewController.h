@@ -11,6 +11,7 @@
 //
 // Reply (loginResult, after the common reply step):
 //   "00"        the data read as a login record: suspended ("자격정지 상태입니다. \n기관에 문의하세요."),
+//               else the permission stored and the user's own agency and recipient lists dropped;
 //               no role ("등록된 자격이 없습니다.\n기관에 문의하세요." [닫기, 안내], "안내" the notice
 //               "A010"), terms not agreed ("필수약관 동의가 필요합니다." then the terms page presented
 //               over the login stack as the delegate's agreement stack), else agreeAfterProcess();

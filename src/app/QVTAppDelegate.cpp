@@ -5,10 +5,13 @@
 #include "model/AppHooks.h"
 #include "model/QVTAppInfo.h"
 #include "model/QVTClock.h"
+#include "model/QVTDictionaryDescription.h"
 #include "model/QVTExtensions.h"
+#include "model/QVTUserInfo.h"
 #include "model/Settings.h"
 #include "net/QVTHTTPClient.h"
 #include "platform/Log.h"
+#include "platform/Platform.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/AppControl.h"
 #include "platform/ui/Fonts.h"
@@ -24,6 +27,7 @@
 #include "ui/NetworkActivity.h"
 #include "ui/QVTActivityIndicator.h"
 #include "ui/QVTBaseViewController.h"
+#include "ui/QVTPopupView.h"
 #include "ui/QVTScreenFactory.h"
 #include "ui/ScreenRoles.h"
 #include "ui/SpeechGuide.h"
@@ -31,7 +35,9 @@
 #include "visit/BeaconRegion.h"
 #include "visit/BeaconScanner.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QThreadPool>
 
 namespace hc {
 
@@ -64,6 +70,43 @@ bool isTestServerSet()
 {
     const Settings::Text status = Settings::networkStatus();
     return status && *status != QLatin1String("2");
+}
+
+// A notification's dictionary for the log: its keys, and of "data" only the program id and push id
+// (the alert text and the data carry a recipient's number and birthday).
+QString payloadSummary(const QVariantMap& userInfo)
+{
+    QStringList parts;
+    for (auto it = userInfo.cbegin(); it != userInfo.cend(); ++it) {
+        if (it.key() == QLatin1String("data") && it.value().typeId() == QMetaType::QVariantMap) {
+            const QVariantMap data = it.value().toMap();
+            parts << QStringLiteral("data, Type %1 PushId %2")
+                         .arg(data.value(QStringLiteral("Type")).toString(),
+                              data.value(QStringLiteral("PushId")).toString());
+        } else if (it.key() == QLatin1String("id")) {
+            parts << QStringLiteral("id, %1").arg(push::PushRouting::messageIdText(it.value()));
+        } else {
+            parts << QStringLiteral("%1, (%2)").arg(it.key(), QString::fromLatin1(it.value().typeName()));
+        }
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+// A push id as received (NUL-padded to 32 bytes) for the log.
+QString printablePushId(QString pushId)
+{
+    pushId.remove(QChar(0));
+    return pushId.trimmed();
+}
+
+// A value of a notification's dictionary as text: a missing or null value gives "".
+QString nvl(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString(QLatin1String(""));
+    if (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantList)
+        return QString(QLatin1String(""));
+    return value.toString();
 }
 
 QString describe(const QVariant& value)
@@ -134,8 +177,12 @@ bool QVTAppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOpti
     // 1. the launch options
     if (!launchOptions.isEmpty()) {
         qCInfo(lcApp).noquote() << QStringLiteral("didFinishLaunchingWithOptions");
-        for (auto it = launchOptions.cbegin(); it != launchOptions.cend(); ++it)
-            qCInfo(lcApp).noquote() << QStringLiteral("%1, %2").arg(it.key(), describe(it.value()));
+        for (auto it = launchOptions.cbegin(); it != launchOptions.cend(); ++it) {
+            const QString value = it.key() == kRemoteNotificationKey
+                                      ? QStringLiteral("{ %1 }").arg(payloadSummary(it.value().toMap()))
+                                      : describe(it.value());
+            qCInfo(lcApp).noquote() << QStringLiteral("%1, %2").arg(it.key(), value);
+        }
     }
 
     // 2. the window; from here on the screens reach this delegate
@@ -152,7 +199,8 @@ bool QVTAppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOpti
                        }});
 
     // 3. no push message is being routed
-    m_pushInfo.clear();
+    m_pushInfo.reset();
+    m_pushInfoFromPayload = false;
 
     // 4. the app state (made on first use, which already chooses the server once) and the server
     QVTAppInfo& info = appInfo();
@@ -174,21 +222,47 @@ bool QVTAppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOpti
     if (m_deps.setPushAppId)
         m_deps.setPushAppId(kPushAppId);
     else
-        qCInfo(lcApp).noquote() << QStringLiteral("push application id: %1").arg(kPushAppId);
+        pushClient().setAppId(kPushAppId);
 
     // 7. the in-process request for a message fetch
     m_requestToServerObserver = ui::Services::notifications().addObserver(
         kRequestToServer, this, [this](const QVariantMap&) { requestToServer(); });
 
-    // 8. notifications: the desktop has no remote notifications; the registration is recorded
+    // 8. remote notifications: the handlers, then the registration
+    const std::shared_ptr<RemoteNotifications> remoteNotifications = Platform::remoteNotifications();
+    RemoteNotifications::Handlers handlers;
+    handlers.didRegister = [self](const QString& tokenText) {
+        if (self)
+            self->didRegisterForRemoteNotificationsWithDeviceToken(tokenText);
+    };
+    handlers.didFailToRegister = [self](const QString& errorText) {
+        if (self)
+            self->didFailToRegisterForRemoteNotificationsWithError(errorText);
+    };
+    handlers.didReceive = [self](const std::optional<QVariantMap>& userInfo,
+                                 std::function<void()> completion) {
+        if (!self)
+            return;
+        if (completion)
+            self->didReceiveRemoteNotification(userInfo, completion);
+        else
+            self->didReceiveRemoteNotification(userInfo);
+    };
+    remoteNotifications->setHandlers(std::move(handlers));
+    remoteNotifications->registerForRemoteNotifications();
     m_registeredForRemoteNotifications = true;
 
     // 9. the notification that launched the app
-    const QVariant remote = launchOptions.value(kRemoteNotificationKey);
+    std::optional<QVariantMap> remote;
+    if (launchOptions.contains(kRemoteNotificationKey))
+        remote = launchOptions.value(kRemoteNotificationKey).toMap();
+    else
+        remote = remoteNotifications->launchNotification();
     qCInfo(lcApp).noquote() << QStringLiteral("userinfo = %1")
-                                   .arg(remote.isValid() ? describe(remote) : QStringLiteral("(null)"));
-    if (remote.isValid()) {
-        m_msgId = remote.toMap().value(QStringLiteral("id")).toString();
+                                   .arg(remote ? QStringLiteral("{ %1 }").arg(payloadSummary(*remote))
+                                               : QStringLiteral("(null)"));
+    if (remote) {
+        m_msgId = push::PushRouting::messageIdText(remote->value(QStringLiteral("id")));
         qCInfo(lcApp).noquote() << QStringLiteral("msgId = %1").arg(m_msgId);
     }
 
@@ -283,7 +357,7 @@ void QVTAppDelegate::applicationDidBecomeActive()
         ui::MainLoop::after(
             kSessionCheckDelay, [this] { makeE2ESessionKey(); }, this);
     // 4-7.
-    ui::Services::appControl().setBadgeNumber(0);
+    setBadgeToZero();
     m_isActive = true;
     requestToServer();
     const int lastType = appInfo().userInfo().lastSelectUserType();
@@ -707,20 +781,411 @@ void QVTAppDelegate::makeE2ESessionKey()
         });
 }
 
-void QVTAppDelegate::requestToServer()
-{
-    qCInfo(lcPush).noquote() << QStringLiteral("requestToServer");
-}
-
-void QVTAppDelegate::pushProcess()
-{
-    qCInfo(lcPush).noquote() << QStringLiteral("pushProcess: %1").arg(m_sPushMsgID);
-}
-
 bool QVTAppDelegate::handleOpenURL(const QUrl& url)
 {
     qCInfo(lcApp).noquote() << QStringLiteral("strUrl : %1").arg(url.toString());
     return true;
+}
+
+// --- push --------------------------------------------------------------------------------------
+
+push::PushClient& QVTAppDelegate::pushClient()
+{
+    if (!m_pushClient)
+        m_pushClient = m_deps.pushClient ? m_deps.pushClient : std::make_shared<push::StaticPushClient>();
+    return *m_pushClient;
+}
+
+void QVTAppDelegate::setBadgeToZero()
+{
+    ui::Services::appControl().setBadgeNumber(0);
+    Platform::remoteNotifications()->setBadgeNumber(0);
+}
+
+void QVTAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const QString& tokenText)
+{
+    const QString token = push::PushRouting::normaliseDeviceToken(tokenText);
+    if (token.isEmpty()) {
+        didFailToRegisterForRemoteNotificationsWithError(QStringLiteral("the device token is empty"));
+        return;
+    }
+    pushClient().setDeviceToken(token);
+    qCInfo(lcPush).noquote() << QStringLiteral("Device Token : %1").arg(token);
+    Settings::setDeviceToken(token);
+    appInfo().setDeviceToken(token);
+}
+
+void QVTAppDelegate::didFailToRegisterForRemoteNotificationsWithError(const QString& errorText)
+{
+    qCWarning(lcPush).noquote() << QStringLiteral("Failed to register, error:%1").arg(errorText);
+}
+
+void QVTAppDelegate::didReceiveRemoteNotification(const std::optional<QVariantMap>& userInfo,
+                                                  const std::function<void()>& completion)
+{
+    QPointer<QVTAppDelegate> self(this);
+    const auto finish = [completion] {
+        if (completion)
+            completion();
+    };
+    if (!userInfo) {
+        if (!m_isActive) {
+            finish();
+            return;
+        }
+        m_msgId = QString();
+        setBadgeToZero();
+        Platform::vibration()->vibrate();
+        ui::MainLoop::after(
+            kPushDelay,
+            [self, finish] {
+                if (self)
+                    self->requestToServer();
+                finish();
+            },
+            this);
+        return;
+    }
+
+    // The payload path: a new record, filled from the dictionary.
+    QVTPushInfo info;
+    qCInfo(lcPush).noquote() << QStringLiteral("didReceiveRemoteNotification fetchCompletionHandler");
+    qCInfo(lcPush).noquote() << payloadSummary(*userInfo);
+    const QVariantMap aps = userInfo->value(QStringLiteral("aps")).toMap();
+    QVariant alert = aps.value(QStringLiteral("alert"));
+    if (alert.typeId() == QMetaType::QVariantMap) // an alert given as title and body
+        alert = alert.toMap().value(QStringLiteral("body"));
+    info.push_title = nvl(alert);
+    m_sPushMessage = info.push_title;
+
+    const QVariantMap data = userInfo->value(QStringLiteral("data")).toMap();
+    const std::pair<const char*, QString QVTPushInfo::*> fields[] = {
+        {"Type", &QVTPushInfo::program_id},
+        {"LandingUrl", &QVTPushInfo::move_url},
+        {"ContractorEncNumber", &QVTPushInfo::reciver_allownumEnc},
+        {"ContractorNumber", &QVTPushInfo::reciver_allownum},
+        {"ContractorSeqNum", &QVTPushInfo::reciver_num},
+        {"ContractorBirthday", &QVTPushInfo::reciver_birthday},
+        {"AgencyEncCode", &QVTPushInfo::agency_codeEnc},
+        {"AgencyCode", &QVTPushInfo::agency_code},
+        {"AgencyName", &QVTPushInfo::agency_name},
+        {"NursingStaffSvcStartTime", &QVTPushInfo::helper_service_start_time},
+        {"BeaconId", &QVTPushInfo::beaconNumber},
+        {"ServerType", &QVTPushInfo::server_type},
+    };
+    for (const auto& [key, field] : fields) {
+        const QString name = QString::fromLatin1(key);
+        if (data.contains(name))
+            info.*field = nvl(data.value(name));
+    }
+    if (data.contains(QStringLiteral("Receiver")))
+        info.notice_usertype = QVTPushInfo::userTypeFromCode(nvl(data.value(QStringLiteral("Receiver"))));
+    if (data.contains(QStringLiteral("PushId"))) {
+        info.push_id = nvl(data.value(QStringLiteral("PushId")));
+        m_sPushMsgID = info.push_id;
+    }
+    m_pushInfo = info;
+    m_pushInfoFromPayload = true;
+    // The payload routes and reports itself, not a fetched message still pending.
+    m_sPushData = QString(QLatin1String(""));
+
+    ui::MainLoop::after(
+        kPushDelay,
+        [self, finish] {
+            if (self)
+                self->pushProcess();
+            finish();
+        },
+        this);
+}
+
+void QVTAppDelegate::didReceiveRemoteNotification(const std::optional<QVariantMap>& userInfo)
+{
+    if (userInfo) {
+        qCInfo(lcPush).noquote() << QStringLiteral("didReceiveRemoteNotification");
+        qCInfo(lcPush).noquote() << payloadSummary(*userInfo);
+        return;
+    }
+    if (!m_isActive)
+        return;
+    m_msgId = QString();
+    setBadgeToZero();
+    Platform::vibration()->vibrate();
+    requestToServer();
+}
+
+void QVTAppDelegate::didReceiveLocalNotification(const QString& title, const QString& body)
+{
+    const QString rule(60, QLatin1Char('='));
+    qCInfo(lcPush).noquote() << rule;
+    qCInfo(lcPush).noquote() << QStringLiteral("notification = %1").arg(title);
+    qCInfo(lcPush).noquote() << QStringLiteral("notification = %1").arg(body);
+    qCInfo(lcPush).noquote() << rule;
+}
+
+void QVTAppDelegate::requestToServer()
+{
+    qCInfo(lcPush).noquote() << QStringLiteral("requestToServer ----");
+    QPointer<QVTAppDelegate> self(this);
+    pushClient().requestMessages(
+        [self](const QList<push::ReportDataPtr>& messages) {
+            // Any thread: the list goes to the main thread before any pending state is touched.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, messages] {
+                    if (self)
+                        self->takeFetchedMessages(messages);
+                },
+                Qt::QueuedConnection);
+        },
+        [](const QString& line) { qCInfo(lcPush).noquote() << line; },
+        [](const push::PushError& error) { qCWarning(lcPush).noquote() << error.text(); });
+}
+
+void QVTAppDelegate::takeFetchedMessages(const QList<push::ReportDataPtr>& messages)
+{
+    if (messages.isEmpty())
+        return;
+    const qsizetype index = push::PushRouting::chooseMessage(messages, m_msgId);
+    m_sPushMsgID = m_msgId.isEmpty() ? QString(QLatin1String("")) : m_msgId;
+    const push::ReportDataPtr taken = index >= 0 ? messages.at(index) : nullptr;
+    m_targetData = taken;
+    m_sPushMessage = taken ? taken->messageWithUTF8String().value_or(QString()) : QString();
+    m_sPushData = taken ? taken->dataWithUTF8String().value_or(QString()) : QString();
+    m_msgId = QString();
+
+    if (!taken) {
+        qCInfo(lcPush).noquote() << QStringLiteral(
+                                        "push fetch: %1 messages, none with the id %2; nothing routed")
+                                        .arg(messages.size())
+                                        .arg(m_sPushMsgID);
+        return;
+    }
+    if (!m_sPushData.contains(QLatin1Char('^'))) {
+        qCInfo(lcPush).noquote() << QStringLiteral(
+                                        "push fetch: message %1 (push id %2) holds no record; nothing routed")
+                                        .arg(taken->msgID, printablePushId(taken->pushID));
+        return;
+    }
+    qCInfo(lcPush).noquote() << QStringLiteral("push fetch: message %1 (push id %2) taken")
+                                    .arg(taken->msgID, printablePushId(taken->pushID));
+    QPointer<QVTAppDelegate> self(this);
+    ui::MainLoop::after(
+        kPushDelay,
+        [self] {
+            if (self)
+                self->readPushDataProcess();
+        },
+        this);
+    ui::ViewController* root = m_window ? m_window->rootViewController() : nullptr;
+    if (!root || root->className() != QLatin1String("QVTIntroViewController"))
+        ui::MainLoop::after(
+            kPushDelay,
+            [self] {
+                if (self)
+                    self->pushProcess();
+            },
+            this);
+}
+
+void QVTAppDelegate::readPushDataProcess()
+{
+    const push::ReportDataPtr message = m_targetData;
+    pushClient().readCheck(
+        message,
+        [message] {
+            if (message)
+                message->isRead = true;
+        },
+        [](const QString& line) { qCInfo(lcPush).noquote() << line; },
+        [](const push::PushError& error) { qCWarning(lcPush).noquote() << error.text(); });
+}
+
+void QVTAppDelegate::sendReadReport(const QString& pushId, const QString& serverType)
+{
+    if (m_deps.sendReadPush) {
+        m_deps.sendReadPush(pushId, serverType);
+        return;
+    }
+    QVTHTTPClient* client = &httpClient();
+    QThreadPool::globalInstance()->start([client, pushId, serverType] {
+        client->sendReadPushProcess(
+            pushId, serverType,
+            [](const QString&, const std::optional<QVTOrderedDictionary>& dictionary,
+               const std::optional<QString>& error) {
+                if (dictionary)
+                    qCInfo(lcPush).noquote()
+                        << QStringLiteral("kWorkCode_ReadPushProcess header = %1")
+                               .arg(QVTDictionaryDescription::descriptionWithLocale(*dictionary));
+                else if (error)
+                    qCWarning(lcPush).noquote() << QStringLiteral("push read report: %1").arg(*error);
+            });
+    });
+}
+
+void QVTAppDelegate::pushProcess()
+{
+    qCInfo(lcPush).noquote() << QStringLiteral("Start Push Process : (%1)").arg(m_sPushMsgID);
+    if (m_sPushData.contains(QLatin1Char('^'))) {
+        QVTPushInfo info;
+        info.initWithString(m_sPushData);
+        m_pushInfo = info;
+        m_pushInfoFromPayload = false;
+    } else if (m_pushInfo && m_pushInfoFromPayload) {
+        sendReadReport(m_sPushMsgID, m_pushInfo->server_type);
+    } else {
+        qCInfo(lcPush).noquote() << QStringLiteral("push: no message to route");
+        return;
+    }
+    const QVTPushInfo info = *m_pushInfo;
+    const Settings::Text status = Settings::pushStatus();
+    const bool pushSettingY = status && *status == QLatin1String("Y");
+
+    ui::ViewController* root = m_window ? m_window->rootViewController() : nullptr;
+    push::PushScreen screen = push::PushScreen::Login;
+    ui::ViewController* presenter = nullptr;
+    if (root && root == m_mainNavigationController) {
+        if (!isReportTimerRunning()) {
+            qCInfo(lcPush).noquote() << QStringLiteral("push~~~~~~~~ 기록지 작성중 x");
+            screen = push::PushScreen::Main;
+            presenter = m_mainNavigationController->topViewController();
+        } else {
+            screen = push::PushScreen::MainWithReport;
+            presenter =
+                m_reportNavigationController ? m_reportNavigationController->topViewController() : nullptr;
+        }
+    } else if (m_loginNavigationController) {
+        presenter = m_loginNavigationController->topViewController();
+    }
+    qCInfo(lcPush).noquote()
+        << QStringLiteral("push info.program id = %1 (push id %2)").arg(info.program_id, pushIdForLog(info));
+
+    const QVTUserInfo& user = appInfo().userInfo();
+    const std::optional<push::PushPopup> popup = push::PushRouting::route(
+        info.program_id, pushSettingY, user.selectUserType(),
+        [&user](int slot) { return user.isPermissionAllowed(slot); }, screen);
+    if (!popup)
+        return;
+    auto* screenBase = dynamic_cast<QVTBaseViewController*>(presenter);
+    if (!screenBase) {
+        qCInfo(lcPush).noquote() << QStringLiteral("push: no screen to show program %1").arg(info.program_id);
+        return;
+    }
+    if (popup->hint && (info.program_id == QLatin1String("001") || info.program_id == QLatin1String("003")))
+        qCInfo(lcPush).noquote() << QStringLiteral("sMessage = %1").arg(m_sPushMsgID);
+    const QString message = popup->hint ? push::PushRouting::hintMessage(m_sPushMessage) : m_sPushMessage;
+    QPointer<QVTAppDelegate> self(this);
+    const push::PushAction action = popup->action;
+    const QString logId = pushIdForLog(info);
+    screenBase->showAlertWithTitle(push::PushRouting::kPopupTitle, message, popup->buttons)
+        ->open([self, action, info, logId](int index) {
+            if (self && index == 1)
+                self->runPushAction(action, info, logId);
+        });
+}
+
+void QVTAppDelegate::moveAfterPop(const std::function<void()>& step, bool popAlways)
+{
+    ui::NavigationController* stack = m_mainNavigationController;
+    const bool pop = stack && (popAlways || stack->viewControllers().size() > 1);
+    if (pop)
+        stack->popToRootViewController(true);
+    ui::MainLoop::after(pop ? kPushMoveDelay : kPushMoveDelayWithoutPop, step, this);
+}
+
+QString QVTAppDelegate::pushIdForLog(const QVTPushInfo& info) const
+{
+    if (!info.push_id.isEmpty())
+        return info.push_id;
+    return m_targetData ? printablePushId(m_targetData->pushID) : m_sPushMsgID;
+}
+
+void QVTAppDelegate::runPushAction(push::PushAction action, const QVTPushInfo& info, const QString& logId)
+{
+    QPointer<ui::ViewController> main = m_mainViewController;
+    const auto layOut = [main] {
+        if (auto* role = dynamic_cast<MainScreenRole*>(main.data()))
+            role->makeViewForUserType();
+    };
+    QVTUserInfo& user = appInfo().userInfo();
+    switch (action) {
+    case push::PushAction::None:
+        return;
+    case push::PushAction::EmergencyNotice: {
+        const std::optional<QString> url = push::PushRouting::landingUrl(appInfo().serverIP(), info.move_url);
+        if (!url) {
+            qCWarning(lcPush).noquote()
+                << QStringLiteral("push: landing address refused (program %1, push id %2)")
+                       .arg(info.program_id, logId);
+            return;
+        }
+        showEmergencyNoticeView(std::nullopt, *url, false);
+        return;
+    }
+    case push::PushAction::SwitchRecipient: {
+        const std::optional<QList<QVTReciver>> list = user.reciverList();
+        std::optional<QVTReciver> found;
+        if (list && !info.reciver_allownum.isEmpty()) {
+            for (const QVTReciver& recipient : *list) {
+                if (recipient.allowNum() == info.reciver_allownum)
+                    found = recipient;
+            }
+        }
+        if (!found) {
+            qCWarning(lcPush).noquote()
+                << QStringLiteral("push: the recipient is not in the user's list%1 (program %2, push id %3)")
+                       .arg(list ? QString() : QStringLiteral(" (none loaded)"), info.program_id, logId);
+            return;
+        }
+        user.setSelectReciverInfo(found);
+        moveAfterPop(layOut, true);
+        return;
+    }
+    case push::PushAction::SwitchAgency: {
+        const std::optional<QList<QVTAgency>> list = user.agencyList();
+        std::optional<QVTAgency> found;
+        if (list && !info.agency_code.isEmpty()) {
+            for (const QVTAgency& agency : *list) {
+                if (agency.code() == info.agency_code)
+                    found = agency;
+            }
+        }
+        if (!found) {
+            qCWarning(lcPush).noquote()
+                << QStringLiteral("push: the agency is not in the user's list%1 (program %2, push id %3)")
+                       .arg(list ? QString() : QStringLiteral(" (none loaded)"), info.program_id, logId);
+            return;
+        }
+        user.setSelectAgencyInfo(found);
+        ui::NavigationController* stack = m_mainNavigationController;
+        const bool pop = stack && stack->viewControllers().size() > 1;
+        if (pop)
+            stack->popToRootViewController(true);
+        if (auto* role = dynamic_cast<MainScreenRole*>(main.data()))
+            role->setSAgencyManager_LoadPage(QStringLiteral("2"));
+        ui::MainLoop::after(pop ? kPushMoveDelay : kPushMoveDelayWithoutPop, layOut, this);
+        return;
+    }
+    case push::PushAction::NoticeList: {
+        QPointer<ui::ViewController> menu = m_leftMenuViewController;
+        moveAfterPop(
+            [menu] {
+                if (auto* role = dynamic_cast<LeftMenuRole*>(menu.data()))
+                    role->moveNoticeList();
+            },
+            false);
+        return;
+    }
+    }
+}
+
+void QVTAppDelegate::pushTest()
+{
+    const QString sample = QStringLiteral("007^긴급 공지^/notice/emergency.do^^^^^^^^^^");
+    m_sPushMsgID = QStringLiteral("123");
+    m_sPushMessage = sample;
+    m_sPushData = sample;
+    pushProcess();
 }
 
 void QVTAppDelegate::startPBeacon()

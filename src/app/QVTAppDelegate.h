@@ -9,10 +9,17 @@
 // Launch (didFinishLaunchingWithOptions), in this order: log the options; make the window; clear
 // the push info; get the app state and run resetting() (in the test server set each run shows a
 // "Real-Test" toast: two at a cold start); user type 500004, permission "0000000000", not logged
-// in; the push client's application id "0000000010"; observe "requestToServer"; register for
-// notifications; read the launch notification's "id" into msgId; the start-up intro as the
-// window's root; the main screen and its stack (not shown); the side menu; beacon proximity 0;
+// in; the push client's application id "0000000010"; observe "requestToServer"; set the remote
+// notification handlers and register; read the launch notification's "id" into msgId (the launch
+// options' remote notification, else the platform's launch notification); the start-up intro as
+// the window's root; the main screen and its stack (not shown); the side menu; beacon proximity 0;
 // white background, key and visible. isActive stays false until the first activation.
+//
+// Push messages (see "push" below): the device token goes to the push client, the settings and
+// the device info; a notification with a dictionary is read as a payload and routed one second
+// later; one without a dictionary, while active, fetches the message list one second later; the
+// fetched list is taken on the main thread; pushProcess routes the pending message to a popup
+// "Push 알림" (push/PushRouting.h) raised by the top screen of the stack in view.
 //
 // Lifecycle (AppLifecycleObserver; on the desktop AppLifecycle maps the window onto it):
 //   will resign active     present a new guard screen (the intro without its start-up flag) over
@@ -35,6 +42,10 @@
 // httpClient(), replaceable by tests); time comes from an injectable clock; the app control
 // (suspend, block, exit, badge) from ui::Services. Main thread only.
 #include "app/AppLifecycle.h"
+#include "push/PushClient.h"
+#include "push/PushRouting.h"
+#include "push/QVTPushInfo.h"
+#include "push/ReportData.h"
 #include "ui/AppDelegateInterface.h"
 #include "visit/BeaconRegion.h"
 #include "visit/BeaconScanner.h"
@@ -47,6 +58,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QVTClock;
 class QLabel;
@@ -88,8 +100,13 @@ public:
         std::optional<QString> beaconUuid;
         // The BLE central the screens watch the Bluetooth state with (null: none).
         std::shared_ptr<BleCentralFactory> bleCentral;
-        // The push client's application id (set at launch); empty: only logged.
+        // The push client's application id (set at launch); empty: the push client's setAppId.
         std::function<void(const QString& appId)> setPushAppId;
+        // The push client; null: the facade (push::StaticPushClient).
+        std::shared_ptr<push::PushClient> pushClient;
+        // The read report over HTTP of a notification payload; empty: the HTTP client's
+        // sendReadPushProcess, sent from the worker pool.
+        std::function<void(const QString& pushId, const QString& serverType)> sendReadPush;
     };
 
     explicit QVTAppDelegate(QObject* parent = nullptr);
@@ -159,19 +176,66 @@ public:
     // The silent session re-check after activation: sets a session up when none is stored and,
     // whatever the result, removes the window's activity indicator.
     void makeE2ESessionKey();
-    // The message fetch of every activation (push messages are not built yet: logs only).
-    void requestToServer();
-    // Routes the pending push message (push messages are not built yet: logs only).
-    void pushProcess();
     bool handleOpenURL(const QUrl& url);
+
+    // --- push ----------------------------------------------------------------------------------
+    // Delays of the routing steps (seconds, on the main loop).
+    static constexpr double kPushDelay = 1.0;
+    static constexpr double kPushMoveDelay = 0.5;
+    static constexpr double kPushMoveDelayWithoutPop = 0.1;
+
+    // The token text of the registration: normalised (PushRouting::normaliseDeviceToken), then
+    // given to the push client, stored as the setting "NSUserDefaultsDeviceToken" and as the device
+    // info's deviceToken. A text that normalises to nothing is a failed registration.
+    void didRegisterForRemoteNotificationsWithDeviceToken(const QString& tokenText);
+    // Logs "Failed to register, error:<text>"; the app runs without a token.
+    void didFailToRegisterForRemoteNotificationsWithError(const QString& errorText);
+    // The notification handler with completion.
+    //   With a dictionary (a payload): a new pushInfo from "aps"/"alert" (also sPushMessage) and
+    //   "data" (each key present sets its field; "Receiver" the user type; "PushId" also
+    //   sPushMsgID); the pending fetched message (sPushData) is dropped so that the payload routes
+    //   and reports itself; pushProcess one second later, then the completion.
+    //   Without one, while active: msgId cleared, badge 0 (the app control's and the remote
+    //   notifications'), a vibration, requestToServer one second
+    //   later, then the completion. Without one while not active: the completion at once.
+    // Logs name the keys, the program id and the push id, never the alert text or the data.
+    void didReceiveRemoteNotification(const std::optional<QVariantMap>& userInfo,
+                                      const std::function<void()>& completion);
+    // The older handler (the platform offers no completion): a dictionary is only logged; without
+    // one, while active, as above but requestToServer at once.
+    void didReceiveRemoteNotification(const std::optional<QVariantMap>& userInfo);
+    // Logs a local notification's title and body between two lines of 60 "=".
+    void didReceiveLocalNotification(const QString& title, const QString& body);
+    // Fetches the pending messages through the push client. The list (handed to the main thread
+    // first) is taken by msgId (PushRouting::chooseMessage): targetData, sPushMessage, sPushData
+    // and sPushMsgID (msgId, or "" without one) set from it (none when no message is taken), msgId
+    // cleared; then, when a message was taken and its data holds "^", readPushDataProcess and
+    // (unless the root is exactly the intro screen) pushProcess one second later. An empty list
+    // changes nothing.
+    void requestToServer();
+    // The TCP read confirmation of targetData; a success marks that message read.
+    void readPushDataProcess();
+    // Routes the pending message: a fetched message (sPushData holds "^") is read into pushInfo;
+    // otherwise the payload in pushInfo is reported read over HTTP (sPushMsgID, its server type);
+    // with neither nothing happens. Then the popup of PushRouting::route for the setting
+    // "NSUserDefaultsPushStatus", the role, the slots and the stack in view, raised by that stack's
+    // top screen; its second button runs the action: the emergency notice on the landing page
+    // (PushRouting::landingUrl; a refused address does nothing), a switch of recipient or agency
+    // (only to an entry of the user's own "86" / "81" list, which becomes the chosen one; without
+    // the list, or with no entry of the message's number or code, nothing), the side menu's notice
+    // list. The button acts on the message as it was routed. Does not clear the pending message.
+    void pushProcess();
+    // Fills the pending message with the id "123" and a sample of program "007" and routes it.
+    void pushTest();
     QString msgId() const { return m_msgId; }
+    push::ReportDataPtr targetData() const { return m_targetData; }
     QString sPushMsgID() const override { return m_sPushMsgID; }
     void setSPushMsgID(const QString& value) override { m_sPushMsgID = value; }
     QString sPushData() const override { return m_sPushData; }
     void setSPushData(const QString& value) override { m_sPushData = value; }
     QString sPushMessage() const override { return m_sPushMessage; }
     void setSPushMessage(const QString& value) override { m_sPushMessage = value; }
-    QVariantMap pushInfo() const { return m_pushInfo; }
+    std::optional<QVTPushInfo> pushInfo() const { return m_pushInfo; }
     BeaconScanner* beaconScanner() const { return m_beaconScanner.get(); }
     BeaconRegion* beaconRegion() const { return m_beaconRegion.get(); }
     void startPBeacon() override;
@@ -208,6 +272,14 @@ private:
     void retire(ui::ViewController* controller);
     void setLoginNavigationController(ui::NavigationController* controller);
     void popToRoots();
+    push::PushClient& pushClient();
+    void setBadgeToZero();
+    void takeFetchedMessages(const QList<push::ReportDataPtr>& messages);
+    void sendReadReport(const QString& pushId, const QString& serverType);
+    void runPushAction(push::PushAction action, const QVTPushInfo& info, const QString& logId);
+    // The push id a log line names: the payload's, else the fetched message's, else the pending id.
+    QString pushIdForLog(const QVTPushInfo& info) const;
+    void moveAfterPop(const std::function<void()>& step, bool popAlways);
 
     Dependencies m_deps;
     std::unique_ptr<ui::Window> m_window;
@@ -230,7 +302,10 @@ private:
     QPointer<ui::ViewController> m_guardViewController;
     QPointer<QLabel> m_testUserBadge;
 
-    QVariantMap m_pushInfo;
+    std::shared_ptr<push::PushClient> m_pushClient;
+    std::optional<QVTPushInfo> m_pushInfo;
+    bool m_pushInfoFromPayload = false;
+    push::ReportDataPtr m_targetData;
     QString m_msgId;
     QString m_sPushMsgID;
     QString m_sPushData;

@@ -180,6 +180,30 @@ void QVTUserInfo::setSelectReciverInfo(const std::optional<QVTReciver>& value)
     m_selectReciverInfo = value;
 }
 
+std::optional<QList<QVTAgency>> QVTUserInfo::agencyList() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_agencyList;
+}
+
+void QVTUserInfo::setAgencyList(const std::optional<QList<QVTAgency>>& value)
+{
+    QMutexLocker lock(&m_mutex);
+    m_agencyList = value;
+}
+
+std::optional<QList<QVTReciver>> QVTUserInfo::reciverList() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_reciverList;
+}
+
+void QVTUserInfo::setReciverList(const std::optional<QList<QVTReciver>>& value)
+{
+    QMutexLocker lock(&m_mutex);
+    m_reciverList = value;
+}
+
 std::array<bool, QVTUserInfo::kSlotCount> QVTUserInfo::arrPermission() const
 {
     QMutexLocker lock(&m_mutex);

@@ -10,9 +10,11 @@
 // accessor takes the record's own lock (the request header reads it from background threads).
 //
 // The recipient and the agency chosen at login or on the main screen (for the recipient's and the
-// agency manager's pages) are kept here too; none until one is chosen.
+// agency manager's pages) are kept here too; none until one is chosen. So are the user's own
+// lists of agencies ("81") and recipients ("86") as last read for this login: none until read.
 #include "model/ReplyRecords.h"
 
+#include <QList>
 #include <QMutex>
 #include <QString>
 
@@ -73,6 +75,10 @@ public:
     void setSelectAgencyInfo(const std::optional<QVTAgency>& value);
     std::optional<QVTReciver> selectReciverInfo() const;
     void setSelectReciverInfo(const std::optional<QVTReciver>& value);
+    std::optional<QList<QVTAgency>> agencyList() const;
+    void setAgencyList(const std::optional<QList<QVTAgency>>& value);
+    std::optional<QList<QVTReciver>> reciverList() const;
+    void setReciverList(const std::optional<QList<QVTReciver>>& value);
 
     std::array<bool, kSlotCount> arrPermission() const;
     std::array<bool, kSlotCount> arrTestPermission() const;
@@ -86,6 +92,8 @@ private:
     int m_lastSelectUserType = 0;
     std::optional<QVTAgency> m_selectAgencyInfo;
     std::optional<QVTReciver> m_selectReciverInfo;
+    std::optional<QList<QVTAgency>> m_agencyList;
+    std::optional<QList<QVTReciver>> m_reciverList;
     std::array<bool, kSlotCount> m_arrPermission{};
     std::array<bool, kSlotCount> m_arrTestPermission{};
 };

@@ -35,7 +35,7 @@ QVTPopupView::QVTPopupView(const QString& title, const QString& message, const Q
 {
     setObjectName(QStringLiteral("popupView"));
     qCDebug(lcUi).noquote() << QStringLiteral("title: %1").arg(title);
-    qCDebug(lcUi).noquote() << QStringLiteral("message: %1").arg(message);
+    qCDebug(lcUi).noquote() << QStringLiteral("message: %1 characters").arg(message.size());
     for (int i = 0; i < buttonTitles.size(); ++i)
         qCDebug(lcUi).noquote() << QStringLiteral("_buttonTitles[%1]: %2").arg(i).arg(buttonTitles.at(i));
     layout(contentView, attMessage);

@@ -12,7 +12,8 @@
 // on screen with its buttons; more than two titles give one button per title in the row; no title
 // at all gives the single button "확인" (a popup without buttons could never be closed); long
 // button titles are elided (the full title stays the accessible name); a second press while the
-// popup closes is ignored, so the block runs once.
+// popup closes is ignored, so the block runs once. The log names the title and the buttons but
+// gives the message only by its length (a push message's text holds a recipient's details).
 #include "platform/ui/View.h"
 
 #include <QPointer>

@@ -275,14 +275,24 @@ void QVTUserTypeChooser::fetch(const QString& workCode, std::function<void(const
 void QVTUserTypeChooser::fetchAgencies(std::function<void(const QList<QVTAgency>&)> found, Done failed)
 {
     fetch(
-        QStringLiteral("81"), [found](const QString& data) { found(QVTAgency_List::initWithString(data)); },
+        QStringLiteral("81"),
+        [found](const QString& data) {
+            const QList<QVTAgency> agencies = QVTAgency_List::initWithString(data);
+            QVTBaseViewController::appInfo().userInfo().setAgencyList(agencies);
+            found(agencies);
+        },
         std::move(failed));
 }
 
 void QVTUserTypeChooser::fetchRecipients(std::function<void(const QList<QVTReciver>&)> found, Done failed)
 {
     fetch(
-        QStringLiteral("86"), [found](const QString& data) { found(QVTReciver_List::initWithString(data)); },
+        QStringLiteral("86"),
+        [found](const QString& data) {
+            const QList<QVTReciver> recipients = QVTReciver_List::initWithString(data);
+            QVTBaseViewController::appInfo().userInfo().setReciverList(recipients);
+            found(recipients);
+        },
         std::move(failed));
 }
 

@@ -22,7 +22,8 @@
 // Picks (pickAgency, pickRecipient): the work code "81" (agencies) or "86" (recipients) is sent
 // for the screen without data. Its reply first goes through the screen's common reply step; then
 //   - a header with response code "00" and a non-empty data text: the list is read (a list that
-//     does not parse reads as no row);
+//     does not parse reads as no row) and kept as the user's own list (QVTUserInfo agencyList,
+//     reciverList);
 //     - fewer than 2 rows: the first row (none without a row) becomes the chosen agency or
 //       recipient of the user record, then chosen() runs;
 //     - 2 or more: spoken guidance and a choice list in an alert with "취소" and "확인".
@@ -36,9 +37,9 @@
 //   - any other response code, or an empty data text: nothing more;
 //   - no reply dictionary and an error text: alert "알림" with the error text [확인].
 //
-// fetchAgencies / fetchRecipients send the same requests and hand the rows of a "00" reply with
-// data to found(); every other outcome (after the common reply step and the error alert) runs
-// failed().
+// fetchAgencies / fetchRecipients send the same requests, keep the list the same way and hand the
+// rows of a "00" reply with data to found(); every other outcome (after the common reply step and the error
+// alert) runs failed().
 //
 // The chooser belongs to its screen (its QObject parent); main thread only.
 #include "model/RecordLists.h"

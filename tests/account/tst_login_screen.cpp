@@ -250,6 +250,9 @@ private Q_SLOTS:
         QFETCH(QString, next);
         QFETCH(QString, loginCnt);
         script(QStringLiteral("06"), code, data);
+        // The lists of an earlier login.
+        user().setAgencyList(QList<QVTAgency>{QVTAgency()});
+        user().setReciverList(QList<QVTReciver>{QVTReciver()});
         m_login->tfID()->setText(QStringLiteral("01012345678"));
         typePin(QStringLiteral("135790"));
         QCOMPARE(m_login->tfPW()->text(), QStringLiteral("135790"));
@@ -269,8 +272,10 @@ private Q_SLOTS:
             QCOMPARE(m_shell->delegate.calls.count("moveToMain"), 2);
             QCOMPARE(Settings::lastLoginID(), QStringLiteral("01012345678"));
             QVERIFY(!chooserShown());
+            QVERIFY(!user().agencyList() && !user().reciverList()); // not this user's
         } else if (next == QLatin1String("chooser")) {
             QTRY_VERIFY(chooserShown());
+            QVERIFY(!user().agencyList() && !user().reciverList());
             QVERIFY(!m_shell->delegate.calls.contains("moveToMain"));
             QVERIFY(m_shell->delegate.calls.contains("textToSpeech 사용자를 선택하세요."));
         } else if (next == QLatin1String("certification")) {

@@ -338,6 +338,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("kept"); // rows of the list kept as the user's own; -1 none
         const int agencyManager = int(QVTUserType_AgencyManager);
         const int recipientType = int(QVTUserType_Receiver);
         const QString agencies = QVTUserTypeChooser::kAgencyPopupTitle;
@@ -346,37 +347,37 @@ private Q_SLOTS:
             << 2 << "00"
             << "AE2^G2^둘째기관"
             << "" << QStringList() << -1 << -1 << agencyManager << "둘째기관"
-            << "81 AE2^G2^둘째기관^0^";
+            << "81 AE2^G2^둘째기관^0^" << 1;
         QTest::newRow("three agencies, 확인 untouched: the first")
             << 2 << "00" << kAgencies3 << agencies << QStringList{"첫기관", "둘째기관", "셋째기관"} << -1 << 1
             << agencyManager << "첫기관"
-            << "81 AE1^G1^첫기관^0^";
+            << "81 AE1^G1^첫기관^0^" << 3;
         QTest::newRow("equal codes: the last match")
             << 2 << "00"
             << "AE2^G2^둘째기관|AE9^G2^같은코드" << agencies << QStringList{"둘째기관", "같은코드"} << 0 << 1
             << agencyManager << "같은코드"
-            << "81 AE9^G2^같은코드^0^";
+            << "81 AE9^G2^같은코드^0^" << 2;
         QTest::newRow("agencies, 취소 sets the role back")
             << 2 << "00" << kAgencies3 << agencies << QStringList{"첫기관", "둘째기관", "셋째기관"} << 1 << 0
             << int(QVTUserType_Helper) << "첫기관"
-            << "";
+            << "" << 3;
         QTest::newRow("recipients: name and year")
             << 1 << "00" << kRecipients2 << recipients << QStringList{"김영희 (1940년)", "이순자 (1945년)"}
             << 1 << 1 << recipientType << "이순자"
-            << "87 ENC2^A2^7^";
+            << "87 ENC2^A2^7^" << 2;
         QTest::newRow("recipients, 취소 sets the role back")
             << 1 << "00" << kRecipients2 << recipients << QStringList{"김영희 (1940년)", "이순자 (1945년)"}
             << -1 << 0 << int(QVTUserType_Helper) << "김영희"
-            << "";
+            << "" << 2;
         QTest::newRow("trailing bar: no recipient, no page")
             << 1 << "00"
             << "ENC2^A2^7^1945^이순자|"
             << "" << QStringList() << -1 << -1 << recipientType << ""
-            << "";
+            << "" << 0;
         QTest::newRow("refused: nothing more") << 2 << "E5"
                                                << ""
                                                << "" << QStringList() << -1 << -1 << agencyManager << "첫기관"
-                                               << "";
+                                               << "" << -1;
     }
     void picks()
     {
@@ -390,6 +391,7 @@ private Q_SLOTS:
         QFETCH(int, type);
         QFETCH(QString, chosen);
         QFETCH(QString, page);
+        QFETCH(int, kept);
         script(slot == 2 ? QStringLiteral("81") : QStringLiteral("86"), code, data);
         layOut(QStringLiteral("1011101011"), QVTUserType_Helper);
         m_main->btnSelectUserType()->click();
@@ -425,6 +427,11 @@ private Q_SLOTS:
             QCOMPARE(user().selectAgencyInfo() ? user().selectAgencyInfo()->name() : QString(), chosen);
         else
             QCOMPARE(user().selectReciverInfo() ? user().selectReciverInfo()->name() : QString(), chosen);
+        const auto agencies = user().agencyList();
+        const auto recipients = user().reciverList();
+        QCOMPARE(slot == 2 ? (agencies ? agencies->size() : -1) : (recipients ? recipients->size() : -1),
+                 qsizetype(kept));
+        QVERIFY(slot == 2 ? !recipients : !agencies);
         if (page.isEmpty()) {
             QVERIFY(web()->loads.isEmpty());
             return;
