@@ -2,15 +2,21 @@
 // the stand-in's push server. The app launched from a notification carrying "id" 57 fetches
 // messages 55, 57 and 58 (the report block runs on a worker thread), takes 57, acknowledges the
 // list, confirms 57 as read over TCP and shows it as a "Push 알림" popup over the main screen.
+// And the whole road of a posted message: the desktop's remote notifications connected to the
+// stand-in's notification service, a message posted there reaches the app as a notification
+// without a dictionary, which fetches, acknowledges, confirms and shows it.
 #include "app/support/AppTestKit.h"
 #include "support/PushTestKit.h"
 #include "ui/support/Settle.h"
 
 #include "app/QVTAppDelegate.h"
+#include "localservice/NotificationRelay.h"
 #include "model/QVTClock.h"
 #include "model/QVTUserInfo.h"
 #include "model/Settings.h"
 #include "model/StoredSession.h"
+#include "platform/DesktopRemoteNotifications.h"
+#include "platform/fake/FakeSettingsStore.h"
 #include "platform/ui/MainLoop.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/Window.h"
@@ -22,6 +28,7 @@
 #include "ui/QVTPopupView.h"
 #include "ui/QVTScreenFactory.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace hc;
@@ -113,6 +120,90 @@ private Q_SLOTS:
         QCOMPARE(check->requestType, 1);
         QCOMPARE(check->pushId, QStringLiteral("P57"));
         QVERIFY(readReports.isEmpty()); // a fetched message is confirmed over TCP only
+
+        delegate.reset();
+        settle();
+        QVTScreenFactory::reset();
+        ui::Services::reset();
+    }
+
+    void postedMessageReachesTheScreenThroughANotification()
+    {
+        ui::TimeScale::setFactor(0);
+        ui::Services::reset();
+        ui::Services::setAppControl(std::make_unique<ui::FakeAppControl>());
+        ui::Services::setSpeech(std::make_unique<ui::FakeSpeechService>());
+        ui::Services::setTimers(std::make_unique<ui::FakeTimerService>());
+        ui::Services::setWebViews(std::make_unique<ui::FakeWebViewFactory>());
+        QVTScreenFactory::reset();
+        PushTestKit kit;
+        test::ServiceFixture service(QStringLiteral("127.0.0.68"));
+        const QVTFixedClock clock(QDateTime::fromSecsSinceEpoch(1'800'000'000));
+        QVERIFY(StoredSession::save(QStringLiteral("stored-session"), QStringLiteral("KEY^IV"), clock.now()));
+
+        // The stand-in's notification service beside its push server, and the desktop's side.
+        localservice::NotificationRelay relay(*kit.server);
+        QString error;
+        QVERIFY2(relay.start(QHostAddress::LocalHost, 0, &error), qPrintable(error));
+        DesktopRemoteNotifications::Options options;
+        options.port = relay.port();
+        options.appIsActive = [] { return true; };
+        auto desktop = std::make_shared<DesktopRemoteNotifications>(
+            std::make_shared<fake::FakeSettingsStore>(), options);
+        Platform::Services installed;
+        installed.remoteNotifications = desktop;
+        Platform::install(installed);
+        QSignalSpy registered(desktop.get(), &DesktopRemoteNotifications::registeredWithService);
+
+        QList<QStringList> readReports;
+        QVTAppDelegate::Dependencies deps;
+        deps.clock = &clock;
+        deps.sendReadPush = [&](const QString& id, const QString& type) {
+            readReports << QStringList{id, type};
+        };
+        auto delegate = std::make_unique<QVTAppDelegate>(std::move(deps));
+        delegate->didFinishLaunchingWithOptions();
+        QVERIFY(registered.wait());
+        const QString token = relay.registeredTokens().value(0);
+        QCOMPARE(push::StaticManager::getDeviceToken(), std::optional<QString>(token));
+        delegate->moveToMain();
+        settle();
+        delegate->applicationDidBecomeActive();
+        settle(30);
+        const auto exchangeEnded = [&kit] {
+            const QPointer<push::APNSManager> exchange = push::StaticManager::currentExchange();
+            if (!exchange || !exchange->isProcess())
+                return true;
+            if (kit.timers->pending(QStringLiteral("end")) > 0)
+                kit.timers->fire(QStringLiteral("end"));
+            return false;
+        };
+        QTRY_VERIFY(exchangeEnded());
+        kit.server->clearEvents();
+
+        const QString record = QStringLiteral("008^알림^^^^^^^^^^01^^");
+        QCOMPARE(relay.postMessage(QStringLiteral("점검 안내입니다"), record), 1);
+        QTRY_COMPARE(delegate->window()->findChildren<QVTPopupView*>().size(), 1);
+        QVTPopupView* popup = delegate->window()->findChildren<QVTPopupView*>().first();
+        QCOMPARE(popup->title(), QStringLiteral("Push 알림"));
+        QCOMPARE(popup->message(), QStringLiteral("점검 안내입니다"));
+        QCOMPARE(popup->buttonTitles(), QStringList{"확인"});
+        QCOMPARE(delegate->pushInfo()->program_id, QStringLiteral("008"));
+
+        QVERIFY(kit.timers->waitForPending(QStringLiteral("end")));
+        QVERIFY(kit.timers->fire(QStringLiteral("end")));
+        QVERIFY(kit.timers->waitForPending(QStringLiteral("end")));
+        QVERIFY(kit.timers->fire(QStringLiteral("end")));
+        QTRY_VERIFY(delegate->targetData() && delegate->targetData()->isRead);
+        QTRY_COMPARE(kit.server->events().size(), 2);
+        for (const PushEvent& e : kit.server->events()) {
+            if (e.conversation == PushEvent::Conversation::MessageList)
+                QCOMPARE(e.ackedIds.size(), 1);
+            else
+                QCOMPARE(e.resultCode, 0x1000);
+        }
+        QVERIFY(kit.server->messages(token).isEmpty()); // acknowledged: no longer held
+        QVERIFY(readReports.isEmpty());
 
         delegate.reset();
         settle();
