@@ -334,9 +334,11 @@ void APNSManager::endAfterDelay()
 
 void APNSManager::onComplete()
 {
+    // Ending always clears isProcess, also for an exchange started without a completion block:
+    // otherwise every later fetch would be refused as "in process".
+    m_isProcess = false;
     if (!m_complete)
         return;
-    m_isProcess = false;
     const CompleteBlock block = std::move(m_complete);
     m_complete = nullptr;
     block();
@@ -345,9 +347,9 @@ void APNSManager::onComplete()
 void APNSManager::onError()
 {
     qCDebug(lcPush).noquote() << "onError";
+    m_isProcess = false;
     if (!m_error)
         return;
-    m_isProcess = false;
     const ErrorBlock block = std::move(m_error);
     m_error = nullptr;
     qCInfo(lcPush).noquote()

@@ -437,6 +437,20 @@ private Q_SLOTS:
         QCOMPARE(StaticManager::getMessageReadPort(), 9600);
     }
 
+    // An exchange started without completion and error blocks still ends: the next fetch starts.
+    void anExchangeWithoutBlocksEndsAsWell()
+    {
+        PushTestKit kit;
+        PushOutcome quiet;
+        QVERIFY(StaticManager::requestForBlock({}, quiet.report(), quiet.logger(), {}));
+        QVERIFY(finish(kit, quiet));
+        QTRY_VERIFY(!StaticManager::currentExchange() || !StaticManager::currentExchange()->isProcess());
+        PushOutcome next;
+        QVERIFY(StaticManager::requestForBlock(next.complete(), next.report(), next.logger(), next.fail()));
+        QVERIFY(finish(kit, next));
+        QCOMPARE(next.completed, 1);
+    }
+
     // The stand-in program's push server: started with LocalService from the default fixture, it
     // serves the fixture's message for its device token, takes the ack and confirms the read.
     void localServiceServesTheFixture()
