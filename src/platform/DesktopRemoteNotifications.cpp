@@ -167,7 +167,7 @@ void DesktopRemoteNotifications::connectToService()
                 c->socket.abort();
             }
         });
-        connect(&c->socket, &QTcpSocket::disconnected, this, [this, c] {
+        connect(&c->socket, &QTcpSocket::disconnected, this, [c] {
             if (c->registered)
                 qCInfo(lcPlatform) << "notification service: connection lost; connecting again";
             c->registered = false;
