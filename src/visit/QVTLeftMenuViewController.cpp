@@ -74,12 +74,22 @@ const QString& QVTLeftMenuViewController::licenseText()
 {
     // The notices of the libraries the app is built on.
     static const QString text =
-        QStringLiteral("Qt 6 (Qt Core, Gui, Widgets, Network, WebEngine, TextToSpeech)\n"
+        QStringLiteral("Qt 6 (Qt Core, Gui, Widgets, Network, DBus, WebEngine, TextToSpeech, Bluetooth, "
+                       "Multimedia)\n"
                        "Copyright (C) The Qt Company Ltd. and other contributors.\n"
                        "Used under the GNU Lesser General Public License version 3.\n\n"
                        "OpenSSL 3\n"
                        "Copyright (c) 1998-2024 The OpenSSL Project Authors.\n"
-                       "Licensed under the Apache License 2.0.");
+                       "Licensed under the Apache License 2.0.\n\n"
+                       "ZXing-C++\n"
+                       "Copyright (c) ZXing authors and contributors.\n"
+                       "Licensed under the Apache License 2.0.\n\n"
+                       "QtKeychain\n"
+                       "Copyright (c) Frank Osterfeld and contributors.\n"
+                       "Licensed under the Modified BSD License.\n\n"
+                       "PCSC-lite\n"
+                       "Copyright (c) Ludovic Rousseau and contributors.\n"
+                       "Licensed under the BSD License.");
     return text;
 }
 
