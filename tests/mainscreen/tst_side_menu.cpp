@@ -13,8 +13,9 @@
 #include "platform/HiddenConfig.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/fake/FakeAppControl.h"
-#include "ui/QVTPlaceholderViewController.h"
 #include "report/QVTServiceHistoryViewController.h"
+#include "ui/QVTBaseWebViewController.h"
+#include "ui/QVTPlaceholderViewController.h"
 #include "ui/QVTScreenFactory.h"
 #include "visit/QVTLeftMenuViewController.h"
 
@@ -71,6 +72,24 @@ class TestSideMenu : public QObject
         settle();
     }
     ui::ViewController* top() const { return m_stack->topViewController(); }
+    // The values a screen was made with: a placeholder's parameters; a history's type; a web
+    // screen's title and request address and body.
+    static QVariantMap madeWith(ui::ViewController* screen)
+    {
+        if (auto* placeholder = qobject_cast<QVTPlaceholderViewController*>(screen))
+            return placeholder->parameters();
+        QVariantMap made;
+        if (auto* history = qobject_cast<QVTServiceHistoryViewController*>(screen))
+            made.insert(QStringLiteral("historyType"), history->historyType());
+        if (auto* web = qobject_cast<QVTBaseWebViewController*>(screen)) {
+            made.insert(QStringLiteral("title"), web->sViewTitle());
+            if (const std::optional<ui::WebRequest> request = web->request()) {
+                made.insert(QStringLiteral("url"), request->url);
+                made.insert(QStringLiteral("body"), request->body);
+            }
+        }
+        return made;
+    }
     // The web work code and the plain data of a page request body.
     QPair<QString, QString> pageRequest(const QByteArray& body) const
     {
@@ -154,7 +173,7 @@ private Q_SLOTS:
         QCOMPARE(m_menu->getLeftMenuInfo(106).type(), 0);
     }
 
-    // What each entry opens: the screen (a placeholder's screen name, or the real class), the
+    // What each entry opens: the screen (its class, or a placeholder's screen name), the
     // values it was made with, and for pages the address path, web work code and data.
     void rowActions_data()
     {
@@ -214,19 +233,16 @@ private Q_SLOTS:
         QCOMPARE(m_shell->delegate.callsStartingWith(QStringLiteral("leftMenuToggle")),
                  QStringList{QStringLiteral("leftMenuToggle YES")});
         QCOMPARE(m_stack->viewControllers().size(), 2);
-        auto* placeholder = QVTPlaceholderViewController::as(top(), screen);
-        if (!placeholder) {
+        if (!QVTPlaceholderViewController::as(top(), screen))
             QCOMPARE(top()->className(), screen); // a built screen
-            return;
-        }
+        const QVariantMap made = madeWith(top());
         for (auto it = values.cbegin(); it != values.cend(); ++it)
-            QCOMPARE(placeholder->parameters().value(it.key()), it.value());
+            QCOMPARE(made.value(it.key()), it.value());
         if (pathKey < 0)
             return;
-        const QString url = placeholder->parameters().value(QStringLiteral("url")).toString();
+        const QString url = made.value(QStringLiteral("url")).toString();
         QCOMPARE(url, m_service->pageURL(HiddenKey(pathKey)));
-        const auto [sentCode, sentData] =
-            pageRequest(placeholder->parameters().value(QStringLiteral("body")).toByteArray());
+        const auto [sentCode, sentData] = pageRequest(made.value(QStringLiteral("body")).toByteArray());
         QCOMPARE(sentCode, workCode);
         QCOMPARE(sentData, data);
     }
@@ -285,19 +301,16 @@ private Q_SLOTS:
         else
             m_menu->moveNoticeList();
         QCOMPARE(user().loginID(), loginID);
-        auto* placeholder =
-            QVTPlaceholderViewController::as(top(), QStringLiteral("QVTNoticeListWebViewController"));
-        QVERIFY(placeholder);
-        QCOMPARE(placeholder->parameters().value(QStringLiteral("title")).toString(),
-                 QStringLiteral("공지사항"));
+        QCOMPARE(top()->className(), QStringLiteral("QVTNoticeListWebViewController"));
+        const QVariantMap made = madeWith(top());
+        QCOMPARE(made.value(QStringLiteral("title")).toString(), QStringLiteral("공지사항"));
         const QString path =
             HiddenConfig::current()
                 ->value(HiddenKey::NoticeListPagePath)
                 .arg(QString::fromLatin1(QUrl::toPercentEncoding(loginID)), QStringLiteral("1"));
-        QCOMPARE(placeholder->parameters().value(QStringLiteral("url")).toUrl().toEncoded(),
+        QCOMPARE(made.value(QStringLiteral("url")).toUrl().toEncoded(),
                  (QStringLiteral("http://%1/vemona").arg(m_service->serverIP()) + path).toLatin1());
-        const auto [code, data] =
-            pageRequest(placeholder->parameters().value(QStringLiteral("body")).toByteArray());
+        const auto [code, data] = pageRequest(made.value(QStringLiteral("body")).toByteArray());
         QCOMPARE(code, QStringLiteral("93"));
         QCOMPARE(data, QString());
         QCOMPARE(m_shell->delegate.callsStartingWith(QStringLiteral("leftMenuToggle")).size(),
