@@ -10,8 +10,9 @@
 // each of the values given to render() (HTML-escaped). Placeholders are replaced in one pass, so
 // a replacement is never read again; unknown ones stay as they are.
 //
-// Besides the hidden values, the catalog routes the stand-in's own page "infoPage"
-// (/vemona/page/info), the target of the "title" links on the main pages.
+// Besides the hidden values, the catalog routes the stand-in's own pages "infoPage"
+// (/vemona/page/info), the target of the "title" links on the main pages, and "publicPage"
+// (/public/agencySearch, outside the service base), a public page read by GET.
 
 #include "localservice/Fixture.h"
 #include "platform/HiddenConfig.h"
@@ -27,6 +28,8 @@ class PageCatalog
 public:
     // Name of the stand-in's own page behind the main pages' "title" links.
     static const QString kInfoPageKey;
+    // Name of the stand-in's public page (no app body, read by GET).
+    static const QString kPublicPageKey;
 
     PageCatalog(const QHash<QString, PageSet>& pages, const HiddenConfig& hidden);
 

@@ -2,12 +2,12 @@
 // A server page opened by the side menu with the entry's title (the recipient's plan, received
 // services, care records). What it does is keyed by the text of its title label, compared exactly:
 //
-//   title                                  spoken on appearing                     toast  portrait on back
-//   "서비스 계획보기"                       "써비스 계획보기 입니다."                no     no
-//   "서비스 받은 내용보기"                   "써비스 받은 내용보기 입니다."            yes    yes
-//   "급여제공기록지 보기"                    "급여제공기록지 보기 입니다."             yes    yes
-//   "치매전문교육 교육생 정보(결과) 조회"     "치매전문교육 교육생 정보 결과 조회 보기 입니다."  yes  yes
-//   any other                              nothing                                 no     no
+//   "서비스 계획보기"                      speaks "써비스 계획보기 입니다."
+//   "서비스 받은 내용보기"                  speaks "써비스 받은 내용보기 입니다."; toast, portrait on back
+//   "급여제공기록지 보기"                   speaks "급여제공기록지 보기 입니다."; toast, portrait on back
+//   "치매전문교육 교육생 정보(결과) 조회"    speaks "치매전문교육 교육생 정보 결과 조회 보기 입니다.";
+//                                          toast, portrait on back
+//   any other title                        nothing
 //
 // The toast is "가로보기가 지원되는 화면입니다.", shown each time the screen appears. Landscape is
 // allowed by the app delegate's orientation rule while this exact class is the main stack's top
