@@ -1,7 +1,8 @@
 // The side menu against the in-process stand-in: the entries by login, role and server set, and
 // what each entry opens (the screen factory's screens with the values they were made with, the
-// page requests as the server reads them), the mobile-data refusal, the call, the agency choice of
-// the service manager's history and the notice list from outside.
+// page requests as the server reads them, the web screens' pages as the stand-in serves them),
+// the mobile-data refusal, the call, the agency choice of the service manager's history and the
+// notice list from outside.
 #include "app/support/AppTestKit.h"
 #include "net/support/NetTestSupport.h"
 #include "ui/support/ShellTestKit.h"
@@ -19,6 +20,8 @@
 #include "ui/QVTScreenFactory.h"
 #include "visit/QVTLeftMenuViewController.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QUrlQuery>
 #include <QtTest>
@@ -369,6 +372,76 @@ private Q_SLOTS:
         QVERIFY(history);
         QCOMPARE(history->historyType(), 201);
         QCOMPARE(user().selectAgencyInfo().value_or(QVTAgency()).name(), selectedName);
+    }
+
+    // The web screens the menu opens, end to end: the page request their web view loads is the
+    // page the stand-in serves, with the entry's web work code and data.
+    void webScreensAtTheStandIn_data()
+    {
+        const QString today = QVTExtensions::todayString();
+        QTest::addColumn<int>("userType");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("workCode");
+        QTest::addColumn<QString>("data");
+        for (const int userType : {int(QVTUserType_Helper), int(QVTUserType_AgencyManager)}) {
+            QTest::addRow("108 by %d", userType) << userType << 108 << "QVTNoticeListWebViewController"
+                                                 << "noticeListPagePath"
+                                                 << "93" << QString();
+            QTest::addRow("111 by %d", userType) << userType << 111 << "QVTTermsWebViewController"
+                                                 << "termsPagePath"
+                                                 << "Z1" << QString();
+        }
+        QTest::addRow("100 by recipient") << int(QVTUserType_Receiver) << 100 << "QVTCommonWebViewController"
+                                          << "planPagePath"
+                                          << "88" << QStringLiteral("ENC1^A1^3^%1^").arg(today);
+        QTest::addRow("103") << int(QVTUserType_Receiver) << 103 << "QVTCommonWebViewController"
+                             << "receivedServicesPagePath"
+                             << "89"
+                             << "ENC1^A1^3^";
+        QTest::addRow("113") << int(QVTUserType_Receiver) << 113 << "QVTCommonWebViewController"
+                             << "careRecordPagePath"
+                             << "90"
+                             << "ENC1^A1^3^";
+        QTest::addRow("104") << int(QVTUserType_ServiceManager) << 104
+                             << "QVTReciverScheduleWebViewController"
+                             << "schedulePagePath"
+                             << "77" << QStringLiteral("AE1^G1^%1^").arg(today);
+    }
+    void webScreensAtTheStandIn()
+    {
+        QFETCH(int, userType);
+        QFETCH(int, type);
+        QFETCH(QString, screen);
+        QFETCH(QString, page);
+        QFETCH(QString, workCode);
+        QFETCH(QString, data);
+        localservice::WorkCodeReply agencies;
+        agencies.data = QStringLiteral("AE1^G1^첫기관");
+        m_service->service->setWorkCodeReply(QStringLiteral("81"), agencies);
+        logIn(userType);
+        m_menu->refreshMenu();
+        choose(type);
+        QCOMPARE(top()->className(), screen);
+        ui::FakeWebView* web = m_shell->webViews->created.last();
+        QVERIFY(QTest::qWaitFor([&] { return !web->loads.isEmpty(); }, 10000));
+        QCOMPARE(web->loads.size(), 1);
+        const ui::WebRequest sent = web->loads.first();
+        m_service->service->clearRequestLog();
+        QNetworkAccessManager network;
+        QNetworkRequest http(sent.url);
+        for (const auto& [name, value] : sent.headers)
+            http.setRawHeader(name, value);
+        std::unique_ptr<QNetworkReply> reply(network.post(http, sent.body));
+        QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        const QList<localservice::RequestLogEntry> log = m_service->service->requestLog();
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log.first().pageKey, page);
+        QCOMPARE(log.first().workCode, workCode);
+        QCOMPARE(log.first().data, data);
+        QCOMPARE(log.first().sessionId, *Settings::E2ESessionID());
     }
 
     void licence()
