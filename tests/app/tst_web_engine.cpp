@@ -204,8 +204,8 @@ private Q_SLOTS:
                            " document.getElementsByTagName('h1')[0].style.textAlign].join(',')");
         QCOMPARE(runScript(web, styles).toString(), QStringLiteral("none,none,center"));
 
-        // Another page (no such elements there; loaded by the app, as a page script's own
-        // navigation would leave no way back), then back to the public page, then closed.
+        // Another page (no such elements there; loaded by the app: the engine skips, going back,
+        // a page that a script left without the user's gesture), then back, then closed.
         const QString other = m_service->pageURL(HiddenKey::TermsLinkText);
         ui::WebRequest next;
         next.url = QUrl(other);
