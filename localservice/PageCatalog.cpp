@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace hc::localservice {
 namespace {
 
@@ -29,6 +31,7 @@ const char kBuiltInPage[] = R"(<!DOCTYPE html>
 )";
 
 const char kInfoPagePath[] = "/vemona/page/info";
+const char kPublicPagePath[] = "/public/agencySearch";
 
 const char kRefusedPage[] = R"(<!DOCTYPE html>
 <html lang="ko">
@@ -44,6 +47,7 @@ const char kRefusedPage[] = R"(<!DOCTYPE html>
 } // namespace
 
 const QString PageCatalog::kInfoPageKey = QStringLiteral("infoPage");
+const QString PageCatalog::kPublicPageKey = QStringLiteral("publicPage");
 
 PageCatalog::PageCatalog(const QHash<QString, PageSet>& pages, const HiddenConfig& hidden) : m_pages(pages)
 {
@@ -60,10 +64,12 @@ PageCatalog::PageCatalog(const QHash<QString, PageSet>& pages, const HiddenConfi
         if (!m_keyByPath.contains(path))
             m_keyByPath.insert(path, name);
     }
-    const QString info = QLatin1String(kInfoPagePath);
-    m_pathByKey.insert(kInfoPageKey, info);
-    if (!m_keyByPath.contains(info))
-        m_keyByPath.insert(info, kInfoPageKey);
+    for (const auto& [key, path] : {std::pair{kInfoPageKey, QString::fromLatin1(kInfoPagePath)},
+                                    std::pair{kPublicPageKey, QString::fromLatin1(kPublicPagePath)}}) {
+        m_pathByKey.insert(key, path);
+        if (!m_keyByPath.contains(path))
+            m_keyByPath.insert(path, key);
+    }
     for (const FixedPage& page : termTextPages()) {
         m_pathByKey.insert(page.key, page.path);
         if (!m_keyByPath.contains(page.path))

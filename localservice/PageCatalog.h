@@ -10,9 +10,10 @@
 // each of the values given to render() (HTML-escaped). Placeholders are replaced in one pass, so
 // a replacement is never read again; unknown ones stay as they are.
 //
-// Besides the hidden values, the catalog routes the stand-in's own page "infoPage"
-// (/vemona/page/info), the target of the "title" links on the main pages, and the term texts of
-// FormViewerPages.h (their built-in HTML when the fixture has no page for them).
+// Besides the hidden values, the catalog routes the stand-in's own pages "infoPage"
+// (/vemona/page/info), the target of the "title" links on the main pages, "publicPage"
+// (/public/agencySearch, outside the service base), a public page read by GET, and the term texts
+// of FormViewerPages.h (their built-in HTML when the fixture has no page for them).
 
 #include "localservice/Fixture.h"
 #include "platform/HiddenConfig.h"
@@ -28,6 +29,8 @@ class PageCatalog
 public:
     // Name of the stand-in's own page behind the main pages' "title" links.
     static const QString kInfoPageKey;
+    // Name of the stand-in's public page (no app body, read by GET).
+    static const QString kPublicPageKey;
 
     PageCatalog(const QHash<QString, PageSet>& pages, const HiddenConfig& hidden);
 

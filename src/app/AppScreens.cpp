@@ -13,12 +13,19 @@
 #include "report/QVTServiceHistoryViewController.h"
 #include "report/QVTSignatureViewController.h"
 #include "visit/BeaconScanner.h"
+#include "visit/QVTAgencySupportWebViewController.h"
+#include "visit/QVTCommonWebViewController.h"
 #include "visit/QVTEdsTableViewController.h"
 #include "visit/QVTLeftMenuViewController.h"
 #include "visit/QVTMainViewController.h"
+#include "visit/QVTNoticeListWebViewController.h"
 #include "visit/QVTPaySelectViewController.h"
 #include "visit/QVTQRAttendanceViewController.h"
+#include "visit/QVTReciverScheduleWebViewController.h"
+#include "visit/QVTSubWebViewController.h"
 #include "visit/QVTTermsAgree.h"
+#include "visit/QVTTermsWebViewController.h"
+#include "visit/SecondViewController.h"
 
 namespace hc {
 
@@ -84,6 +91,23 @@ void installBuiltScreens(QVTScreenFactory& factory)
     factory.paySelect = [](const QVariantMap& paramDic, const QString& accessType) {
         return new QVTPaySelectViewController(paramDic, accessType);
     };
+    factory.subWeb = [](const ui::WebRequest& request, const QString& title) {
+        return new QVTSubWebViewController(request, title);
+    };
+    factory.agencySupportWeb = [](const ui::WebRequest& request, const QString& title) {
+        return new QVTAgencySupportWebViewController(request, title);
+    };
+    factory.secondWeb = [](const QString& urlString) { return new SecondViewController(urlString); };
+    factory.commonWeb = [](const ui::WebRequest& request, const QString& title) {
+        return new QVTCommonWebViewController(request, title);
+    };
+    factory.receiverScheduleWeb = [](const QString& title) {
+        return new QVTReciverScheduleWebViewController(title);
+    };
+    factory.noticeListWeb = [](const ui::WebRequest& request, const QString& title) {
+        return new QVTNoticeListWebViewController(request, title);
+    };
+    factory.termsWeb = [](const ui::WebRequest& request) { return new QVTTermsWebViewController(request); };
 }
 
 } // namespace hc

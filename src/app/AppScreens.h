@@ -1,13 +1,12 @@
 #pragma once
 // The screens of the app that the layers above the shared screens build, put into a screen
-// factory over its placeholders: the login screen and phone certification (account/), the main
-// screen and the service start screen (visit/), the home-care report and the signature screen
-// (report/, with its hooks into the delegate: the beacon battery list and the login after the
-// terms signature). The app calls installBuiltScreens(QVTScreenFactory::shared()) at start-up,
-// before the launch; tests that want the real screens do the same and call
-// QVTScreenFactory::reset() afterwards.
-// Still placeholders: the side menu, the secondary web screens, the nursing, bath and other
-// report screens, the settings screen and the trainee's QR attendance.
+// factory over its placeholders: the login, phone certification, PIN change and settings screens
+// (account/), the main screen, the side menu, the service start screen and the secondary web
+// screens (visit/), the report, history and signature screens (report/, with the signature's hooks
+// into the delegate: the beacon battery list and the login after the terms signature). The app
+// calls installBuiltScreens(QVTScreenFactory::shared()) at start-up, before the launch; tests that
+// want the real screens do the same and call QVTScreenFactory::reset() afterwards.
+// Still placeholders: the electronic forms list and the trainee's QR attendance.
 #include "ui/QVTScreenFactory.h"
 
 namespace hc {

@@ -37,6 +37,13 @@ QVTScreenFactory QVTScreenFactory::defaults()
             QStringLiteral("QVTSubWebViewController"), title,
             {{QStringLiteral("url"), request.url}, {QStringLiteral("body"), request.body}});
     };
+    f.agencySupportWeb = [](const ui::WebRequest& request, const QString& title) {
+        return new QVTPlaceholderViewController(QStringLiteral("QVTAgencySupportWebViewController"), title,
+                                                {{QStringLiteral("url"), request.url},
+                                                 {QStringLiteral("method"), request.method},
+                                                 {QStringLiteral("body"), request.body},
+                                                 {QStringLiteral("title"), title}});
+    };
     f.secondWeb = [](const QString& urlString) {
         return new QVTPlaceholderViewController(QStringLiteral("SecondViewController"),
                                                 QStringLiteral("웹 페이지"),

@@ -1,11 +1,11 @@
 #pragma once
 // Where the shell and the screens get the screens that other parts of the app build: the login
 // screen, phone certification, the main screen, the side menu, the secondary web screens, the
-// signature screen, the report screen of an ended visit, the settings screen, the trainee's QR
-// attendance and what the side menu opens (service histories, the common web pages, the recipient
-// schedule, the electronic forms list, the notice list, the terms page, the PIN change). Each maker
-// returns a new
-// screen without a QObject parent (the container that shows it takes it).
+// agency support page of the main screen's web bridge, the signature screen, the report screen of
+// an ended visit, the settings screen, the trainee's QR attendance and what the side menu opens
+// (service histories, the common web pages, the recipient schedule, the electronic forms list, the
+// notice list, the terms page, the PIN change). Each maker returns a new screen without a QObject
+// parent (the container that shows it takes it).
 //
 // defaults() gives, for every screen, a QVTPlaceholderViewController that says which screen it
 // stands for and keeps the values it was made with. The screens built in the layers above this
@@ -35,6 +35,8 @@ struct QVTScreenFactory
     std::function<ui::ViewController*()> leftMenu;
     // A web screen pushed over a page: the request to load and its title.
     std::function<ui::ViewController*(const ui::WebRequest& request, const QString& title)> subWeb;
+    // The agency support page that the main screen's web bridge opens: the request and its title.
+    std::function<ui::ViewController*(const ui::WebRequest& request, const QString& title)> agencySupportWeb;
     // The plain web screen that shows a public page by GET.
     std::function<ui::ViewController*(const QString& urlString)> secondWeb;
     std::function<ui::ViewController*(int signType, int serviceType, const QVariantMap& paramDic)> signature;

@@ -521,9 +521,9 @@ void QVTMainViewController::openLinkNatively(const QUrl& url, const QString& wor
         request.method = "GET";
     }
     ui::NavigationController* nav = navigationController();
-    if (!nav || !QVTScreenFactory::shared().subWeb)
+    if (!nav || !QVTScreenFactory::shared().agencySupportWeb)
         return;
-    if (ui::ViewController* screen = QVTScreenFactory::shared().subWeb(request, title))
+    if (ui::ViewController* screen = QVTScreenFactory::shared().agencySupportWeb(request, title))
         nav->pushViewController(screen, true);
 }
 

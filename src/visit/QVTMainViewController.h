@@ -31,7 +31,7 @@
 // "취소" only removes the dimmed view.
 //
 // Web bridge (shouldStartLoad), after the base rule: "about:blank" loads; a URL text holding the
-// contract-status link text opens natively (sub web screen) with web code "82" and data
+// contract-status link text opens natively (the agency support web screen) with web code "82" and data
 // codeEnc^code^1^1^^ titled "계약 및 서비스현황"; the tag-application link text with "83"
 // (codeEnc^code^^) "태그 신청현황"; the evaluation-date link text with "83" "평가 예정일 조회"; a URL
 // text holding "title" is decoded, split at "?", and with a query opens the decoded URL with an
@@ -218,7 +218,8 @@ protected:
 private:
     void layoutBottom(int roles, int type);
     void loadRolePage(int type);
-    // Pushes the sub web screen for a link: with the app's body when the URL is the server's.
+    // Pushes the agency support web screen for a link: with the app's body when the URL is the
+    // server's.
     void openLinkNatively(const QUrl& url, const QString& workCode, const QString& data,
                           const QString& title);
     QString agencyCodes() const;

@@ -31,6 +31,7 @@
 #include "ui/QVTPopupView.h"
 #include "ui/QVTScreenFactory.h"
 #include "ui/QVTUserTypeChooser.h"
+#include "visit/QVTAgencySupportWebViewController.h"
 #include "visit/QVTMainViewController.h"
 
 #include <QLabel>
@@ -168,19 +169,20 @@ private Q_SLOTS:
         QCOMPARE(log.last().workCode, QStringLiteral("87"));
         QCOMPARE(log.last().data, QStringLiteral("UkVDSVAwMg==^R0002^2^"));
 
-        // The page's first hidden link opens the secondary web screen (a placeholder until it is
-        // built), whose back button returns to the page.
+        // The page's first hidden link opens the agency support web screen, whose back button
+        // returns to the page.
         const QUrl contract(QStringLiteral("http://%1/vemona%2")
                                 .arg(m_service->serverIP(),
                                      HiddenConfig::current()->value(HiddenKey::ContractStatusLinkText)));
         QVERIFY(!web->simulateNavigation(contract));
         settle();
         ui::NavigationController* stack = m_delegate->mainNavigationController();
-        auto* sub = QVTPlaceholderViewController::as(stack->topViewController(),
-                                                     QStringLiteral("QVTSubWebViewController"));
+        auto* sub = qobject_cast<QVTAgencySupportWebViewController*>(stack->topViewController());
         QVERIFY(sub);
-        QVERIFY(sub->btnBack() && sub->btnBack()->isVisible());
-        sub->btnBack()->click();
+        QCOMPARE(sub->lbTitle()->text(), QStringLiteral("계약 및 서비스현황"));
+        auto* back = sub->view()->findChild<QPushButton*>(QStringLiteral("btnBack"));
+        QVERIFY(back && back->isVisible());
+        back->click();
         settle();
         QCOMPARE(stack->topViewController(), main);
     }

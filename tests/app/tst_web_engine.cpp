@@ -1,9 +1,9 @@
 // The web screens on the real web engine: the module the app loads for its first web view, the
 // terms page posted (with its form body) to the in-process stand-in, the page's own script
-// answering through the app URL "vemo://?result=...", and a refused connection reaching the
-// screen's failure alert. Runs offscreen, with the engine's GPU use and sandbox switched off
-// (see initMain()). Waits only on the engine's signals and the screens' state, with a generous
-// bound for slow (sanitizer) builds.
+// answering through the app URL "vemo://?result=...", the public page's scripts and history, and
+// a refused connection reaching the screen's failure alert. Runs offscreen, with the engine's GPU use and
+// sandbox switched off (see initMain()). Waits only on the engine's signals and the screens' state, with a
+// generous bound for slow (sanitizer) builds.
 #include "app/support/AppTestKit.h"
 #include "ui/support/ShellTestKit.h"
 
@@ -14,6 +14,7 @@
 #include "ui/QVTScreenFactory.h"
 #include "ui/QVTTermsAgreeWebViewController.h"
 #include "ui/WebRequestFactory.h"
+#include "visit/SecondViewController.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -171,6 +172,57 @@ private Q_SLOTS:
         }
         // The app URL was refused, never loaded: the terms page is still the one showing.
         QCOMPARE(web->url().toString(), m_service->pageURL(HiddenKey::TermsPagePath));
+    }
+
+    // The plain public-page screen: a GET of the stand-in's public page, the three scripts run
+    // verbatim (two begin with "javascript:", a label to the engine) hide the menu and back
+    // elements and centre the heading; on a page without them they change nothing; "이전" goes
+    // back in the page history, then closes the screen.
+    void publicPageScriptsAndHistory()
+    {
+        const QString address = QStringLiteral("http://%1/public/agencySearch").arg(m_service->serverIP());
+        auto* root = new QVTPlaceholderViewController(QStringLiteral("QVTMainMenuViewController"), QString());
+        m_stack = new ui::NavigationController(root);
+        m_shell->window->setRootViewController(m_stack);
+        m_shell->window->makeKeyAndVisible();
+        QPointer<SecondViewController> page = new SecondViewController(address);
+        root->present(page, false);
+        ui::WebView* web = page->mainWebView();
+        QVERIFY(web);
+        QCOMPARE(web->metaObject()->className(), "hc::ui::QtWebView");
+        m_finished = std::make_unique<QSignalSpy>(web, &ui::WebView::loadFinished);
+        QSignalSpy* finished = m_finished.get();
+        QTRY_VERIFY_WITH_TIMEOUT(!finished->isEmpty(), kEngineTimeoutMs);
+        QList<localservice::RequestLogEntry> pages = m_service->service->requestLog();
+        pages.removeIf([](const localservice::RequestLogEntry& entry) { return entry.pageKey.isEmpty(); });
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(pages.first().method, QStringLiteral("GET"));
+        QCOMPARE(pages.first().pageKey, QStringLiteral("publicPage"));
+        const QString styles =
+            QStringLiteral("[getComputedStyle(document.getElementsByClassName('all_menu')[0]).display,"
+                           " getComputedStyle(document.getElementsByClassName('back')[0]).display,"
+                           " document.getElementsByTagName('h1')[0].style.textAlign].join(',')");
+        QCOMPARE(runScript(web, styles).toString(), QStringLiteral("none,none,center"));
+
+        // Another page (no such elements there; loaded by the app: the engine skips, going back,
+        // a page that a script left without the user's gesture), then back, then closed.
+        const QString other = m_service->pageURL(HiddenKey::TermsLinkText);
+        ui::WebRequest next;
+        next.url = QUrl(other);
+        web->load(next);
+        QTRY_COMPARE_WITH_TIMEOUT(finished->size(), 2, kEngineTimeoutMs);
+        QCOMPARE(web->url().toString(), other);
+        QCOMPARE(runScript(web, QStringLiteral("document.getElementsByTagName('h1')[0].style.textAlign"))
+                     .toString(),
+                 QStringLiteral("center"));
+        QVERIFY(web->canGoBack());
+        page->prevButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(web->url().toString(), address, kEngineTimeoutMs);
+        QVERIFY(m_shell->popups().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!web->canGoBack(), kEngineTimeoutMs);
+        m_finished.reset();
+        page->prevButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_stack->presentedViewController(), kEngineTimeoutMs);
     }
 
     void refusedConnectionShowsTheConnectionAlert()

@@ -100,7 +100,7 @@ class TestMainScreen : public QObject
     QVTPlaceholderViewController* pushedWeb() const
     {
         return QVTPlaceholderViewController::as(m_stack->topViewController(),
-                                                QStringLiteral("QVTSubWebViewController"));
+                                                QStringLiteral("QVTAgencySupportWebViewController"));
     }
     QWidget* chooserShown() const
     {

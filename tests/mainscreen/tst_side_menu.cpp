@@ -1,7 +1,8 @@
 // The side menu against the in-process stand-in: the entries by login, role and server set, and
 // what each entry opens (the screen factory's screens with the values they were made with, the
-// page requests as the server reads them), the mobile-data refusal, the call, the agency choice of
-// the service manager's history and the notice list from outside.
+// page requests as the server reads them, the web screens' pages as the stand-in serves them),
+// the mobile-data refusal, the call, the agency choice of the service manager's history and the
+// notice list from outside.
 #include "app/support/AppTestKit.h"
 #include "net/support/NetTestSupport.h"
 #include "ui/support/ShellTestKit.h"
@@ -13,11 +14,14 @@
 #include "platform/HiddenConfig.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/fake/FakeAppControl.h"
-#include "ui/QVTPlaceholderViewController.h"
 #include "report/QVTServiceHistoryViewController.h"
+#include "ui/QVTBaseWebViewController.h"
+#include "ui/QVTPlaceholderViewController.h"
 #include "ui/QVTScreenFactory.h"
 #include "visit/QVTLeftMenuViewController.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QUrlQuery>
 #include <QtTest>
@@ -71,6 +75,24 @@ class TestSideMenu : public QObject
         settle();
     }
     ui::ViewController* top() const { return m_stack->topViewController(); }
+    // The values a screen was made with: a placeholder's parameters; a history's type; a web
+    // screen's title and request address and body.
+    static QVariantMap madeWith(ui::ViewController* screen)
+    {
+        if (auto* placeholder = qobject_cast<QVTPlaceholderViewController*>(screen))
+            return placeholder->parameters();
+        QVariantMap made;
+        if (auto* history = qobject_cast<QVTServiceHistoryViewController*>(screen))
+            made.insert(QStringLiteral("historyType"), history->historyType());
+        if (auto* web = qobject_cast<QVTBaseWebViewController*>(screen)) {
+            made.insert(QStringLiteral("title"), web->sViewTitle());
+            if (const std::optional<ui::WebRequest> request = web->request()) {
+                made.insert(QStringLiteral("url"), request->url);
+                made.insert(QStringLiteral("body"), request->body);
+            }
+        }
+        return made;
+    }
     // The web work code and the plain data of a page request body.
     QPair<QString, QString> pageRequest(const QByteArray& body) const
     {
@@ -154,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(m_menu->getLeftMenuInfo(106).type(), 0);
     }
 
-    // What each entry opens: the screen (a placeholder's screen name, or the real class), the
+    // What each entry opens: the screen (its class, or a placeholder's screen name), the
     // values it was made with, and for pages the address path, web work code and data.
     void rowActions_data()
     {
@@ -214,19 +236,16 @@ private Q_SLOTS:
         QCOMPARE(m_shell->delegate.callsStartingWith(QStringLiteral("leftMenuToggle")),
                  QStringList{QStringLiteral("leftMenuToggle YES")});
         QCOMPARE(m_stack->viewControllers().size(), 2);
-        auto* placeholder = QVTPlaceholderViewController::as(top(), screen);
-        if (!placeholder) {
+        if (!QVTPlaceholderViewController::as(top(), screen))
             QCOMPARE(top()->className(), screen); // a built screen
-            return;
-        }
+        const QVariantMap made = madeWith(top());
         for (auto it = values.cbegin(); it != values.cend(); ++it)
-            QCOMPARE(placeholder->parameters().value(it.key()), it.value());
+            QCOMPARE(made.value(it.key()), it.value());
         if (pathKey < 0)
             return;
-        const QString url = placeholder->parameters().value(QStringLiteral("url")).toString();
+        const QString url = made.value(QStringLiteral("url")).toString();
         QCOMPARE(url, m_service->pageURL(HiddenKey(pathKey)));
-        const auto [sentCode, sentData] =
-            pageRequest(placeholder->parameters().value(QStringLiteral("body")).toByteArray());
+        const auto [sentCode, sentData] = pageRequest(made.value(QStringLiteral("body")).toByteArray());
         QCOMPARE(sentCode, workCode);
         QCOMPARE(sentData, data);
     }
@@ -285,19 +304,16 @@ private Q_SLOTS:
         else
             m_menu->moveNoticeList();
         QCOMPARE(user().loginID(), loginID);
-        auto* placeholder =
-            QVTPlaceholderViewController::as(top(), QStringLiteral("QVTNoticeListWebViewController"));
-        QVERIFY(placeholder);
-        QCOMPARE(placeholder->parameters().value(QStringLiteral("title")).toString(),
-                 QStringLiteral("공지사항"));
+        QCOMPARE(top()->className(), QStringLiteral("QVTNoticeListWebViewController"));
+        const QVariantMap made = madeWith(top());
+        QCOMPARE(made.value(QStringLiteral("title")).toString(), QStringLiteral("공지사항"));
         const QString path =
             HiddenConfig::current()
                 ->value(HiddenKey::NoticeListPagePath)
                 .arg(QString::fromLatin1(QUrl::toPercentEncoding(loginID)), QStringLiteral("1"));
-        QCOMPARE(placeholder->parameters().value(QStringLiteral("url")).toUrl().toEncoded(),
+        QCOMPARE(made.value(QStringLiteral("url")).toUrl().toEncoded(),
                  (QStringLiteral("http://%1/vemona").arg(m_service->serverIP()) + path).toLatin1());
-        const auto [code, data] =
-            pageRequest(placeholder->parameters().value(QStringLiteral("body")).toByteArray());
+        const auto [code, data] = pageRequest(made.value(QStringLiteral("body")).toByteArray());
         QCOMPARE(code, QStringLiteral("93"));
         QCOMPARE(data, QString());
         QCOMPARE(m_shell->delegate.callsStartingWith(QStringLiteral("leftMenuToggle")).size(),
@@ -356,6 +372,76 @@ private Q_SLOTS:
         QVERIFY(history);
         QCOMPARE(history->historyType(), 201);
         QCOMPARE(user().selectAgencyInfo().value_or(QVTAgency()).name(), selectedName);
+    }
+
+    // The web screens the menu opens, end to end: the page request their web view loads is the
+    // page the stand-in serves, with the entry's web work code and data.
+    void webScreensAtTheStandIn_data()
+    {
+        const QString today = QVTExtensions::todayString();
+        QTest::addColumn<int>("userType");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("workCode");
+        QTest::addColumn<QString>("data");
+        for (const int userType : {int(QVTUserType_Helper), int(QVTUserType_AgencyManager)}) {
+            QTest::addRow("108 by %d", userType) << userType << 108 << "QVTNoticeListWebViewController"
+                                                 << "noticeListPagePath"
+                                                 << "93" << QString();
+            QTest::addRow("111 by %d", userType) << userType << 111 << "QVTTermsWebViewController"
+                                                 << "termsPagePath"
+                                                 << "Z1" << QString();
+        }
+        QTest::addRow("100 by recipient") << int(QVTUserType_Receiver) << 100 << "QVTCommonWebViewController"
+                                          << "planPagePath"
+                                          << "88" << QStringLiteral("ENC1^A1^3^%1^").arg(today);
+        QTest::addRow("103") << int(QVTUserType_Receiver) << 103 << "QVTCommonWebViewController"
+                             << "receivedServicesPagePath"
+                             << "89"
+                             << "ENC1^A1^3^";
+        QTest::addRow("113") << int(QVTUserType_Receiver) << 113 << "QVTCommonWebViewController"
+                             << "careRecordPagePath"
+                             << "90"
+                             << "ENC1^A1^3^";
+        QTest::addRow("104") << int(QVTUserType_ServiceManager) << 104
+                             << "QVTReciverScheduleWebViewController"
+                             << "schedulePagePath"
+                             << "77" << QStringLiteral("AE1^G1^%1^").arg(today);
+    }
+    void webScreensAtTheStandIn()
+    {
+        QFETCH(int, userType);
+        QFETCH(int, type);
+        QFETCH(QString, screen);
+        QFETCH(QString, page);
+        QFETCH(QString, workCode);
+        QFETCH(QString, data);
+        localservice::WorkCodeReply agencies;
+        agencies.data = QStringLiteral("AE1^G1^첫기관");
+        m_service->service->setWorkCodeReply(QStringLiteral("81"), agencies);
+        logIn(userType);
+        m_menu->refreshMenu();
+        choose(type);
+        QCOMPARE(top()->className(), screen);
+        ui::FakeWebView* web = m_shell->webViews->created.last();
+        QVERIFY(QTest::qWaitFor([&] { return !web->loads.isEmpty(); }, 10000));
+        QCOMPARE(web->loads.size(), 1);
+        const ui::WebRequest sent = web->loads.first();
+        m_service->service->clearRequestLog();
+        QNetworkAccessManager network;
+        QNetworkRequest http(sent.url);
+        for (const auto& [name, value] : sent.headers)
+            http.setRawHeader(name, value);
+        std::unique_ptr<QNetworkReply> reply(network.post(http, sent.body));
+        QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        const QList<localservice::RequestLogEntry> log = m_service->service->requestLog();
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log.first().pageKey, page);
+        QCOMPARE(log.first().workCode, workCode);
+        QCOMPARE(log.first().data, data);
+        QCOMPARE(log.first().sessionId, *Settings::E2ESessionID());
     }
 
     void licence()

@@ -91,4 +91,10 @@ bool DesktopAppControl::openUrl(const QUrl& url)
     return QDesktopServices::openUrl(url);
 }
 
+void DesktopAppControl::setDeviceOrientation(Qt::ScreenOrientation orientation)
+{
+    m_orientation = orientation;
+    qCInfo(lcPlatform) << "device orientation:" << int(orientation);
+}
+
 } // namespace hc::ui

@@ -1,6 +1,6 @@
 #pragma once
 // Control of the app as a whole: move it to the background, block the main thread for a while,
-// end the process, the badge number and opening addresses.
+// end the process, the badge number, opening addresses and the device orientation.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,6 +26,9 @@ public:
     // Opens an address; "tel:" and "telprompt:" go to the dialer (see dialledNumber()).
     virtual bool openUrl(const QUrl& url) = 0;
     virtual bool canOpenUrl(const QUrl& url) const = 0;
+    // Turns the device to the orientation (Qt::PortraitOrientation is the platform's value 1).
+    virtual void setDeviceOrientation(Qt::ScreenOrientation orientation) = 0;
+    virtual Qt::ScreenOrientation deviceOrientation() const = 0;
 };
 
 // The address that asks the dialer to call number: "telprompt://" followed by the number, which
@@ -58,12 +61,16 @@ public:
     int badgeNumber() const override { return m_badge; }
     bool openUrl(const QUrl& url) override;
     bool canOpenUrl(const QUrl& url) const override;
+    // The desktop window does not turn: the orientation is only kept (and logged).
+    void setDeviceOrientation(Qt::ScreenOrientation orientation) override;
+    Qt::ScreenOrientation deviceOrientation() const override { return m_orientation; }
 
 private:
     ExitHook m_exit;
     Sleeper m_sleep;
     Dialer m_dial;
     int m_badge = 0;
+    Qt::ScreenOrientation m_orientation = Qt::PortraitOrientation;
 };
 
 } // namespace hc::ui

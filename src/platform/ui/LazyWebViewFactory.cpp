@@ -42,6 +42,8 @@ public:
             MainLoop::next([done] { done(QVariant()); }, this);
     }
     QUrl url() const override { return m_url; }
+    bool canGoBack() const override { return false; }
+    void goBack() override {}
 
 private:
     QPointer<QWidget> m_widget;

@@ -1,7 +1,8 @@
 #pragma once
 // A web view that screens embed: loads GET or POST requests, asks the screen before each
 // navigation, reports load start, finish and failure (with an error code; a cancelled load reports
-// kCancelled), runs scripts in the loaded page and tells when the page stopped scrolling.
+// kCancelled), runs scripts in the loaded page, goes back in its history and tells when the page
+// stopped scrolling.
 //
 // The view's widget is a child of the parent given to the factory, and the WebView object is a
 // child of its widget: both live as long as the widget does.
@@ -46,6 +47,9 @@ public:
     virtual void stop() = 0;
     virtual void runScript(const QString& script, ScriptResult done = {}) = 0;
     virtual QUrl url() const = 0;
+    // The page history: whether there is a page to go back to, and going back to it.
+    virtual bool canGoBack() const = 0;
+    virtual void goBack() = 0;
 
     // The screen's rule for each navigation; without one every navigation is allowed.
     void setNavigationPolicy(NavigationPolicy policy) { m_policy = std::move(policy); }

@@ -1,6 +1,6 @@
 #pragma once
 // App control for tests: records every call as a line ("suspend", "block 1.0", "exit 0",
-// "open <url>") and does nothing else.
+// "open <url>", "orientation <value>") and does nothing else.
 #include "platform/ui/AppControl.h"
 
 #include <QStringList>
@@ -21,11 +21,18 @@ public:
         return url.isValid();
     }
     bool canOpenUrl(const QUrl& url) const override { return url.isValid(); }
+    void setDeviceOrientation(Qt::ScreenOrientation orientation) override
+    {
+        calls.append(QStringLiteral("orientation %1").arg(int(orientation)));
+        m_orientation = orientation;
+    }
+    Qt::ScreenOrientation deviceOrientation() const override { return m_orientation; }
 
     QStringList calls;
 
 private:
     int m_badge = 0;
+    Qt::ScreenOrientation m_orientation = Qt::PortraitOrientation;
 };
 
 } // namespace hc::ui

@@ -1,6 +1,6 @@
 #pragma once
 // A web view that loads nothing and records what it is asked (requests with their bodies, scripts,
-// stops); tests drive its signals. The factory keeps every view it made.
+// stops, steps back); tests drive its signals and its history. The factory keeps every view it made.
 #include "platform/ui/WebView.h"
 
 #include <QList>
@@ -21,6 +21,13 @@ public:
     void stop() override { ++stops; }
     void runScript(const QString& script, ScriptResult done = {}) override;
     QUrl url() const override { return m_url; }
+    // The history is the test's: canGoBack answers backPages > 0, goBack counts down and counts.
+    bool canGoBack() const override { return backPages > 0; }
+    void goBack() override
+    {
+        --backPages;
+        ++backs;
+    }
 
     // Asks the navigation policy; an allowed navigation becomes the current address.
     bool simulateNavigation(const QUrl& url, NavigationType type = NavigationType::LinkClicked,
@@ -34,6 +41,8 @@ public:
     QStringList scripts;
     QVariant scriptResult;
     int stops = 0;
+    int backPages = 0;
+    int backs = 0;
 
 private:
     QPointer<QWidget> m_widget;

@@ -3,6 +3,7 @@
 #include "platform/ui/WebEngineModule.h"
 
 #include <QCoreApplication>
+#include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -161,6 +162,17 @@ void QtWebView::runScript(const QString& script, ScriptResult done)
 QUrl QtWebView::url() const
 {
     return m_view ? m_view->url() : QUrl();
+}
+
+bool QtWebView::canGoBack() const
+{
+    return m_view && m_view->history()->canGoBack();
+}
+
+void QtWebView::goBack()
+{
+    if (m_view)
+        m_view->back();
 }
 
 } // namespace hc::ui

@@ -26,6 +26,8 @@ public:
     void stop() override;
     void runScript(const QString& script, ScriptResult done = {}) override;
     QUrl url() const override;
+    bool canGoBack() const override;
+    void goBack() override;
 
 private:
     QPointer<QWebEngineView> m_view;
