@@ -1,5 +1,7 @@
 #include "app/AppScreens.h"
 
+#include "platform/Log.h"
+
 #include "account/QVTEnvSettingViewController.h"
 #include "account/QVTLoginViewController.h"
 #include "account/QVTPWChangeViewController.h"
@@ -49,13 +51,16 @@ void installBuiltScreens(QVTScreenFactory& factory)
         return screen;
     };
     // Home care, home bath and home nursing have their report screens; any other service type
-    // gets the combined report form. A processInfo without a visit-end record keeps the
-    // placeholder (nothing to report on).
-    factory.report = [placeholder = factory.report](const QString& className, int serviceType,
-                                                    const QVariantMap& processInfo) -> ui::ViewController* {
+    // gets the combined report form. A processInfo without a visit-end record makes no screen
+    // (nothing to report on; the caller shows none).
+    factory.report = [](const QString& className, int serviceType,
+                        const QVariantMap& processInfo) -> ui::ViewController* {
         const QVariant record = processInfo.value(QVTBeaconProcess_End::dictionaryKey());
-        if (!record.canConvert<QVTBeaconProcess_End>())
-            return placeholder ? placeholder(className, serviceType, processInfo) : nullptr;
+        if (!record.canConvert<QVTBeaconProcess_End>()) {
+            qCWarning(lcReport).noquote()
+                << QStringLiteral("no report screen for %1: no visit-end record").arg(className);
+            return nullptr;
+        }
         const auto make = [&](auto* screen) -> ui::ViewController* {
             screen->setProcessInfo(record.value<QVTBeaconProcess_End>());
             return screen;
