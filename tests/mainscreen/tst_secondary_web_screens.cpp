@@ -26,6 +26,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -423,9 +424,10 @@ private Q_SLOTS:
         settle();
         QCOMPARE(web->backs, 1);
         QCOMPARE(m_stack->presentedViewController(), page);
+        const QPointer<ui::FakeWebView> webAfter(web); // the dismissed screen may take its web view along
         page->prevButton()->click();
         settle();
-        QCOMPARE(web->backs, 1);
+        QVERIFY(!webAfter || webAfter->backs == 1);
         QVERIFY(!m_stack->presentedViewController());
     }
 };
