@@ -1,5 +1,6 @@
 #include "localservice/DownloadFileServer.h"
 
+#include "localservice/HttpFrontend.h"
 #include "localservice/LogText.h"
 
 #include <QAbstractHttpServer>
@@ -47,26 +48,7 @@ QByteArray response(int status, const QByteArray& type, const QByteArray& body, 
     return out;
 }
 
-class Frontend : public QAbstractHttpServer
-{
-public:
-    using Handler = std::function<void(const QHttpServerRequest&, QTcpSocket*)>;
-    explicit Frontend(Handler handler) : m_handler(std::move(handler)) {}
-
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
-    {
-        m_handler(request, socket);
-        return true;
-    }
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override
-    {
-        m_handler(request, socket);
-    }
-
-private:
-    Handler m_handler;
-};
+using Frontend = HttpFrontend;
 
 } // namespace
 

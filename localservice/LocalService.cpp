@@ -4,6 +4,7 @@
 #include "localservice/EnvelopeCodec.h"
 #include "localservice/FormBody.h"
 #include "localservice/FormViewerPages.h"
+#include "localservice/HttpFrontend.h"
 #include "localservice/LogText.h"
 #include "localservice/PageCatalog.h"
 #include "localservice/PushSettingBook.h"
@@ -170,27 +171,7 @@ QString queryForLog(const QString& query)
     return items.join(u'&');
 }
 
-// The HTTP front: hands every request, known path or not, to one function.
-class Frontend : public QAbstractHttpServer
-{
-public:
-    using Handler = std::function<void(const QHttpServerRequest&, QTcpSocket*)>;
-    explicit Frontend(Handler handler) : m_handler(std::move(handler)) {}
-
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
-    {
-        m_handler(request, socket);
-        return true;
-    }
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override
-    {
-        m_handler(request, socket);
-    }
-
-private:
-    Handler m_handler;
-};
+using Frontend = HttpFrontend;
 
 // The settings a request is answered with (copied under the lock when it arrives).
 struct Settings

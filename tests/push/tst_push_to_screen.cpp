@@ -35,6 +35,32 @@ using namespace hc;
 using hc::localservice::PushEvent;
 using hc::test::settle;
 
+namespace {
+
+void useFakeScreenServices()
+{
+    ui::TimeScale::setFactor(0);
+    ui::Services::reset();
+    ui::Services::setAppControl(std::make_unique<ui::FakeAppControl>());
+    ui::Services::setSpeech(std::make_unique<ui::FakeSpeechService>());
+    ui::Services::setTimers(std::make_unique<ui::FakeTimerService>());
+    ui::Services::setWebViews(std::make_unique<ui::FakeWebViewFactory>());
+    QVTScreenFactory::reset();
+}
+
+// True once no fetch runs; lets a fetch waiting for its end second reach it.
+bool exchangeEnded(PushTestKit& kit)
+{
+    const QPointer<push::APNSManager> exchange = push::StaticManager::currentExchange();
+    if (!exchange || !exchange->isProcess())
+        return true;
+    if (kit.timers->pending(QStringLiteral("end")) > 0)
+        kit.timers->fire(QStringLiteral("end"));
+    return false;
+}
+
+} // namespace
+
 class TestPushToScreen : public QObject
 {
     Q_OBJECT
@@ -42,13 +68,7 @@ class TestPushToScreen : public QObject
 private Q_SLOTS:
     void fetchedMessageReachesTheScreen()
     {
-        ui::TimeScale::setFactor(0);
-        ui::Services::reset();
-        ui::Services::setAppControl(std::make_unique<ui::FakeAppControl>());
-        ui::Services::setSpeech(std::make_unique<ui::FakeSpeechService>());
-        ui::Services::setTimers(std::make_unique<ui::FakeTimerService>());
-        ui::Services::setWebViews(std::make_unique<ui::FakeWebViewFactory>());
-        QVTScreenFactory::reset();
+        useFakeScreenServices();
         PushTestKit kit;
         test::ServiceFixture service(QStringLiteral("127.0.0.68"));
         const QVTFixedClock clock(QDateTime::fromSecsSinceEpoch(1'800'000'000));
@@ -68,15 +88,7 @@ private Q_SLOTS:
         QCOMPARE(push::StaticManager::getDeviceToken(), std::optional<QString>(PushTestKit::kToken));
         settle(30);
         // A fetch of the first activation, if one ran, finds nothing and ends.
-        const auto exchangeEnded = [&kit] {
-            const QPointer<push::APNSManager> exchange = push::StaticManager::currentExchange();
-            if (!exchange || !exchange->isProcess())
-                return true;
-            if (kit.timers->pending(QStringLiteral("end")) > 0)
-                kit.timers->fire(QStringLiteral("end"));
-            return false;
-        };
-        QTRY_VERIFY(exchangeEnded());
+        QTRY_VERIFY(exchangeEnded(kit));
         QCOMPARE(delegate->msgId(), QStringLiteral("57"));
         kit.server->clearEvents();
 
@@ -129,13 +141,7 @@ private Q_SLOTS:
 
     void postedMessageReachesTheScreenThroughANotification()
     {
-        ui::TimeScale::setFactor(0);
-        ui::Services::reset();
-        ui::Services::setAppControl(std::make_unique<ui::FakeAppControl>());
-        ui::Services::setSpeech(std::make_unique<ui::FakeSpeechService>());
-        ui::Services::setTimers(std::make_unique<ui::FakeTimerService>());
-        ui::Services::setWebViews(std::make_unique<ui::FakeWebViewFactory>());
-        QVTScreenFactory::reset();
+        useFakeScreenServices();
         PushTestKit kit;
         test::ServiceFixture service(QStringLiteral("127.0.0.68"));
         const QVTFixedClock clock(QDateTime::fromSecsSinceEpoch(1'800'000'000));
@@ -170,15 +176,7 @@ private Q_SLOTS:
         settle();
         delegate->applicationDidBecomeActive();
         settle(30);
-        const auto exchangeEnded = [&kit] {
-            const QPointer<push::APNSManager> exchange = push::StaticManager::currentExchange();
-            if (!exchange || !exchange->isProcess())
-                return true;
-            if (kit.timers->pending(QStringLiteral("end")) > 0)
-                kit.timers->fire(QStringLiteral("end"));
-            return false;
-        };
-        QTRY_VERIFY(exchangeEnded());
+        QTRY_VERIFY(exchangeEnded(kit));
         kit.server->clearEvents();
 
         const QString record = QStringLiteral("008^알림^^^^^^^^^^01^^");
