@@ -1,5 +1,6 @@
 #include "localservice/AccountBook.h"
 
+#include "localservice/JsonMembers.h"
 #include "localservice/PinHash.h"
 
 #include <QJsonArray>
@@ -11,129 +12,7 @@
 namespace hc::localservice {
 namespace {
 
-// Reads the members of one JSON object; the first problem is kept with its member path.
-class Members
-{
-public:
-    Members(QJsonObject object, QString path, QString* error)
-        : m_object(std::move(object)), m_path(std::move(path)), m_error(error)
-    {
-    }
-
-    bool ok() const { return m_error->isEmpty(); }
-    QString path(const QString& name) const { return m_path + u'.' + name; }
-
-    void fail(const QString& name, const QString& what)
-    {
-        if (ok())
-            *m_error = QStringLiteral("fixture: \"%1\" %2").arg(path(name), what);
-    }
-
-    void onlyMembers(std::initializer_list<const char*> names)
-    {
-        for (auto it = m_object.constBegin(); it != m_object.constEnd(); ++it) {
-            bool known = false;
-            for (const char* name : names)
-                known = known || it.key() == QLatin1String(name);
-            if (!known)
-                fail(it.key(), QStringLiteral("is not a known member"));
-        }
-    }
-
-    // A text that may not hold the list separators "^" and "|".
-    void text(const char* name, QString& out, bool required = false)
-    {
-        const QJsonValue v = m_object.value(QLatin1String(name));
-        if (v.isUndefined()) {
-            if (required)
-                fail(QLatin1String(name), QStringLiteral("is missing"));
-            return;
-        }
-        if (!v.isString())
-            return fail(QLatin1String(name), QStringLiteral("is not a text"));
-        if (v.toString().contains(u'^') || v.toString().contains(u'|'))
-            return fail(QLatin1String(name), QStringLiteral("holds \"^\" or \"|\""));
-        out = v.toString();
-    }
-
-    void integer(const char* name, int& out, int min, int max)
-    {
-        const QJsonValue v = m_object.value(QLatin1String(name));
-        if (v.isUndefined())
-            return;
-        const double d = v.toDouble(-1e300);
-        if (!v.isDouble() || d != double(qint64(d)) || d < min || d > max)
-            return fail(QLatin1String(name),
-                        QStringLiteral("is not a whole number from %1 to %2").arg(min).arg(max));
-        out = int(d);
-    }
-
-    void boolean(const char* name, bool& out)
-    {
-        const QJsonValue v = m_object.value(QLatin1String(name));
-        if (v.isUndefined())
-            return;
-        if (!v.isBool())
-            return fail(QLatin1String(name), QStringLiteral("is not true or false"));
-        out = v.toBool();
-    }
-
-    void texts(const char* name, QStringList& out)
-    {
-        const QJsonValue v = m_object.value(QLatin1String(name));
-        if (v.isUndefined())
-            return;
-        QStringList list;
-        for (const QJsonValue item : v.toArray()) {
-            if (!item.isString())
-                return fail(QLatin1String(name), QStringLiteral("is not a list of texts"));
-            list << item.toString();
-        }
-        if (!v.isArray())
-            return fail(QLatin1String(name), QStringLiteral("is not a list of texts"));
-        out = list;
-    }
-
-    // The objects of a list member, each with its path ("accounts.users[2]").
-    QList<Members> objects(const char* name)
-    {
-        QList<Members> list;
-        const QJsonValue v = m_object.value(QLatin1String(name));
-        if (v.isUndefined())
-            return list;
-        if (!v.isArray()) {
-            fail(QLatin1String(name), QStringLiteral("is not a list of objects"));
-            return list;
-        }
-        const QJsonArray array = v.toArray();
-        for (qsizetype i = 0; i < array.size(); ++i) {
-            const QString itemName = QStringLiteral("%1[%2]").arg(QLatin1String(name)).arg(i);
-            if (!array.at(i).isObject()) {
-                fail(itemName, QStringLiteral("is not an object"));
-                return {};
-            }
-            list << Members(array.at(i).toObject(), path(itemName), m_error);
-        }
-        return list;
-    }
-
-    std::optional<Members> object(const char* name)
-    {
-        const QJsonValue v = m_object.value(QLatin1String(name));
-        if (v.isUndefined())
-            return std::nullopt;
-        if (!v.isObject()) {
-            fail(QLatin1String(name), QStringLiteral("is not an object"));
-            return std::nullopt;
-        }
-        return Members(v.toObject(), path(QLatin1String(name)), m_error);
-    }
-
-private:
-    QJsonObject m_object;
-    QString m_path;
-    QString* m_error;
-};
+using Members = JsonMembers;
 
 bool isDate(const QString& text)
 {
@@ -188,6 +67,7 @@ std::optional<AccountBook> AccountBook::fromJson(const QJsonObject& json, QStrin
     AccountBook book;
     book.present = true;
     Members root(json, QStringLiteral("accounts"), error);
+    root.refuseSeparatorsInTexts();
     root.onlyMembers({"comment", "pinIterations", "sms", "masterLogin", "agencies", "recipients", "users"});
     root.integer("pinIterations", book.pinIterations, pinhash::kMinIterations, pinhash::kMaxIterations);
     if (auto sms = root.object("sms")) {

@@ -1,5 +1,7 @@
 #include "localservice/Fixture.h"
 
+#include "localservice/JsonMembers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,123 +15,7 @@
 namespace hc::localservice {
 namespace {
 
-// Reads one JSON object member by member; the first problem is kept with its member path.
-class Reader
-{
-public:
-    Reader(QJsonObject object, QString path, QString* error)
-        : m_object(std::move(object)), m_path(std::move(path)), m_error(error)
-    {
-    }
-
-    bool ok() const { return m_error->isEmpty(); }
-    QString path(const QString& name) const { return m_path.isEmpty() ? name : m_path + u'.' + name; }
-
-    void fail(const QString& name, const QString& what)
-    {
-        if (ok())
-            *m_error = QStringLiteral("fixture: \"%1\" %2").arg(path(name), what);
-    }
-
-    // Members other than the given names are an error (a misspelt name would pass silently).
-    void onlyMembers(std::initializer_list<const char*> names)
-    {
-        for (auto it = m_object.constBegin(); it != m_object.constEnd(); ++it) {
-            bool known = false;
-            for (const char* name : names)
-                known = known || it.key() == QLatin1String(name);
-            if (!known)
-                fail(it.key(), QStringLiteral("is not a known member"));
-        }
-    }
-
-    bool has(const char* name) const { return m_object.contains(QLatin1String(name)); }
-
-    void text(const char* name, QString& out)
-    {
-        const QJsonValue v = m_object.value(QLatin1String(name));
-        if (v.isUndefined())
-            return;
-        if (!v.isString())
-            return fail(QLatin1String(name), QStringLiteral("is not a text"));
-        out = v.toString();
-    }
-
-    void integer(const char* name, int& out, int min, int max)
-    {
-        const QJsonValue v = m_object.value(QLatin1String(name));
-        if (v.isUndefined())
-            return;
-        const double d = v.toDouble(-1e300);
-        if (!v.isDouble() || d != double(qint64(d)) || d < min || d > max)
-            return fail(QLatin1String(name),
-                        QStringLiteral("is not a whole number from %1 to %2").arg(min).arg(max));
-        out = int(d);
-    }
-
-    void boolean(const char* name, bool& out)
-    {
-        const QJsonValue v = m_object.value(QLatin1String(name));
-        if (v.isUndefined())
-            return;
-        if (!v.isBool())
-            return fail(QLatin1String(name), QStringLiteral("is not true or false"));
-        out = v.toBool();
-    }
-
-    void texts(const char* name, QStringList& out)
-    {
-        const QJsonValue v = m_object.value(QLatin1String(name));
-        if (v.isUndefined())
-            return;
-        if (!v.isArray())
-            return fail(QLatin1String(name), QStringLiteral("is not a list of texts"));
-        QStringList list;
-        for (const QJsonValue item : v.toArray()) {
-            if (!item.isString())
-                return fail(QLatin1String(name), QStringLiteral("is not a list of texts"));
-            list << item.toString();
-        }
-        out = list;
-    }
-
-    void ports(const char* name, QList<quint16>& out)
-    {
-        const QJsonValue v = m_object.value(QLatin1String(name));
-        if (v.isUndefined())
-            return;
-        QList<quint16> list;
-        const QJsonArray array = v.toArray();
-        for (const QJsonValue item : array) {
-            const double d = item.toDouble(-1);
-            if (!item.isDouble() || d != double(int(d)) || d < 0 || d > 65535)
-                return fail(QLatin1String(name), QStringLiteral("is not a list of port numbers"));
-            list << quint16(d);
-        }
-        if (!v.isArray())
-            return fail(QLatin1String(name), QStringLiteral("is not a list of port numbers"));
-        out = list;
-    }
-
-    std::optional<Reader> object(const char* name)
-    {
-        const QJsonValue v = m_object.value(QLatin1String(name));
-        if (v.isUndefined())
-            return std::nullopt;
-        if (!v.isObject()) {
-            fail(QLatin1String(name), QStringLiteral("is not an object"));
-            return std::nullopt;
-        }
-        return Reader(v.toObject(), path(QLatin1String(name)), m_error);
-    }
-
-    const QJsonObject& json() const { return m_object; }
-
-private:
-    QJsonObject m_object;
-    QString m_path;
-    QString* m_error;
-};
+using Reader = JsonMembers;
 
 bool readFile(const QString& baseDir, const QString& name, QByteArray& out, QString& problem)
 {
@@ -238,8 +124,7 @@ std::optional<Fixture> Fixture::fromJson(const QByteArray& json, const QString& 
     Fixture f;
     Reader root(doc.object(), QString(), error);
     root.onlyMembers({"comment", "serverAppVersion", "listen", "pki", "session", "reply", "workCodes",
-                      "pages", "pushCheck", "pushServer", "faults", "secretWorkCodes", "accounts",
-                      "visits"});
+                      "pages", "pushCheck", "pushServer", "faults", "secretWorkCodes", "accounts", "visits"});
     root.text("serverAppVersion", f.serverAppVersion);
     if (root.ok() && f.serverAppVersion.contains(u'^'))
         root.fail(QStringLiteral("serverAppVersion"), QStringLiteral("holds \"^\""));
