@@ -17,13 +17,8 @@
 #include "model/StoredSession.h"
 #include "platform/DesktopRemoteNotifications.h"
 #include "platform/fake/FakeSettingsStore.h"
-#include "platform/ui/MainLoop.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/Window.h"
-#include "platform/ui/fake/FakeAppControl.h"
-#include "platform/ui/fake/FakeSpeechService.h"
-#include "platform/ui/fake/FakeTimerService.h"
-#include "platform/ui/fake/FakeWebView.h"
 #include "push/StaticManager.h"
 #include "ui/QVTPopupView.h"
 #include "ui/QVTScreenFactory.h"
@@ -39,12 +34,7 @@ namespace {
 
 void useFakeScreenServices()
 {
-    ui::TimeScale::setFactor(0);
-    ui::Services::reset();
-    ui::Services::setAppControl(std::make_unique<ui::FakeAppControl>());
-    ui::Services::setSpeech(std::make_unique<ui::FakeSpeechService>());
-    ui::Services::setTimers(std::make_unique<ui::FakeTimerService>());
-    ui::Services::setWebViews(std::make_unique<ui::FakeWebViewFactory>());
+    test::installFakeScreenServices();
     QVTScreenFactory::reset();
 }
 
