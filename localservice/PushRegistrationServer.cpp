@@ -1,6 +1,7 @@
 #include "localservice/PushRegistrationServer.h"
 
 #include "localservice/LogText.h"
+#include "localservice/LoopbackListeners.h"
 #include "localservice/PushServerFrames.h"
 
 #include <QLoggingCategory>
@@ -42,8 +43,7 @@ class PushRegistrationServer::Impl
 {
 public:
     QSslConfiguration tls;
-    QList<QTcpServer*> servers;
-    QObject* connections = nullptr;
+    std::unique_ptr<LoopbackListeners> sockets;
     mutable QMutex mutex;
     quint16 resultCode = kResultSuccess;
     std::chrono::milliseconds readTimeout{10000};
@@ -69,7 +69,7 @@ PushRegistrationServer::PushRegistrationServer(QByteArray certificateDer, QByteA
     : QObject(parent), d(std::make_unique<Impl>())
 {
     qRegisterMetaType<hc::localservice::RegistrationEvent>();
-    d->connections = new QObject(this);
+    d->sockets = std::make_unique<LoopbackListeners>(this);
     const QSslCertificate certificate(certificateDer, QSsl::Der);
     const QSslKey key(privateKeyPem, QSsl::Rsa, QSsl::Pem);
     if (!certificate.isNull() && !key.isNull()) {
@@ -98,39 +98,19 @@ bool PushRegistrationServer::start(const QList<QHostAddress>& addresses, const Q
         *error = QStringLiteral("TLS is not available");
         return false;
     }
-    for (const QHostAddress& address : addresses) {
-        if (!address.isLoopback()) {
-            *error = QStringLiteral("%1 is not a loopback address").arg(address.toString());
-            stop();
-            return false;
-        }
-        for (const quint16 port : ports) {
-            auto* server = new Listener(this);
-            d->servers << server;
-            if (!server->listen(address, port)) {
-                *error = QStringLiteral("cannot listen on %1:%2 (push registration): %3")
-                             .arg(address.toString())
-                             .arg(port)
-                             .arg(server->errorString());
-                stop();
-                return false;
-            }
-        }
-    }
-    return true;
+    return d->sockets->listen(addresses, ports, QStringLiteral("push registration"), error,
+                              [this](QObject*) -> QTcpServer* { return new Listener(this); });
 }
 
 void PushRegistrationServer::stop()
 {
-    const QObjectList open = d->connections->children();
-    qDeleteAll(open);
-    qDeleteAll(d->servers);
-    d->servers.clear();
+    d->sockets->close();
 }
 
 quint16 PushRegistrationServer::port(int index) const
 {
-    return index >= 0 && index < d->servers.size() ? d->servers[index]->serverPort() : 0;
+    const QList<QTcpServer*>& servers = d->sockets->servers();
+    return index >= 0 && index < servers.size() ? servers[index]->serverPort() : 0;
 }
 
 void PushRegistrationServer::setResultCode(quint16 code)
@@ -166,7 +146,7 @@ void PushRegistrationServer::clearEvents()
 
 void PushRegistrationServer::serve(qintptr descriptor)
 {
-    auto* socket = new QSslSocket(d->connections);
+    auto* socket = new QSslSocket(d->sockets->connections());
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
         return;

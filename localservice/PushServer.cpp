@@ -1,6 +1,7 @@
 #include "localservice/PushServer.h"
 
 #include "localservice/LogText.h"
+#include "localservice/LoopbackListeners.h"
 #include "localservice/PushServerFrames.h"
 
 #include <QLoggingCategory>
@@ -190,8 +191,7 @@ public:
     QList<PushListener> listeners;
 
     // Server thread only.
-    QObject* connections = nullptr; // parent of the open connections
-    QList<QTcpServer*> servers;
+    std::unique_ptr<LoopbackListeners> sockets; // the listening sockets and the open connections
     std::vector<std::unique_ptr<StalledListener>> stalled;
 };
 
@@ -200,7 +200,8 @@ class PushServer::Connection : public QObject
 {
 public:
     Connection(PushServer* server, QTcpSocket* socket, PushPortRole role)
-        : QObject(server->d->connections), m_server(server), d(*server->d), m_socket(socket), m_role(role)
+        : QObject(server->d->sockets->connections()), m_server(server), d(*server->d), m_socket(socket),
+          m_role(role)
     {
         socket->setParent(this);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -538,7 +539,7 @@ private:
 PushServer::PushServer(PushServerFixture fixture, QObject* parent)
     : QObject(parent), d(std::make_unique<Impl>(std::move(fixture)))
 {
-    d->connections = new QObject(this);
+    d->sockets = std::make_unique<LoopbackListeners>(this);
     qRegisterMetaType<hc::localservice::PushEvent>();
 }
 
@@ -553,28 +554,20 @@ bool PushServer::start(const QList<QHostAddress>& addresses, const QList<quint16
     stop();
     QList<PushListener> listeners;
     for (const QHostAddress& address : addresses) {
-        if (!address.isLoopback()) {
-            *error = QStringLiteral("%1 is not a loopback address").arg(address.toString());
-            return false;
-        }
         for (const auto& [role, ports] : {std::pair{PushPortRole::MessageList, listPorts},
                                           std::pair{PushPortRole::ReadCheck, readCheckPorts}}) {
-            for (const quint16 port : ports) {
-                auto* server = new QTcpServer(this);
-                d->servers << server;
-                if (!server->listen(address, port)) {
-                    *error = QStringLiteral("cannot listen on %1:%2 (push): %3")
-                                 .arg(address.toString())
-                                 .arg(port)
-                                 .arg(server->errorString());
-                    stop();
-                    return false;
-                }
-                connect(server, &QTcpServer::pendingConnectionAvailable, this, [this, server, role = role] {
-                    while (QTcpSocket* socket = server->nextPendingConnection())
-                        new Connection(this, socket, role);
+            const PushPortRole portRole = role;
+            const bool listening = d->sockets->listen(
+                {address}, ports, QStringLiteral("push"), error, {}, [&](QTcpServer* server) {
+                    connect(server, &QTcpServer::pendingConnectionAvailable, this, [this, server, portRole] {
+                        while (QTcpSocket* socket = server->nextPendingConnection())
+                            new Connection(this, socket, portRole);
+                    });
+                    listeners << PushListener{address, server->serverPort(), portRole};
                 });
-                listeners << PushListener{address, server->serverPort(), role};
+            if (!listening) {
+                stop();
+                return false;
             }
         }
     }
@@ -585,10 +578,7 @@ bool PushServer::start(const QList<QHostAddress>& addresses, const QList<quint16
 
 void PushServer::stop()
 {
-    const QObjectList open = d->connections->children();
-    qDeleteAll(open);
-    qDeleteAll(d->servers);
-    d->servers.clear();
+    d->sockets->close();
     d->stalled.clear();
     QMutexLocker lock(&d->mutex);
     d->listeners.clear();

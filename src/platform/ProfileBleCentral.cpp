@@ -1,5 +1,6 @@
 #include "platform/ProfileBleCentral.h"
 
+#include "platform/ProfileDeviceSource.h"
 #include "platform/SerialQueue.h"
 
 #include <QFile>
@@ -77,17 +78,11 @@ ProfileBleCentralFactory::LoadResult ProfileBleCentralFactory::fromJson(const QJ
 ProfileBleCentralFactory::LoadResult ProfileBleCentralFactory::fromProfile(const QString& profilePath,
                                                                            std::chrono::milliseconds interval)
 {
-    QFile file(profilePath);
-    if (!file.exists())
-        return fromJson(QJsonValue(QJsonValue::Undefined), interval);
-    if (!file.open(QIODevice::ReadOnly))
-        return {nullptr,
-                QStringLiteral("cannot read the device profile %1: %2").arg(profilePath, file.errorString())};
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
-        return {nullptr, QStringLiteral("the device profile %1 is not a JSON object").arg(profilePath)};
-    return fromJson(doc.object().value(QLatin1String("beacons")), interval);
+    QString error;
+    const std::optional<QJsonObject> profile = readDeviceProfile(profilePath, &error);
+    if (!profile)
+        return {nullptr, error};
+    return fromJson(profile->value(QLatin1String("beacons")), interval);
 }
 
 ProfileBleCentralFactory::ProfileBleCentralFactory(QList<BleAdvertisement> advertisements,

@@ -51,6 +51,24 @@ QString storedVendorIdentifier(const QString& dataDir, QString* error)
 
 } // namespace
 
+std::optional<QJsonObject> readDeviceProfile(const QString& profilePath, QString* error)
+{
+    QFile file(profilePath);
+    if (!file.exists())
+        return QJsonObject();
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read the device profile %1: %2").arg(profilePath, file.errorString());
+        return std::nullopt;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+        *error = QStringLiteral("the device profile %1 is not a JSON object").arg(profilePath);
+        return std::nullopt;
+    }
+    return doc.object();
+}
+
 ProfileDeviceSource::LoadResult ProfileDeviceSource::load(const QString& profilePath, const QString& dataDir)
 {
     DeviceFacts facts;
@@ -62,18 +80,11 @@ ProfileDeviceSource::LoadResult ProfileDeviceSource::load(const QString& profile
     facts.bundleIdentifier = QStringLiteral("local.homecare.app");
     facts.mainScreenSize = QSize(375, 667);
 
-    QJsonObject profile;
-    QFile file(profilePath);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly))
-            return failure(
-                QStringLiteral("cannot read the device profile %1: %2").arg(profilePath, file.errorString()));
-        QJsonParseError parseError;
-        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-        if (parseError.error != QJsonParseError::NoError || !doc.isObject())
-            return failure(QStringLiteral("the device profile %1 is not a JSON object").arg(profilePath));
-        profile = doc.object();
-    }
+    QString readError;
+    const std::optional<QJsonObject> read = readDeviceProfile(profilePath, &readError);
+    if (!read)
+        return failure(readError);
+    const QJsonObject& profile = *read;
 
     const std::pair<const char*, QString*> texts[] = {
         {"hardwareModel", &facts.hardwareModel},

@@ -30,9 +30,17 @@
 // and says why.
 #include "platform/DeviceSource.h"
 
+#include <QJsonObject>
+
 #include <memory>
+#include <optional>
 
 namespace hc {
+
+// The device profile file's JSON object, for the readers of its members: empty when the file does
+// not exist; none, with *error set ("cannot read the device profile <path>: ..." or "the device
+// profile <path> is not a JSON object"), when it cannot be read or is not a JSON object.
+std::optional<QJsonObject> readDeviceProfile(const QString& profilePath, QString* error);
 
 class ProfileDeviceSource : public DeviceSource
 {

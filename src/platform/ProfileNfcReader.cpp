@@ -1,6 +1,7 @@
 #include "platform/ProfileNfcReader.h"
 
 #include "platform/Log.h"
+#include "platform/ProfileDeviceSource.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -78,17 +79,11 @@ ProfileNfcReader::LoadResult ProfileNfcReader::fromJson(const QJsonValue& nfcTag
 
 ProfileNfcReader::LoadResult ProfileNfcReader::fromProfile(const QString& profilePath)
 {
-    QFile file(profilePath);
-    if (!file.exists())
-        return fromJson(QJsonValue(QJsonValue::Undefined));
-    if (!file.open(QIODevice::ReadOnly))
-        return {nullptr,
-                QStringLiteral("cannot read the device profile %1: %2").arg(profilePath, file.errorString())};
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
-        return {nullptr, QStringLiteral("the device profile %1 is not a JSON object").arg(profilePath)};
-    return fromJson(doc.object().value(QLatin1String("nfcTags")));
+    QString error;
+    const std::optional<QJsonObject> profile = readDeviceProfile(profilePath, &error);
+    if (!profile)
+        return {nullptr, error};
+    return fromJson(profile->value(QLatin1String("nfcTags")));
 }
 
 ProfileNfcReader::ProfileNfcReader(QList<QByteArray> identifiers) : m_identifiers(std::move(identifiers)) {}

@@ -13,6 +13,8 @@
 
 #include <QMetaObject>
 
+#include <functional>
+
 namespace hc {
 namespace {
 
@@ -32,6 +34,37 @@ Reply replyTexts(const QVTOrderedDictionary& dictionary)
     if (const std::optional<QVariant> d = replyValue(dictionary, QStringLiteral("D")))
         reply.data = d->toString();
     return reply;
+}
+
+struct CheckedReply
+{
+    QVTResponse_Header header;
+    QString data;
+};
+
+// The header and data of a reply to act on. None when the exchange failed (its error, if any, is
+// passed to showError), when the reply has no header text, or when the header has fewer than 5
+// fields (logged as "<name> reply: ...").
+std::optional<CheckedReply> checkedReply(const QString& name,
+                                         const std::optional<QVTOrderedDictionary>& dictionary,
+                                         const std::optional<QString>& error,
+                                         const std::function<void(const QString&)>& showError)
+{
+    if (!dictionary) {
+        if (error)
+            showError(*error);
+        return std::nullopt;
+    }
+    const Reply reply = replyTexts(*dictionary);
+    if (reply.headerText.isEmpty())
+        return std::nullopt;
+    CheckedReply checked;
+    if (!checked.header.initWithString(reply.headerText)) {
+        qCInfo(lcVisit).noquote() << QStringLiteral("%1 reply: the header has fewer than 5 fields").arg(name);
+        return std::nullopt;
+    }
+    checked.data = reply.data;
+    return checked;
 }
 
 } // namespace
@@ -106,39 +139,23 @@ void TraineeAttendance::goQRview(const QString& text)
     if (qrSent())
         return;
     setQrSent(true);
-    QPointer<TraineeAttendance> self(this);
-    m_screen.sendRequest(kAttendanceWorkCode, text, std::nullopt,
-                         [self, text](const QString& workCode,
-                                      const std::optional<QVTOrderedDictionary>& dictionary,
-                                      const std::optional<QString>& error) {
-                             if (!self)
-                                 return;
-                             self->m_screen.responseAPI(workCode, dictionary, error);
-                             self->attendanceReply(text, dictionary, error);
-                         });
+    send(kAttendanceWorkCode, text,
+         [this, text](const std::optional<QVTOrderedDictionary>& dictionary,
+                      const std::optional<QString>& error) { attendanceReply(text, dictionary, error); });
 }
 
 void TraineeAttendance::attendanceReply(const QString& text,
                                         const std::optional<QVTOrderedDictionary>& dictionary,
                                         const std::optional<QString>& error)
 {
-    if (!dictionary) {
-        if (error)
-            showAlert(*error);
+    const std::optional<CheckedReply> reply = checkedReply(QStringLiteral("attendance"), dictionary, error,
+                                                           [this](const QString& e) { showAlert(e); });
+    if (!reply)
         return;
-    }
-    const Reply reply = replyTexts(*dictionary);
-    if (reply.headerText.isEmpty())
-        return;
-    QVTResponse_Header header;
-    if (!header.initWithString(reply.headerText)) {
-        qCInfo(lcVisit).noquote() << QStringLiteral("attendance reply: the header has fewer than 5 fields");
-        return;
-    }
-    if (header.isSuccess())
+    if (reply->header.isSuccess())
         gotoSignatureView(text);
     else
-        showAlert(header.responseMessage());
+        showAlert(reply->header.responseMessage());
 }
 
 void TraineeAttendance::gotoSignatureView(const QString& text)
@@ -154,38 +171,39 @@ void TraineeAttendance::gotoSignatureView(const QString& text)
 
 void TraineeAttendance::checkStudentSendDayInfo()
 {
+    send(kDayWorkCode, std::nullopt,
+         [this](const std::optional<QVTOrderedDictionary>& dictionary, const std::optional<QString>& error) {
+             dayReply(dictionary, error);
+         });
+}
+
+void TraineeAttendance::send(const QString& workCode, const std::optional<QString>& data, ReplyHandler handle)
+{
     QPointer<TraineeAttendance> self(this);
-    m_screen.sendRequest(kDayWorkCode, std::nullopt, std::nullopt,
-                         [self](const QString& workCode,
-                                const std::optional<QVTOrderedDictionary>& dictionary,
-                                const std::optional<QString>& error) {
-                             if (!self)
-                                 return;
-                             self->m_screen.responseAPI(workCode, dictionary, error);
-                             self->dayReply(dictionary, error);
-                         });
+    m_screen.sendRequest(
+        workCode, data, std::nullopt,
+        [self, handle = std::move(handle)](const QString& replyWorkCode,
+                                           const std::optional<QVTOrderedDictionary>& dictionary,
+                                           const std::optional<QString>& error) {
+            if (!self)
+                return;
+            self->m_screen.responseAPI(replyWorkCode, dictionary, error);
+            handle(dictionary, error);
+        });
 }
 
 void TraineeAttendance::dayReply(const std::optional<QVTOrderedDictionary>& dictionary,
                                  const std::optional<QString>& error)
 {
-    if (!dictionary) {
-        if (error)
-            showAlert(*error);
+    const std::optional<CheckedReply> reply =
+        checkedReply(QStringLiteral("day"), dictionary, error, [this](const QString& e) { showAlert(e); });
+    if (!reply)
         return;
-    }
-    const Reply reply = replyTexts(*dictionary);
-    if (reply.headerText.isEmpty())
-        return;
-    QVTResponse_Header header;
-    if (!header.initWithString(reply.headerText)) {
-        qCInfo(lcVisit).noquote() << QStringLiteral("day reply: the header has fewer than 5 fields");
-        return;
-    }
+    const QVTResponse_Header& header = reply->header;
     if (header.isSuccess()) {
-        if (reply.data.isEmpty())
+        if (reply->data.isEmpty())
             return;
-        const std::optional<TraineeDay> day = readTraineeDay(reply.data);
+        const std::optional<TraineeDay> day = readTraineeDay(reply->data);
         if (!day) {
             qCInfo(lcVisit).noquote() << QStringLiteral("day reply: the data has fewer than 4 fields");
             return;

@@ -33,6 +33,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace hc {
@@ -73,6 +74,11 @@ public:
     ui::NavigationController* scannerStack() const { return m_scannerStack; }
 
 private:
+    using ReplyHandler = std::function<void(const std::optional<QVTOrderedDictionary>& dictionary,
+                                            const std::optional<QString>& error)>;
+    // Sends the request through the screen, which handles the reply first (responseAPI); then
+    // handle runs, unless this object is gone.
+    void send(const QString& workCode, const std::optional<QString>& data, ReplyHandler handle);
     void codesDetected(const QList<ui::QrCodeObject>& codes);
     void codeDetected(const QString& text);
     void attendanceReply(const QString& text, const std::optional<QVTOrderedDictionary>& dictionary,

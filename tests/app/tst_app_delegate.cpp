@@ -10,17 +10,11 @@
 #include "model/QVTClock.h"
 #include "model/Settings.h"
 #include "model/StoredSession.h"
-#include "platform/fake/FakePlatform.h"
-#include "platform/ui/MainLoop.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NotificationCenter.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
-#include "platform/ui/fake/FakeAppControl.h"
-#include "platform/ui/fake/FakeSpeechService.h"
-#include "platform/ui/fake/FakeTimerService.h"
-#include "platform/ui/fake/FakeWebView.h"
 #include "ui/QVTActivityIndicator.h"
 #include "ui/QVTPlaceholderViewController.h"
 #include "ui/QVTPopupView.h"
@@ -70,13 +64,9 @@ class TestAppDelegate : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<fake::ScopedFakePlatform> m_platform;
-    std::unique_ptr<test::ServiceFixture> m_service;
+    std::unique_ptr<test::AppFixture> m_app;
     std::unique_ptr<QVTAppDelegate> m_delegate;
     std::unique_ptr<QVTFixedClock> m_clock;
-    ui::FakeAppControl* m_control = nullptr;
-    ui::FakeSpeechService* m_speech = nullptr;
-    ui::FakeTimerService* m_timers = nullptr;
 
     QVTAppDelegate& launch(const QVariantMap& options = {})
     {
@@ -125,43 +115,26 @@ class TestAppDelegate : public QObject
 private Q_SLOTS:
     void init()
     {
-        ui::TimeScale::setFactor(0);
-        ui::Services::reset();
-        auto control = std::make_unique<ui::FakeAppControl>();
-        m_control = control.get();
-        ui::Services::setAppControl(std::move(control));
-        auto speech = std::make_unique<ui::FakeSpeechService>();
-        m_speech = speech.get();
-        ui::Services::setSpeech(std::move(speech));
-        auto timers = std::make_unique<ui::FakeTimerService>();
-        m_timers = timers.get();
-        ui::Services::setTimers(std::move(timers));
-        ui::Services::setWebViews(std::make_unique<ui::FakeWebViewFactory>());
-        m_platform = std::make_unique<fake::ScopedFakePlatform>();
-        m_service = std::make_unique<test::ServiceFixture>(QStringLiteral("127.0.0.61"));
+        m_app = std::make_unique<test::AppFixture>(QStringLiteral("127.0.0.61"));
         m_clock = std::make_unique<QVTFixedClock>(kStart);
-        QVTScreenFactory::reset();
     }
     void cleanup()
     {
         m_delegate.reset();
-        settle();
-        m_service.reset();
-        m_platform.reset();
-        QVTScreenFactory::reset();
-        ui::Services::reset();
+        m_app.reset();
     }
 
     // Runs first: the process's shared app state is made inside this launch.
     void launchSequenceOrder()
     {
-        m_platform->settings->setText(SettingsKey::NetworkStatus, QStringLiteral("1")); // test server set
-        m_platform->settings->setText(SettingsKey::TTSEnableYN, QStringLiteral("Y"));
+        m_app->platform->settings->setText(SettingsKey::NetworkStatus,
+                                           QStringLiteral("1")); // test server set
+        m_app->platform->settings->setText(SettingsKey::TTSEnableYN, QStringLiteral("Y"));
         storeUsableSession();
-        auto facts = m_platform->device->facts();
+        auto facts = m_app->platform->device->facts();
         facts.carrierName = QStringLiteral("KT");
-        m_platform->device->setFacts(facts);
-        QVTBaseViewController::setServices(m_service->client.get(), nullptr); // the shared app state
+        m_app->platform->device->setFacts(facts);
+        QVTBaseViewController::setServices(m_app->service->client.get(), nullptr); // the shared app state
 
         QStringList seen;
         QVTScreenFactory::shared().main = [&] {
@@ -215,7 +188,7 @@ private Q_SLOTS:
         // resetting ran twice (at creation and in step 4): two "Real-Test" toasts.
         QCOMPARE(toasts.texts, (QStringList{"Real-Test", "Real-Test"}));
         // The intro's sentence is never heard at a cold start: the app was not active yet.
-        QVERIFY(m_speech->calls.filter(QStringLiteral("시작중입니다.")).isEmpty());
+        QVERIFY(m_app->services.speech->calls.filter(QStringLiteral("시작중입니다.")).isEmpty());
         QVERIFY(loginTop(QStringLiteral("QVTPhoneCertificationViewController")));
     }
 
@@ -236,7 +209,7 @@ private Q_SLOTS:
         QVERIFY(!guard->indicator()); // the splash only
         QVERIFY(guard->view()->isVisible());
         QCOMPARE(m_delegate->window()->children().last(), guard->view()); // above the modal stack
-        QCOMPARE(m_service->service->requestLog().size(), 0);
+        QCOMPARE(m_app->service->service->requestLog().size(), 0);
 
         m_delegate->applicationDidBecomeActive();
         settle();
@@ -259,7 +232,7 @@ private Q_SLOTS:
     {
         QFETCH(qint64, away);
         QFETCH(bool, toLogin);
-        m_platform->settings->setText(SettingsKey::FirstLaunch, QStringLiteral("PWSetting Once"));
+        m_app->platform->settings->setText(SettingsKey::FirstLaunch, QStringLiteral("PWSetting Once"));
         launchToLoginStack();
         ui::NavigationController* login = m_delegate->loginNavigationController();
         login->pushViewController(new QVTPlaceholderViewController("Deeper", "깊은 화면"), false);
@@ -283,17 +256,17 @@ private Q_SLOTS:
         // The intro is still the root while it works: no second set-up from the delegate.
         QTRY_VERIFY(m_delegate->loginNavigationController());
         QTRY_COMPARE(root(), m_delegate->loginNavigationController());
-        QCOMPARE(m_service->service->requestLog().size(), 1);
+        QCOMPARE(m_app->service->service->requestLog().size(), 1);
 
         // On the login stack, without a session: a silent set-up that removes any indicator.
         Settings::setE2ESessionID(QString());
-        m_control->setBadgeNumber(5);
+        m_app->services.control->setBadgeNumber(5);
         setShowActivityIndicator(m_delegate->window(), true);
         QVERIFY(m_delegate->window()->viewWithTag(QVTActivityIndicator::kTag));
         m_delegate->applicationWillResignActive();
         m_delegate->applicationDidBecomeActive();
-        QCOMPARE(m_control->badgeNumber(), 0);
-        QTRY_COMPARE(m_service->service->requestLog().size(), 2);
+        QCOMPARE(m_app->services.control->badgeNumber(), 0);
+        QTRY_COMPARE(m_app->service->service->requestLog().size(), 2);
         QTRY_VERIFY(!m_delegate->window()->viewWithTag(QVTActivityIndicator::kBackdropTag));
         QVERIFY(Settings::E2ESessionID() && !Settings::E2ESessionID()->isEmpty());
 
@@ -301,7 +274,7 @@ private Q_SLOTS:
         m_delegate->applicationWillResignActive();
         m_delegate->applicationDidBecomeActive();
         settle();
-        QCOMPARE(m_service->service->requestLog().size(), 2);
+        QCOMPARE(m_app->service->service->requestLog().size(), 2);
     }
 
     void moveToLoginFollowsTheFirstSetUp()
@@ -371,7 +344,7 @@ private Q_SLOTS:
     void logout()
     {
         QFETCH(QString, from);
-        m_platform->settings->setText(SettingsKey::FirstLaunch, QStringLiteral("PWSetting Once"));
+        m_app->platform->settings->setText(SettingsKey::FirstLaunch, QStringLiteral("PWSetting Once"));
         launchToLoginStack();
         ui::NavigationController* login = m_delegate->loginNavigationController();
         ui::NavigationController* main = m_delegate->mainNavigationController();
@@ -393,10 +366,11 @@ private Q_SLOTS:
             m_delegate->startReportTimer();
         }
         settle();
-        m_control->calls.clear();
+        m_app->services.control->calls.clear();
 
         m_delegate->logout();
-        QCOMPARE(m_control->calls, (QStringList{"suspend", "block 1.0"})); // the process keeps running
+        QCOMPARE(m_app->services.control->calls,
+                 (QStringList{"suspend", "block 1.0"})); // the process keeps running
         settle();
         QCOMPARE(root(), login);
         QCOMPARE(login->viewControllers().size(), 1);
@@ -416,22 +390,22 @@ private Q_SLOTS:
         ui::ViewController* intro = root();
         m_delegate->logout();
         QCOMPARE(root(), intro);
-        QCOMPARE(m_control->calls, (QStringList{"suspend", "block 1.0"}));
+        QCOMPARE(m_app->services.control->calls, (QStringList{"suspend", "block 1.0"}));
     }
 
     void terminateEndsWithStatusZero()
     {
         launchToLoginStack();
-        m_control->calls.clear();
+        m_app->services.control->calls.clear();
         m_delegate->terminateApp();
-        QCOMPARE(m_control->calls, (QStringList{"suspend", "block 1.0", "exit 0"}));
+        QCOMPARE(m_app->services.control->calls, (QStringList{"suspend", "block 1.0", "exit 0"}));
     }
 
     // Decision: coming back after ten minutes with a report open keeps the moves as they are; the
     // open report and its timer survive and nothing crashes.
     void longBackgroundWithAReportOpen()
     {
-        m_platform->settings->setText(SettingsKey::FirstLaunch, QStringLiteral("PWSetting Once"));
+        m_app->platform->settings->setText(SettingsKey::FirstLaunch, QStringLiteral("PWSetting Once"));
         launchToLoginStack();
         m_delegate->moveToMain();
         settle();
@@ -447,7 +421,7 @@ private Q_SLOTS:
         QVERIFY(report);
         QCOMPARE(m_delegate->reportNavigationController(), report.data());
         QVERIFY(m_delegate->isReportTimerRunning());
-        m_timers->tick(3);
+        m_app->services.timers->tick(3);
         QCOMPARE(m_delegate->reportTimerCnt(), 597);
         // A later logout from the login stack leaves the report to its own screens.
         m_delegate->logout();
@@ -636,7 +610,7 @@ private Q_SLOTS:
         launch();
         QVERIFY(qobject_cast<QVTIntroViewController*>(root()));
         QTRY_VERIFY_WITH_TIMEOUT(loginTop(screen), 10000);
-        const auto log = m_service->service->requestLog();
+        const auto log = m_app->service->service->requestLog();
         QCOMPARE(log.size(), 1);
         QCOMPARE(log.first().route, localservice::Route::Setup);
         QCOMPARE(Settings::E2ESessionID(), std::optional<QString>(log.first().sessionId));

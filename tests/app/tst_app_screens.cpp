@@ -1,17 +1,15 @@
 // The app's screen makers: once installBuiltScreens() has run, every maker of the screen factory
 // makes the real screen it names, none a placeholder; and a report asked for without a visit-end
 // record makes no screen at all.
+#include "ui/support/ShellTestKit.h"
+
 #include "app/AppScreens.h"
 
 #include "model/VisitRecords.h"
 #include "platform/fake/FakePlatform.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/ViewController.h"
-#include "platform/ui/fake/FakeAppControl.h"
 #include "platform/ui/fake/FakeQrScanner.h"
-#include "platform/ui/fake/FakeSpeechService.h"
-#include "platform/ui/fake/FakeTimerService.h"
-#include "platform/ui/fake/FakeWebView.h"
 #include "ui/QVTPlaceholderViewController.h"
 #include "ui/QVTScreenFactory.h"
 
@@ -29,11 +27,7 @@ private Q_SLOTS:
     void everyMakerMakesTheRealScreen()
     {
         fake::ScopedFakePlatform platform;
-        ui::Services::reset();
-        ui::Services::setAppControl(std::make_unique<ui::FakeAppControl>());
-        ui::Services::setSpeech(std::make_unique<ui::FakeSpeechService>());
-        ui::Services::setTimers(std::make_unique<ui::FakeTimerService>());
-        ui::Services::setWebViews(std::make_unique<ui::FakeWebViewFactory>());
+        test::installFakeScreenServices();
         QVTScreenFactory::reset();
         QVTScreenFactory& f = QVTScreenFactory::shared();
         installBuiltScreens(f);

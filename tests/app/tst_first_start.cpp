@@ -15,9 +15,7 @@
 #include "app/AppScreens.h"
 #include "app/QVTAppDelegate.h"
 #include "model/Settings.h"
-#include "platform/fake/FakePlatform.h"
 #include "platform/ui/AppControl.h"
-#include "platform/ui/MainLoop.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SecureKeypad.h"
 #include "platform/ui/Services.h"
@@ -26,9 +24,6 @@
 #include "platform/ui/TimerService.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
-#include "platform/ui/fake/FakeAppControl.h"
-#include "platform/ui/fake/FakeSpeechService.h"
-#include "platform/ui/fake/FakeTimerService.h"
 #include "platform/ui/fake/FakeWebView.h"
 #include "report/QVTSignatureViewController.h"
 #include "report/SignaturePadView.h"
@@ -61,20 +56,13 @@ class TestFirstStart : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<fake::ScopedFakePlatform> m_platform;
-    std::unique_ptr<test::ServiceFixture> m_service;
+    std::unique_ptr<test::AppFixture> m_app;
     std::unique_ptr<QVTAppDelegate> m_delegate;
-    ui::FakeTimerService* m_timers = nullptr;
-    ui::FakeWebViewFactory* m_webViews = nullptr;
 
     ui::NavigationController* loginStack() const { return m_delegate->loginNavigationController(); }
     ui::ViewController* top() const { return loginStack() ? loginStack()->topViewController() : nullptr; }
-    QList<QVTPopupView*> popups() const { return m_delegate->window()->findChildren<QVTPopupView*>(); }
-    static QString message(const QVTPopupView* popup)
-    {
-        const auto* label = popup->findChild<ui::TextLabel*>(QStringLiteral("popupMessage"));
-        return label ? label->text() : QString();
-    }
+    QList<QVTPopupView*> popups() const { return test::popupsOf(*m_delegate); }
+    static QString message(const QVTPopupView* popup) { return test::popupMessage(popup); }
     template <class T = QPushButton> static T* widget(ui::ViewController* screen, const char* name)
     {
         T* found = screen->view()->findChild<T*>(QLatin1String(name));
@@ -103,29 +91,13 @@ class TestFirstStart : public QObject
 private Q_SLOTS:
     void init()
     {
-        ui::TimeScale::setFactor(0);
-        ui::Services::reset();
-        ui::Services::setAppControl(std::make_unique<ui::FakeAppControl>());
-        ui::Services::setSpeech(std::make_unique<ui::FakeSpeechService>());
-        auto timers = std::make_unique<ui::FakeTimerService>();
-        m_timers = timers.get();
-        ui::Services::setTimers(std::move(timers));
-        auto webViews = std::make_unique<ui::FakeWebViewFactory>();
-        m_webViews = webViews.get();
-        ui::Services::setWebViews(std::move(webViews));
-        m_platform = std::make_unique<fake::ScopedFakePlatform>();
-        m_service = std::make_unique<test::ServiceFixture>(QStringLiteral("127.0.0.71"));
-        QVTScreenFactory::reset();
+        m_app = std::make_unique<test::AppFixture>(QStringLiteral("127.0.0.71"));
         installBuiltScreens(QVTScreenFactory::shared());
     }
     void cleanup()
     {
         m_delegate.reset();
-        settle();
-        m_service.reset();
-        m_platform.reset();
-        QVTScreenFactory::reset();
-        ui::Services::reset();
+        m_app.reset();
     }
 
     // The fixture's user 01077778888 has no PIN yet; typed with hyphens, as the stand-in allows.
@@ -158,18 +130,18 @@ private Q_SLOTS:
         QCOMPARE(message(popups().first()), QVTPhoneCertificationViewController::kSmsSentText);
         pressLast(0);
         QVERIFY(m_delegate->isCertificationTimerRunning());
-        const QString code = m_service->service->accounts().lastSentCode(loginId);
+        const QString code = m_app->service->service->accounts().lastSentCode(loginId);
         QCOMPARE(code.size(), 6);
 
         // The app's own wait is over at 1 second left (fake time); the stand-in's limit of one code
         // a minute (real time) refuses the resend, and the countdown is not started again.
-        m_timers->tick(299);
+        m_app->services.timers->tick(299);
         widget(certification, "btnSendPhoneNum")->click();
         QTRY_COMPARE_WITH_TIMEOUT(popups().size(), 1, 10000);
         QVERIFY(message(popups().first()).endsWith(QStringLiteral("\n[C1]")));
         pressLast(0);
         QCOMPARE(m_delegate->certificationButtonTimerCnt(), 1);
-        QCOMPARE(m_service->service->accounts().lastSentCode(loginId), code);
+        QCOMPARE(m_app->service->service->accounts().lastSentCode(loginId), code);
 
         // A PIN before the certification: the stand-in refuses "03" and the screen stays.
         auto* early = new QVTPWSettingViewController;
@@ -219,13 +191,13 @@ private Q_SLOTS:
         QCOMPARE(loginStack()->viewControllers().size(), 3);
         QCOMPARE(m_delegate->agreeNavigationController(), nullptr); // pushed, not presented
         QVERIFY(popups().isEmpty());
-        ui::FakeWebView* page = m_webViews->created.last();
+        ui::FakeWebView* page = m_app->services.webViews->created.last();
         QCOMPARE(page->loads.size(), 1);
-        QCOMPARE(page->loads.first().url.toString(), m_service->pageURL(HiddenKey::TermsPagePath));
+        QCOMPARE(page->loads.first().url.toString(), m_app->service->pageURL(HiddenKey::TermsPagePath));
 
         // The stand-in saw every request with the number as typed as the login ID.
         QStringList codes;
-        for (const localservice::RequestLogEntry& entry : m_service->service->requestLog()) {
+        for (const localservice::RequestLogEntry& entry : m_app->service->service->requestLog()) {
             if (entry.route != localservice::Route::Api)
                 continue;
             codes << entry.workCode;
@@ -252,12 +224,12 @@ private Q_SLOTS:
         pad->canvas().touchMoved(pad->size(), QPointF(140, 60));
         QTest::mouseRelease(pad, Qt::LeftButton, {}, QPoint(140, 60));
         signature->btnConfirm()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(m_service->service->visitEnds().termsSignatures(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->service->service->visitEnds().termsSignatures(), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(popups().size(), 1, 10000);
         QCOMPARE(message(popups().first()), QVTSignatureViewController::kSetUpDoneText);
         QCOMPARE(Settings::isFirstLaunch(), std::optional<QString>(QStringLiteral("PWSetting Once")));
-        QCOMPARE(m_service->service->requestLog().last().workCode, QStringLiteral("02"));
-        QCOMPARE(m_service->service->requestLog().last().data, QStringLiteral("Y^"));
+        QCOMPARE(m_app->service->service->requestLog().last().workCode, QStringLiteral("02"));
+        QCOMPARE(m_app->service->service->requestLog().last().data, QStringLiteral("Y^"));
         pressLast(0);
         QTRY_VERIFY_WITH_TIMEOUT(top() && top() == m_delegate->loginViewController(), 10000);
 
@@ -272,7 +244,7 @@ private Q_SLOTS:
                                      m_delegate->window()->rootViewController() ==
                                          m_delegate->mainNavigationController(),
                                  10000);
-        QCOMPARE(m_service->service->requestLog().last().workCode, QStringLiteral("06"));
+        QCOMPARE(m_app->service->service->requestLog().last().workCode, QStringLiteral("06"));
 
         // No log line of the app holds a secret (the stand-in prints the code it "sends" on a
         // category of its own, as a development aid).

@@ -12,9 +12,7 @@
 #include "app/QVTAppDelegate.h"
 #include "localservice/LocalService.h"
 #include "model/Settings.h"
-#include "platform/fake/FakePlatform.h"
 #include "platform/ui/AppControl.h"
-#include "platform/ui/MainLoop.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SecureKeypad.h"
 #include "platform/ui/Services.h"
@@ -22,9 +20,6 @@
 #include "platform/ui/TimerService.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
-#include "platform/ui/fake/FakeAppControl.h"
-#include "platform/ui/fake/FakeSpeechService.h"
-#include "platform/ui/fake/FakeTimerService.h"
 #include "platform/ui/fake/FakeWebView.h"
 #include "ui/DimmedView.h"
 #include "ui/QVTPlaceholderViewController.h"
@@ -48,17 +43,16 @@ class TestLoginToMain : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<fake::ScopedFakePlatform> m_platform;
-    std::unique_ptr<test::ServiceFixture> m_service;
+    std::unique_ptr<test::AppFixture> m_app;
     std::unique_ptr<QVTAppDelegate> m_delegate;
 
-    QList<QVTPopupView*> popups() const { return m_delegate->window()->findChildren<QVTPopupView*>(); }
+    QList<QVTPopupView*> popups() const { return test::popupsOf(*m_delegate); }
 
     // Launches with the first set-up done and a session, and logs in as loginID with pin.
     QVTMainViewController* logIn(const QString& loginID, const QString& pin)
     {
         Settings::setFirstLaunch(QStringLiteral("PWSetting Once"));
-        if (!m_service->setUpSession())
+        if (!m_app->service->setUpSession())
             qFatal("no session");
         m_delegate = std::make_unique<QVTAppDelegate>();
         m_delegate->didFinishLaunchingWithOptions();
@@ -80,26 +74,14 @@ class TestLoginToMain : public QObject
 private Q_SLOTS:
     void init()
     {
-        ui::TimeScale::setFactor(0);
-        ui::Services::reset();
-        ui::Services::setAppControl(std::make_unique<ui::FakeAppControl>());
-        ui::Services::setSpeech(std::make_unique<ui::FakeSpeechService>());
-        ui::Services::setTimers(std::make_unique<ui::FakeTimerService>());
-        ui::Services::setWebViews(std::make_unique<ui::FakeWebViewFactory>());
-        m_platform = std::make_unique<fake::ScopedFakePlatform>();
-        m_service = std::make_unique<test::ServiceFixture>(QStringLiteral("127.0.0.83"));
-        m_service->reachability->setKind(NetworkKind::Cellular);
-        QVTScreenFactory::reset();
+        m_app = std::make_unique<test::AppFixture>(QStringLiteral("127.0.0.83"));
+        m_app->service->reachability->setKind(NetworkKind::Cellular);
         installBuiltScreens(QVTScreenFactory::shared());
     }
     void cleanup()
     {
         m_delegate.reset();
-        settle();
-        m_service.reset();
-        m_platform.reset();
-        QVTScreenFactory::reset();
-        ui::Services::reset();
+        m_app.reset();
     }
 
     void careWorkerReachesTheTaggingScreen()
@@ -115,7 +97,7 @@ private Q_SLOTS:
         QVERIFY(main->btnSelectUserType()->isHidden());
         QVERIFY(!main->isWebViewShown());
         QCOMPARE(Settings::lastLoginID(), QStringLiteral("01012345678"));
-        QCOMPARE(m_service->service->accounts().loginFailCount(QStringLiteral("01012345678")), 0);
+        QCOMPARE(m_app->service->service->accounts().loginFailCount(QStringLiteral("01012345678")), 0);
     }
 
     void secondRoleThroughTheChooserReachesTheRecipientPage()
@@ -150,11 +132,11 @@ private Q_SLOTS:
         auto* web = qobject_cast<ui::FakeWebView*>(main->webView());
         QVERIFY(web && !web->loads.isEmpty());
         const ui::WebRequest page = web->loads.last();
-        QCOMPARE(page.url.toString(), m_service->pageURL(HiddenKey::RecipientPagePath));
+        QCOMPARE(page.url.toString(), m_app->service->pageURL(HiddenKey::RecipientPagePath));
 
         // The stand-in reads the page request as web work code "87" with the recipient's fields and
         // serves the page, as the login's session is linked to that recipient.
-        m_service->service->clearRequestLog();
+        m_app->service->service->clearRequestLog();
         QNetworkAccessManager network;
         QNetworkRequest post(page.url);
         for (const auto& header : page.headers)
@@ -164,7 +146,7 @@ private Q_SLOTS:
         reply->deleteLater();
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         QVERIFY(QString::fromUtf8(reply->readAll()).contains(QStringLiteral("김영희")));
-        const auto log = m_service->service->requestLog();
+        const auto log = m_app->service->service->requestLog();
         QVERIFY(!log.isEmpty());
         QCOMPARE(log.last().workCode, QStringLiteral("87"));
         QCOMPARE(log.last().data, QStringLiteral("UkVDSVAwMg==^R0002^2^"));
@@ -172,7 +154,7 @@ private Q_SLOTS:
         // The page's first hidden link opens the agency support web screen, whose back button
         // returns to the page.
         const QUrl contract(QStringLiteral("http://%1/vemona%2")
-                                .arg(m_service->serverIP(),
+                                .arg(m_app->service->serverIP(),
                                      HiddenConfig::current()->value(HiddenKey::ContractStatusLinkText)));
         QVERIFY(!web->simulateNavigation(contract));
         settle();

@@ -10,15 +10,9 @@
 #include "model/QVTUserInfo.h"
 #include "model/Settings.h"
 #include "model/StoredSession.h"
-#include "platform/fake/FakePlatform.h"
-#include "platform/ui/MainLoop.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/Window.h"
-#include "platform/ui/fake/FakeAppControl.h"
-#include "platform/ui/fake/FakeSpeechService.h"
-#include "platform/ui/fake/FakeTimerService.h"
-#include "platform/ui/fake/FakeWebView.h"
 #include "push/PushClient.h"
 #include "push/PushRouting.h"
 #include "ui/EmergencyNotice.h"
@@ -116,13 +110,11 @@ class TestPushRouting : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<fake::ScopedFakePlatform> m_platform;
-    std::unique_ptr<test::ServiceFixture> m_service;
+    std::unique_ptr<test::AppFixture> m_app;
     std::unique_ptr<QVTAppDelegate> m_delegate;
     std::unique_ptr<QVTFixedClock> m_clock;
     std::shared_ptr<FakePushClient> m_push;
     QList<QStringList> m_readReports;
-    ui::FakeAppControl* m_control = nullptr;
 
     // Without a stored session the intro stays the root while it sets one up.
     void launch(bool withSession = true)
@@ -156,7 +148,7 @@ class TestPushRouting : public QObject
                 false);
         settle();
     }
-    QList<QVTPopupView*> popups() const { return m_delegate->window()->findChildren<QVTPopupView*>(); }
+    QList<QVTPopupView*> popups() const { return test::popupsOf(*m_delegate); }
     QVTPlaceholderViewController* mainScreen() const
     {
         return qobject_cast<QVTPlaceholderViewController*>(m_delegate->mainViewController());
@@ -170,31 +162,17 @@ class TestPushRouting : public QObject
 private Q_SLOTS:
     void init()
     {
-        ui::TimeScale::setFactor(0);
-        ui::Services::reset();
-        auto control = std::make_unique<ui::FakeAppControl>();
-        m_control = control.get();
-        ui::Services::setAppControl(std::move(control));
-        ui::Services::setSpeech(std::make_unique<ui::FakeSpeechService>());
-        ui::Services::setTimers(std::make_unique<ui::FakeTimerService>());
-        ui::Services::setWebViews(std::make_unique<ui::FakeWebViewFactory>());
-        m_platform = std::make_unique<fake::ScopedFakePlatform>();
-        m_platform->settings->setText(SettingsKey::FirstLaunch, QStringLiteral("PWSetting Once"));
-        m_service = std::make_unique<test::ServiceFixture>(QStringLiteral("127.0.0.67"));
+        m_app = std::make_unique<test::AppFixture>(QStringLiteral("127.0.0.67"));
+        m_app->platform->settings->setText(SettingsKey::FirstLaunch, QStringLiteral("PWSetting Once"));
         m_clock = std::make_unique<QVTFixedClock>(kStart);
         m_push = std::make_shared<FakePushClient>();
         m_readReports.clear();
-        QVTScreenFactory::reset();
     }
     void cleanup()
     {
         m_delegate.reset();
-        settle();
-        m_service.reset();
-        m_platform.reset();
         m_push.reset();
-        QVTScreenFactory::reset();
-        ui::Services::reset();
+        m_app.reset();
     }
 
     void routingMatrix_data()
@@ -516,7 +494,7 @@ private Q_SLOTS:
         QFETCH(bool, routed);
 
         if (launchId.isValid())
-            m_platform->remoteNotifications->setLaunchNotification(
+            m_app->platform->remoteNotifications->setLaunchNotification(
                 QVariantMap{{QStringLiteral("id"), launchId}});
         launchToMain();
         const QString launchText =
@@ -581,10 +559,10 @@ private Q_SLOTS:
         QFETCH(QString, token);
         launch();
         QCOMPARE(m_push->appId, QStringLiteral("0000000010"));
-        QCOMPARE(m_platform->remoteNotifications->registrations(), 1);
+        QCOMPARE(m_app->platform->remoteNotifications->registrations(), 1);
         if (token.isEmpty())
             QTest::ignoreMessage(QtWarningMsg, "Failed to register, error:the device token is empty");
-        m_platform->remoteNotifications->answerRegistration(text);
+        m_app->platform->remoteNotifications->answerRegistration(text);
         QCOMPARE(m_push->token, token);
         QCOMPARE(Settings::deviceToken(), token.isEmpty() ? std::nullopt : std::optional<QString>(token));
         QCOMPARE(QVTBaseViewController::appInfo().deviceInfo().deviceToken,
@@ -595,8 +573,8 @@ private Q_SLOTS:
     {
         launch();
         QTest::ignoreMessage(QtWarningMsg, "Failed to register, error:no notification service");
-        m_platform->remoteNotifications->answerRegistration(QString(),
-                                                            QStringLiteral("no notification service"));
+        m_app->platform->remoteNotifications->answerRegistration(QString(),
+                                                                 QStringLiteral("no notification service"));
         QCOMPARE(m_push->token, QString());
     }
 
@@ -604,7 +582,7 @@ private Q_SLOTS:
     // that takes nothing routes and reports nothing again.
     void payloadAgainstFetch()
     {
-        m_platform->remoteNotifications->setLaunchNotification(QVariantMap{{QStringLiteral("id"), 99}});
+        m_app->platform->remoteNotifications->setLaunchNotification(QVariantMap{{QStringLiteral("id"), 99}});
         launchToMain();
         Settings::setPushStatus(QStringLiteral("Y"));
         m_delegate->setSPushMsgID(QStringLiteral("57"));
@@ -622,13 +600,13 @@ private Q_SLOTS:
                                                  {QStringLiteral("Receiver"), QStringLiteral("05")},
                                                  {QStringLiteral("Msg"), QStringLiteral("ignored")}}},
             {QStringLiteral("other"), 1}};
-        m_platform->remoteNotifications->deliver(payload);
-        QCOMPARE(m_platform->remoteNotifications->completions(), 0); // after the routing
+        m_app->platform->remoteNotifications->deliver(payload);
+        QCOMPARE(m_app->platform->remoteNotifications->completions(), 0); // after the routing
         QCOMPARE(m_delegate->sPushData(), QString(""));
         QCOMPARE(m_delegate->sPushMsgID(), QStringLiteral("P-9"));
         QCOMPARE(m_delegate->sPushMessage(), QStringLiteral("payload text"));
         settle();
-        QCOMPARE(m_platform->remoteNotifications->completions(), 1);
+        QCOMPARE(m_app->platform->remoteNotifications->completions(), 1);
         const QVTPushInfo info = *m_delegate->pushInfo();
         QCOMPARE(info.program_id, QStringLiteral("008"));
         QCOMPARE(info.push_title, QStringLiteral("payload text"));
@@ -671,14 +649,14 @@ private Q_SLOTS:
                 lines << text;
             });
         const QString secret = QStringLiteral("19560412");
-        m_platform->remoteNotifications->setLaunchNotification(
+        m_app->platform->remoteNotifications->setLaunchNotification(
             QVariantMap{{QStringLiteral("id"), 5},
                         {QStringLiteral("aps"), QVariantMap{{QStringLiteral("alert"), secret}}}});
         launchToMain();
         Settings::setPushStatus(QStringLiteral("Y"));
         user().setSelectUserType(QVTUserType_Receiver);
         user().setPermission(QStringLiteral("0010000000"));
-        m_platform->remoteNotifications->deliver(QVariantMap{
+        m_app->platform->remoteNotifications->deliver(QVariantMap{
             {QStringLiteral("aps"),
              QVariantMap{{QStringLiteral("alert"), QStringLiteral("alert ") + secret}}},
             {QStringLiteral("data"), QVariantMap{{QStringLiteral("Type"), QStringLiteral("002")},
@@ -710,9 +688,9 @@ private Q_SLOTS:
         settle();
         const int before = m_push->requests;
         // Not active: only the completion.
-        m_platform->remoteNotifications->deliver(std::nullopt);
-        QCOMPARE(m_platform->remoteNotifications->completions(), 1);
-        QCOMPARE(m_platform->vibration->count(), 0);
+        m_app->platform->remoteNotifications->deliver(std::nullopt);
+        QCOMPARE(m_app->platform->remoteNotifications->completions(), 1);
+        QCOMPARE(m_app->platform->vibration->count(), 0);
         settle();
         QCOMPARE(m_push->requests, before);
 
@@ -720,30 +698,30 @@ private Q_SLOTS:
         m_delegate->applicationDidBecomeActive();
         settle();
         const int active = m_push->requests;
-        m_control->setBadgeNumber(4);
-        m_platform->remoteNotifications->setBadgeNumber(4);
-        m_platform->remoteNotifications->deliver(std::nullopt);
-        QCOMPARE(m_control->badgeNumber(), 0);
-        QCOMPARE(m_platform->remoteNotifications->badgeNumber(), 0);
-        QCOMPARE(m_platform->vibration->count(), 1);
+        m_app->services.control->setBadgeNumber(4);
+        m_app->platform->remoteNotifications->setBadgeNumber(4);
+        m_app->platform->remoteNotifications->deliver(std::nullopt);
+        QCOMPARE(m_app->services.control->badgeNumber(), 0);
+        QCOMPARE(m_app->platform->remoteNotifications->badgeNumber(), 0);
+        QCOMPARE(m_app->platform->vibration->count(), 1);
         QCOMPARE(m_push->requests, active);
-        QCOMPARE(m_platform->remoteNotifications->completions(), 1);
+        QCOMPARE(m_app->platform->remoteNotifications->completions(), 1);
         settle();
         QCOMPARE(m_push->requests, active + 1);
-        QCOMPARE(m_platform->remoteNotifications->completions(), 2);
+        QCOMPARE(m_app->platform->remoteNotifications->completions(), 2);
 
         // The older handler: at once; a dictionary is only logged.
-        m_platform->remoteNotifications->deliver(std::nullopt, false);
+        m_app->platform->remoteNotifications->deliver(std::nullopt, false);
         QCOMPARE(m_push->requests, active + 2);
-        QCOMPARE(m_platform->vibration->count(), 2);
-        m_platform->remoteNotifications->deliver(
+        QCOMPARE(m_app->platform->vibration->count(), 2);
+        m_app->platform->remoteNotifications->deliver(
             QVariantMap{
                 {QStringLiteral("data"), QVariantMap{{QStringLiteral("Type"), QStringLiteral("008")}}}},
             false);
         settle();
         QVERIFY(!m_delegate->pushInfo());
         QVERIFY(popups().isEmpty());
-        QCOMPARE(m_platform->remoteNotifications->completions(), 2);
+        QCOMPARE(m_app->platform->remoteNotifications->completions(), 2);
     }
 
     void pushTestRoutesTheSample()

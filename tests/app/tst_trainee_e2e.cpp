@@ -13,17 +13,11 @@
 #include "localservice/LocalService.h"
 #include "localservice/TraineeBook.h"
 #include "model/Settings.h"
-#include "platform/fake/FakePlatform.h"
-#include "platform/ui/MainLoop.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SecureKeypad.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/TextLabel.h"
 #include "platform/ui/Window.h"
-#include "platform/ui/fake/FakeAppControl.h"
-#include "platform/ui/fake/FakeSpeechService.h"
-#include "platform/ui/fake/FakeTimerService.h"
-#include "platform/ui/fake/FakeWebView.h"
 #include "platform/ui/qrscanner/ProfileQrScanner.h"
 #include "platform/ui/qrscanner/QrImageCodec.h"
 #include "report/QVTSignatureViewController.h"
@@ -46,90 +40,41 @@ class TestTraineeEndToEnd : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<fake::ScopedFakePlatform> m_platform;
-    std::unique_ptr<test::ServiceFixture> m_service;
+    std::unique_ptr<test::AppFixture> m_app;
     std::unique_ptr<QVTAppDelegate> m_delegate;
     QTemporaryDir m_dir;
 
-    QVTPopupView* lastPopup() const
-    {
-        const QList<QVTPopupView*> all = m_delegate->window()->findChildren<QVTPopupView*>();
-        return all.isEmpty() ? nullptr : all.last();
-    }
-    QString lastMessage() const
-    {
-        QVTPopupView* popup = lastPopup();
-        auto* label = popup ? popup->findChild<ui::TextLabel*>(QStringLiteral("popupMessage")) : nullptr;
-        return label ? label->text() : QString();
-    }
-    QStringList sent(const QString& workCode) const
-    {
-        QStringList datas;
-        for (const localservice::RequestLogEntry& e : m_service->service->requestLog()) {
-            if (e.workCode == workCode)
-                datas << e.data;
-        }
-        return datas;
-    }
+    QVTPopupView* lastPopup() const { return test::lastPopupOf(*m_delegate); }
+    QString lastMessage() const { return test::popupMessage(lastPopup()); }
     QVTMainViewController* logIn()
     {
-        [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                m_delegate->window()->rootViewController() == m_delegate->loginNavigationController(), 10000);
-        }();
-        auto* login = qobject_cast<QVTLoginViewController*>(
-            m_delegate->loginNavigationController()->topViewController());
-        if (!login)
-            return nullptr;
-        if (login->tfID()->text().isEmpty())
-            login->tfID()->setText(QStringLiteral("01044445555"));
-        login->btnInputPW()->click();
-        for (const int digit : {3, 1, 4, 1, 5, 9})
-            login->numPad()->digitKey(digit)->click();
-        login->btnLogin()->click();
-        [&] {
-            QTRY_COMPARE_WITH_TIMEOUT(m_delegate->window()->rootViewController(),
-                                      m_delegate->mainNavigationController(), 10000);
-        }();
-        settle();
-        return qobject_cast<QVTMainViewController*>(m_delegate->mainViewController());
+        return test::logInThroughDelegate(*m_delegate, QStringLiteral("01044445555"),
+                                          QStringLiteral("314159"));
     }
 
 private Q_SLOTS:
     void init()
     {
         QVERIFY(m_dir.isValid());
-        ui::TimeScale::setFactor(0);
-        ui::Services::reset();
-        ui::Services::setAppControl(std::make_unique<ui::FakeAppControl>());
-        ui::Services::setSpeech(std::make_unique<ui::FakeSpeechService>());
-        ui::Services::setTimers(std::make_unique<ui::FakeTimerService>());
-        ui::Services::setWebViews(std::make_unique<ui::FakeWebViewFactory>());
+        m_app = std::make_unique<test::AppFixture>(QStringLiteral("127.0.0.95"));
+        m_app->service->reachability->setKind(NetworkKind::Cellular);
         // The device profile's QR image: the stand-in's first attendance code.
         const QString image = m_dir.filePath(QStringLiteral("attendance.png"));
         QVERIFY(qr::encodeQrImage(localservice::TraineeBook::kFirstCode, 240).save(image));
         ui::Services::setQrScanners(std::make_unique<qr::ProfileQrScannerFactory>(QStringList{image}));
-        m_platform = std::make_unique<fake::ScopedFakePlatform>();
-        m_service = std::make_unique<test::ServiceFixture>(QStringLiteral("127.0.0.95"));
-        m_service->reachability->setKind(NetworkKind::Cellular);
-        QVTScreenFactory::reset();
         installBuiltScreens(QVTScreenFactory::shared());
     }
     void cleanup()
     {
         m_delegate.reset();
-        settle();
-        m_service.reset();
-        m_platform.reset();
-        QVTScreenFactory::reset();
-        ui::Services::reset();
+        m_app.reset();
         TraineeAttendance::setQrSent(false);
     }
 
     void traineeScansSignsAndTheDayShowsTheMark()
     {
         Settings::setFirstLaunch(QStringLiteral("PWSetting Once"));
-        QVERIFY(m_service->setUpSession());
+        QVERIFY(m_app->service->setUpSession());
         m_delegate = std::make_unique<QVTAppDelegate>(QVTAppDelegate::Dependencies());
         m_delegate->didFinishLaunchingWithOptions();
         settle(30);
@@ -138,16 +83,17 @@ private Q_SLOTS:
         QVERIFY(main);
         QVERIFY(!main->btnQR()->isHidden());
         // The day: nothing recorded yet, nothing shown.
-        QTRY_COMPARE_WITH_TIMEOUT(sent(QStringLiteral("62")).size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->service->sent(QStringLiteral("62")).size(), 1, 10000);
         settle();
         QVERIFY(!lastPopup());
 
         // The scan reads the image; the stand-in accepts the code and records the attendance.
         main->btnQR()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(sent(QStringLiteral("63")),
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->service->sent(QStringLiteral("63")),
                                   QStringList{localservice::TraineeBook::kFirstCode}, 10000);
-        QCOMPARE(m_service->service->trainees().marks(QStringLiteral("01044445555"), QDate::currentDate()),
-                 1);
+        QCOMPARE(
+            m_app->service->service->trainees().marks(QStringLiteral("01044445555"), QDate::currentDate()),
+            1);
         QVTSignatureViewController* sign = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((sign = qobject_cast<QVTSignatureViewController*>(
                                       m_delegate->mainNavigationController()->topViewController())),
@@ -162,18 +108,18 @@ private Q_SLOTS:
         pad->canvas().touchMoved(pad->size(), QPointF(150, 90));
         QTest::mouseRelease(pad, Qt::LeftButton, {}, QPoint(150, 90));
         sign->btnConfirm()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(sent(QStringLiteral("64")),
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->service->sent(QStringLiteral("64")),
                                   QStringList{localservice::TraineeBook::kFirstCode + QLatin1Char('^')},
                                   10000);
         QTRY_VERIFY_WITH_TIMEOUT(lastPopup(), 10000);
-        QCOMPARE(m_service->service->visitEnds().traineeSignatures(), 1);
+        QCOMPARE(m_app->service->service->visitEnds().traineeSignatures(), 1);
         lastPopup()->buttons().at(0)->click(); // the success alert logs out
         settle();
 
         // Logged in again, the day shows the first attendance.
         main = logIn();
         QVERIFY(main);
-        QTRY_COMPARE_WITH_TIMEOUT(sent(QStringLiteral("62")).size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->service->sent(QStringLiteral("62")).size(), 2, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(lastPopup(), 10000);
         auto* first = lastPopup()->findChild<QLabel*>(QStringLiteral("studentValue1"));
         auto* second = lastPopup()->findChild<QLabel*>(QStringLiteral("studentValue2"));

@@ -15,17 +15,11 @@
 #include "localservice/LocalService.h"
 #include "model/Settings.h"
 #include "platform/fake/FakeBleCentral.h"
-#include "platform/fake/FakePlatform.h"
-#include "platform/ui/MainLoop.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SecureKeypad.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/TextLabel.h"
 #include "platform/ui/Window.h"
-#include "platform/ui/fake/FakeAppControl.h"
-#include "platform/ui/fake/FakeSpeechService.h"
-#include "platform/ui/fake/FakeTimerService.h"
-#include "platform/ui/fake/FakeWebView.h"
 #include "report/QVTReportVistForCaringViewController.h"
 #include "report/QVTSignatureViewController.h"
 #include "ui/QVTPopupView.h"
@@ -47,24 +41,14 @@ class TestVisitEndToEnd : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<fake::ScopedFakePlatform> m_platform;
-    std::unique_ptr<test::ServiceFixture> m_service;
+    std::unique_ptr<test::AppFixture> m_app;
     std::unique_ptr<QVTAppDelegate> m_delegate;
     std::shared_ptr<fake::FakeBleCentralFactory> m_air;
-    ui::FakeTimerService* m_timers = nullptr;
-    ui::FakeAppControl* m_control = nullptr;
 
-    QVTPopupView* lastPopup() const
-    {
-        const QList<QVTPopupView*> all = m_delegate->window()->findChildren<QVTPopupView*>();
-        return all.isEmpty() ? nullptr : all.last();
-    }
+    QVTPopupView* lastPopup() const { return test::lastPopupOf(*m_delegate); }
     QString lastMessage() const
     {
-        QVTPopupView* popup = lastPopup();
-        auto* label = popup ? popup->findChild<ui::TextLabel*>(QStringLiteral("popupMessage")) : nullptr;
-        QString text = label ? label->text() : QString();
-        return text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+        return test::popupMessage(lastPopup()).remove(QRegularExpression(QStringLiteral("<[^>]*>")));
     }
     void press(int index)
     {
@@ -73,44 +57,17 @@ class TestVisitEndToEnd : public QObject
         popup->buttons().at(index)->click();
         settle();
     }
-    QStringList sent(const QString& workCode) const
-    {
-        QStringList datas;
-        for (const localservice::RequestLogEntry& e : m_service->service->requestLog()) {
-            if (e.workCode == workCode)
-                datas << e.data;
-        }
-        return datas;
-    }
     QVTMainViewController* logIn()
     {
-        [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                m_delegate->window()->rootViewController() == m_delegate->loginNavigationController(), 10000);
-        }();
-        auto* login = qobject_cast<QVTLoginViewController*>(
-            m_delegate->loginNavigationController()->topViewController());
-        if (!login)
-            return nullptr;
-        if (login->tfID()->text().isEmpty())
-            login->tfID()->setText(QStringLiteral("01012345678"));
-        login->btnInputPW()->click();
-        for (const int digit : {1, 3, 5, 7, 9, 0})
-            login->numPad()->digitKey(digit)->click();
-        login->btnLogin()->click();
-        [&] {
-            QTRY_COMPARE_WITH_TIMEOUT(m_delegate->window()->rootViewController(),
-                                      m_delegate->mainNavigationController(), 10000);
-        }();
-        settle();
-        return qobject_cast<QVTMainViewController*>(m_delegate->mainViewController());
+        return test::logInThroughDelegate(*m_delegate, QStringLiteral("01012345678"),
+                                          QStringLiteral("135790"));
     }
 
     // The delegate with the first start marked done, its beacon scanner on the fake air.
     void launch()
     {
         Settings::setFirstLaunch(QStringLiteral("PWSetting Once"));
-        QVERIFY(m_service->setUpSession());
+        QVERIFY(m_app->service->setUpSession());
         const BeaconConfig config = BeaconConfig::defaults();
         QVTAppDelegate::Dependencies deps;
         deps.beaconScanner =
@@ -134,7 +91,7 @@ class TestVisitEndToEnd : public QObject
                 return m_delegate->sBeaconData() == std::optional<QString>(QStringLiteral("1025100042"));
             }(),
             10000);
-        m_timers->tick(); // the 5 seconds are over
+        m_app->services.timers->tick(); // the 5 seconds are over
     }
     QVTPaySelectViewController* serviceStartScreen()
     {
@@ -156,31 +113,15 @@ class TestVisitEndToEnd : public QObject
 private Q_SLOTS:
     void init()
     {
-        ui::TimeScale::setFactor(0);
-        ui::Services::reset();
-        auto control = std::make_unique<ui::FakeAppControl>();
-        m_control = control.get();
-        ui::Services::setAppControl(std::move(control));
-        ui::Services::setSpeech(std::make_unique<ui::FakeSpeechService>());
-        auto timers = std::make_unique<ui::FakeTimerService>();
-        m_timers = timers.get();
-        ui::Services::setTimers(std::move(timers));
-        ui::Services::setWebViews(std::make_unique<ui::FakeWebViewFactory>());
-        m_platform = std::make_unique<fake::ScopedFakePlatform>();
-        m_service = std::make_unique<test::ServiceFixture>(QStringLiteral("127.0.0.93"));
-        m_service->reachability->setKind(NetworkKind::Cellular);
-        QVTScreenFactory::reset();
+        m_app = std::make_unique<test::AppFixture>(QStringLiteral("127.0.0.93"));
+        m_app->service->reachability->setKind(NetworkKind::Cellular);
         installBuiltScreens(QVTScreenFactory::shared());
         m_air = std::make_shared<fake::FakeBleCentralFactory>();
     }
     void cleanup()
     {
         m_delegate.reset();
-        settle();
-        m_service.reset();
-        m_platform.reset();
-        QVTScreenFactory::reset();
-        ui::Services::reset();
+        m_app.reset();
     }
 
     void beaconVisitThenTheNfcTagClosesAVisitLeftOpen()
@@ -194,9 +135,10 @@ private Q_SLOTS:
 
         // The beacon tag: the scan runs, the air carries the fixture's beacon.
         tagFixtureBeacon(main);
-        QTRY_COMPARE_WITH_TIMEOUT(sent(QStringLiteral("10")).size(), 1, 10000);
-        QCOMPARE(sent(QStringLiteral("14")), QStringList{config.uuid() + QStringLiteral("^1025100042|^")});
-        QCOMPARE(sent(QStringLiteral("10")), QStringList{QStringLiteral("1025100042^05^")});
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->service->sent(QStringLiteral("10")).size(), 1, 10000);
+        QCOMPARE(m_app->service->sent(QStringLiteral("14")),
+                 QStringList{config.uuid() + QStringLiteral("^1025100042|^")});
+        QCOMPARE(m_app->service->sent(QStringLiteral("10")), QStringList{QStringLiteral("1025100042^05^")});
 
         // The service start screen: home care, general, confirmed.
         QVTPaySelectViewController* start = serviceStartScreen();
@@ -212,34 +154,34 @@ private Q_SLOTS:
         press(1);
         QTRY_COMPARE_WITH_TIMEOUT(lastMessage(),
                                   QStringLiteral("홍길동님의 방문요양 서비스 시작이 승인되었습니다."), 10000);
-        const QStringList startRequest = sent(QStringLiteral("11")).value(0).split(u'^');
+        const QStringList startRequest = m_app->service->sent(QStringLiteral("11")).value(0).split(u'^');
         QCOMPARE(startRequest.mid(0, 3),
                  (QStringList{QStringLiteral("1025100042"), QStringLiteral("05"), QStringLiteral("001")}));
         QCOMPARE(startRequest.value(4), QStringLiteral("A0001"));
         QCOMPARE(startRequest.value(8), QStringLiteral("N"));
         QCOMPARE(Settings::isServiceStart(), std::optional<QString>(QStringLiteral("1025100042^RNR0001")));
-        QVERIFY(!m_service->service->visits()
+        QVERIFY(!m_app->service->service->visits()
                      .openVisitStart(QStringLiteral("01012345678"), QStringLiteral("R0001"))
                      .isEmpty());
         press(0); // the approval closes: the battery value is "0" after a beacon tag, so logout
-        QVERIFY(m_control->calls.contains(QStringLiteral("suspend")));
+        QVERIFY(m_app->services.control->calls.contains(QStringLiteral("suspend")));
 
         // Logged in again: the NFC tag of 김영희, whose visit of yesterday is still open.
         main = logIn();
         QVERIFY(main);
         main->btnNFCTag()->click();
-        QTRY_COMPARE(m_platform->nfc->sessionsPolling(), 1);
-        m_platform->nfc->present({{NfcTagType::Mifare, QByteArray::fromHex("04A10B2C3D4E80")}});
+        QTRY_COMPARE(m_app->platform->nfc->sessionsPolling(), 1);
+        m_app->platform->nfc->present({{NfcTagType::Mifare, QByteArray::fromHex("04A10B2C3D4E80")}});
         QTRY_COMPARE(lastMessage(), QVTMainViewController::kNfcSuccessText);
         press(0);
         QTRY_VERIFY_WITH_TIMEOUT(
             lastMessage().startsWith(QStringLiteral("종료되지 않은 서비스가 있습니다. 김영희님의")), 10000);
-        QCOMPARE(sent(QStringLiteral("10")).last(), QStringLiteral("04A10B2C3D4E80^02^"));
+        QCOMPARE(m_app->service->sent(QStringLiteral("10")).last(), QStringLiteral("04A10B2C3D4E80^02^"));
         press(0);
         QTRY_COMPARE_WITH_TIMEOUT(lastMessage(),
                                   QStringLiteral("미종료 서비스의 종료 처리가 승인되었습니다."), 10000);
-        QCOMPARE(m_service->service->visits().openVisitStart(QStringLiteral("01012345678"),
-                                                             QStringLiteral("R0002")),
+        QCOMPARE(m_app->service->service->visits().openVisitStart(QStringLiteral("01012345678"),
+                                                                  QStringLiteral("R0002")),
                  QString());
     }
 
@@ -247,7 +189,7 @@ private Q_SLOTS:
     {
         // The stand-in's clock, moved on by hand so the visit lasts an hour.
         QDateTime now(QDate::currentDate(), QTime(10, 0));
-        m_service->service->setClock([&now] { return now; });
+        m_app->service->service->setClock([&now] { return now; });
         launch();
         const QString beaconId = QStringLiteral("1025100042");
 
@@ -307,7 +249,7 @@ private Q_SLOTS:
 
         // The stand-in holds the 59-field record and both images; the visit is no longer open.
         const std::optional<localservice::EndedVisit> kept =
-            m_service->service->visitEnds().endedVisit(beaconId);
+            m_app->service->service->visitEnds().endedVisit(beaconId);
         QVERIFY(kept);
         QCOMPARE(kept->workCode, QStringLiteral("91"));
         QCOMPARE(kept->allowNum, QStringLiteral("R0001"));
@@ -318,9 +260,9 @@ private Q_SLOTS:
         QCOMPARE(kept->fields.at(57), QStringLiteral("N")); // the recipient signed
         QVERIFY(!kept->workerSignature.isNull());
         QVERIFY(!kept->recipientSignature.isNull());
-        QCOMPARE(sent(QStringLiteral("91")).size(), 1);
-        QCOMPARE(m_service->service->visits().openVisitStart(QStringLiteral("01012345678"),
-                                                             QStringLiteral("R0001")),
+        QCOMPARE(m_app->service->sent(QStringLiteral("91")).size(), 1);
+        QCOMPARE(m_app->service->service->visits().openVisitStart(QStringLiteral("01012345678"),
+                                                                  QStringLiteral("R0001")),
                  QString());
         press(0); // the success alert: no all-day care, the battery check logs out
         QCOMPARE(Settings::isServiceStart().value_or(QString()), QString());
@@ -333,7 +275,7 @@ private Q_SLOTS:
         start = serviceStartScreen();
         QVERIFY(start);
         QCOMPARE(start->accessType(), QStringLiteral("H"));
-        QCOMPARE(sent(QStringLiteral("10")).size(), 3);
+        QCOMPARE(m_app->service->sent(QStringLiteral("10")).size(), 3);
     }
 };
 

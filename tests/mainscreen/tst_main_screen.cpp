@@ -57,22 +57,17 @@ class TestMainScreen : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<test::ShellFixture> m_shell;
-    std::unique_ptr<test::ServiceFixture> m_service;
+    std::unique_ptr<test::ScreenFixture> m_env;
     QPointer<ui::NavigationController> m_stack;
     QPointer<QVTMainViewController> m_main;
     QPointer<QVTPlaceholderViewController> m_menu;
 
-    QVTUserInfo& user() { return m_service->appInfo->userInfo(); }
+    QVTUserInfo& user() { return m_env->service.appInfo->userInfo(); }
     ui::FakeWebView* web() const { return qobject_cast<ui::FakeWebView*>(m_main->webView()); }
 
     void script(const QString& workCode, const QString& responseCode, const QString& data)
     {
-        localservice::WorkCodeReply reply;
-        reply.responseCode = responseCode;
-        reply.message = QStringLiteral("처리할 수 없습니다.");
-        reply.data = data;
-        m_service->service->setWorkCodeReply(workCode, reply);
+        m_env->service.script(workCode, QString(), data, responseCode);
     }
     void layOut(const QString& permission, int userType)
     {
@@ -84,7 +79,7 @@ class TestMainScreen : public QObject
     // What the stand-in reads from a page request: the web work code and the data.
     Served served(const ui::WebRequest& request)
     {
-        m_service->service->clearRequestLog();
+        m_env->service.service->clearRequestLog();
         QNetworkAccessManager network;
         QNetworkRequest post(request.url);
         for (const auto& header : request.headers)
@@ -92,7 +87,7 @@ class TestMainScreen : public QObject
         QNetworkReply* reply = network.post(post, request.body);
         [&] { QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000); }();
         reply->deleteLater();
-        const QList<localservice::RequestLogEntry> log = m_service->service->requestLog();
+        const QList<localservice::RequestLogEntry> log = m_env->service.service->requestLog();
         if (log.isEmpty())
             return {QStringLiteral("(none)"), QString()};
         return {log.last().workCode, log.last().data};
@@ -113,33 +108,27 @@ class TestMainScreen : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_shell = std::make_unique<test::ShellFixture>();
-        m_service = std::make_unique<test::ServiceFixture>();
-        m_service->reachability->setKind(NetworkKind::Cellular);
-        QVERIFY(m_service->setUpSession());
-        QVTScreenFactory::reset();
+        m_env = std::make_unique<test::ScreenFixture>();
+        QVERIFY(m_env->service.setUpSession());
         m_main = new QVTMainViewController;
         m_stack = new ui::NavigationController(m_main);
         m_menu = new QVTPlaceholderViewController(QStringLiteral("QVTLeftMenuViewController"),
                                                   QStringLiteral("메뉴"));
-        m_shell->delegate.mainNavigation = m_stack;
-        m_shell->delegate.mainScreen = m_main;
-        m_shell->delegate.leftMenu = m_menu;
-        m_shell->window->setRootViewController(m_stack);
-        m_shell->window->makeKeyAndVisible();
+        m_env->shell.delegate.mainNavigation = m_stack;
+        m_env->shell.delegate.mainScreen = m_main;
+        m_env->shell.delegate.leftMenu = m_menu;
+        m_env->showStack(m_stack);
         settle();
         user().setSelectAgencyInfo(agency("AE1", "G1", "첫기관"));
         user().setSelectReciverInfo(recipient());
-        m_shell->delegate.calls.clear();
+        m_env->shell.delegate.calls.clear();
     }
     void cleanup()
     {
         delete m_stack.data();
         delete m_menu.data();
         settle();
-        QVTScreenFactory::reset();
-        m_service.reset();
-        m_shell.reset();
+        m_env.reset();
     }
 
     void layoutByRole_data()
@@ -238,8 +227,8 @@ private Q_SLOTS:
             QCOMPARE(m_main->tagGuideView()->geometry().bottom() + 1, m_main->scrollView()->height());
 
         const bool webRole = !native;
-        QCOMPARE(m_shell->delegate.calls.contains("stopProcessBeacon"), webRole);
-        QCOMPARE(m_shell->delegate.calls.contains("testUserCheck"), webRole);
+        QCOMPARE(m_env->shell.delegate.calls.contains("stopProcessBeacon"), webRole);
+        QCOMPARE(m_env->shell.delegate.calls.contains("testUserCheck"), webRole);
         if (page.isEmpty()) {
             QVERIFY(web()->loads.isEmpty());
             return;
@@ -248,7 +237,7 @@ private Q_SLOTS:
         const ui::WebRequest request = web()->loads.last();
         const HiddenKey path =
             type == QVTUserType_Receiver ? HiddenKey::RecipientPagePath : HiddenKey::AgencyManagerPagePath;
-        QCOMPARE(request.url.toString(), m_service->pageURL(path));
+        QCOMPARE(request.url.toString(), m_env->service.pageURL(path));
         const Served got = served(request);
         QCOMPARE(got.workCode + " " + got.data, page);
     }
@@ -283,18 +272,18 @@ private Q_SLOTS:
         QFETCH(QStringList, titles);
         QFETCH(qreal, height);
         layOut(permission, QVTUserType_Helper);
-        m_shell->delegate.calls.clear();
+        m_env->shell.delegate.calls.clear();
         m_main->btnSelectUserType()->click();
         settle();
         if (height < 0) {
             QVERIFY(!chooserShown());
-            QVERIFY(m_shell->delegate.calls.isEmpty());
+            QVERIFY(m_env->shell.delegate.calls.isEmpty());
             return;
         }
         QWidget* chooser = chooserShown();
         QVERIFY(chooser);
-        QVERIFY(m_shell->delegate.calls.contains("textToSpeech 사용자를 선택하세요."));
-        QCOMPARE(m_shell->accessibility->announcements.last().data(), chooser);
+        QVERIFY(m_env->shell.delegate.calls.contains("textToSpeech 사용자를 선택하세요."));
+        QCOMPARE(m_env->shell.accessibility->announcements.last().data(), chooser);
         QVTUserTypeChooser* c = m_main->chooser();
         QCOMPARE(c->chooserHeight(), height);
         QStringList shown;
@@ -400,13 +389,13 @@ private Q_SLOTS:
         settle();
         QVERIFY(!chooserShown());
         if (code != QLatin1String("00")) {
-            QTRY_VERIFY(m_shell->lastPopup());
-            QCOMPARE(popupMessage(m_shell->lastPopup()), QStringLiteral("처리할 수 없습니다.\n[E5]"));
-            press(m_shell->lastPopup(), 0);
+            QTRY_VERIFY(m_env->shell.lastPopup());
+            QCOMPARE(popupMessage(m_env->shell.lastPopup()), QStringLiteral("처리할 수 없습니다.\n[E5]"));
+            press(m_env->shell.lastPopup(), 0);
         }
         if (!popupTitle.isEmpty()) {
-            QTRY_VERIFY(m_shell->lastPopup());
-            QVTPopupView* popup = m_shell->lastPopup();
+            QTRY_VERIFY(m_env->shell.lastPopup());
+            QVTPopupView* popup = m_env->shell.lastPopup();
             QCOMPARE(popup->title(), popupTitle);
             QCOMPARE(popupMessage(popup), slot == 2 ? QVTUserTypeChooser::kAgencyPopupMessage : QString());
             QStringList listed;
@@ -488,7 +477,7 @@ private Q_SLOTS:
         layOut(QStringLiteral("0000100000"), QVTUserType_AgencyManager);
         const auto hidden = HiddenConfig::current();
         QString text = url;
-        text.replace("{server}", m_service->serverIP())
+        text.replace("{server}", m_env->service.serverIP())
             .replace("{contract}", hidden->value(HiddenKey::ContractStatusLinkText))
             .replace("{tag}", hidden->value(HiddenKey::TagApplicationLinkText))
             .replace("{evaluation}", hidden->value(HiddenKey::EvaluationDateLinkText));
@@ -558,14 +547,14 @@ private Q_SLOTS:
         QFETCH(bool, cleared);
         m_stack->pushViewController(new QVTPlaceholderViewController("Other", "다른 화면"), false);
         settle();
-        m_shell->delegate.pushData = data;
-        m_shell->delegate.pushMessage = message;
-        m_shell->delegate.pushMsgID = QStringLiteral("P-7");
+        m_env->shell.delegate.pushData = data;
+        m_env->shell.delegate.pushMessage = message;
+        m_env->shell.delegate.pushMsgID = QStringLiteral("P-7");
         m_stack->popViewController(false);
         settle();
         QCOMPARE(m_menu->calls(QStringLiteral("moveNoticeList")), noticeList);
-        QCOMPARE(m_shell->delegate.pushData.isEmpty(), cleared);
-        QCOMPARE(m_shell->delegate.pushMsgID.isEmpty(), cleared);
+        QCOMPARE(m_env->shell.delegate.pushData.isEmpty(), cleared);
+        QCOMPARE(m_env->shell.delegate.pushMsgID.isEmpty(), cleared);
     }
 };
 

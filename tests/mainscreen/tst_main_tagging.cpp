@@ -39,59 +39,33 @@ class TestMainTagging : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<test::ShellFixture> m_shell;
-    std::unique_ptr<test::ServiceFixture> m_service;
+    std::unique_ptr<test::ScreenFixture> m_env;
     QPointer<ui::NavigationController> m_stack;
     QPointer<QVTMainViewController> m_main;
     std::shared_ptr<fake::FakeBleCentralFactory> m_air;
 
-    void script(const QString& workCode, const QString& replyWorkCode, const QString& data,
-                const QString& responseCode = QStringLiteral("00"))
-    {
-        localservice::WorkCodeReply reply;
-        reply.replyWorkCode = replyWorkCode;
-        reply.responseCode = responseCode;
-        reply.message = QStringLiteral("처리할 수 없습니다.");
-        reply.data = data;
-        m_service->service->setWorkCodeReply(workCode, reply);
-    }
-    QStringList sent(const QString& workCode) const
-    {
-        QStringList datas;
-        for (const localservice::RequestLogEntry& e : m_service->service->requestLog()) {
-            if (e.workCode == workCode)
-                datas << e.data;
-        }
-        return datas;
-    }
-    // Waits until count requests of the work code were answered and their replies handled.
-    void waitForReplies(const QString& workCode, int count = 1)
-    {
-        QTRY_COMPARE_WITH_TIMEOUT(sent(workCode).size(), count, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_shell->window->viewWithTag(QVTActivityIndicator::kTag), 10000);
-        settle();
-    }
     // The beacon tag up to the lookup's reply: the scan accepts ids.
     void beaconTag(const QString& ids)
     {
         m_main->autoTagButtonAction();
-        m_shell->delegate.beaconData = ids;
-        m_shell->timers->tick();
+        m_env->shell.delegate.beaconData = ids;
+        m_env->shell.timers->tick();
         settle();
     }
     // The NFC tag up to the success popup's closing.
     void nfcTag(const QByteArray& uid, NfcTagType type = NfcTagType::Mifare)
     {
         m_main->nfcTagButtonAction();
-        QTRY_COMPARE(m_shell->platform.nfc->sessionsPolling(), 1); // polling starts on the session's queue
-        m_shell->platform.nfc->present({{type, uid}});
-        QTRY_COMPARE(popupMessage(m_shell->lastPopup()), QVTMainViewController::kNfcSuccessText);
-        press(m_shell->lastPopup(), 0);
+        QTRY_COMPARE(m_env->shell.platform.nfc->sessionsPolling(),
+                     1); // polling starts on the session's queue
+        m_env->shell.platform.nfc->present({{type, uid}});
+        QTRY_COMPARE(popupMessage(m_env->shell.lastPopup()), QVTMainViewController::kNfcSuccessText);
+        press(m_env->shell.lastPopup(), 0);
     }
     // What the tag reply led to.
     QString outcome() const
     {
-        if (ui::NavigationController* report = m_shell->delegate.reportNavigation) {
+        if (ui::NavigationController* report = m_env->shell.delegate.reportNavigation) {
             auto* screen = qobject_cast<QVTPlaceholderViewController*>(report->topViewController());
             return QStringLiteral("present %1 %2")
                 .arg(screen ? screen->screenName() : QStringLiteral("?"),
@@ -112,7 +86,7 @@ class TestMainTagging : public QObject
                 .arg(top->screenName(), p.value(QStringLiteral("signType")).toString(),
                      p.value(QStringLiteral("serviceType")).toString());
         }
-        if (QVTPopupView* popup = m_shell->lastPopup())
+        if (QVTPopupView* popup = m_env->shell.lastPopup())
             return QStringLiteral("popup ") + popupMessage(popup);
         return QStringLiteral("none");
     }
@@ -120,34 +94,28 @@ class TestMainTagging : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_shell = std::make_unique<test::ShellFixture>();
-        m_service = std::make_unique<test::ServiceFixture>();
-        m_service->reachability->setKind(NetworkKind::Cellular);
-        QVERIFY(m_service->setUpSession());
-        QVTScreenFactory::reset();
+        m_env = std::make_unique<test::ScreenFixture>();
+        QVERIFY(m_env->service.setUpSession());
         m_air = std::make_shared<fake::FakeBleCentralFactory>();
-        m_shell->delegate.bleCentral = m_air;
+        m_env->shell.delegate.bleCentral = m_air;
         m_main = new QVTMainViewController;
         m_stack = new ui::NavigationController(m_main);
-        m_shell->delegate.mainNavigation = m_stack;
-        m_shell->delegate.mainScreen = m_main;
-        m_shell->window->setRootViewController(m_stack);
-        m_shell->window->makeKeyAndVisible();
-        m_service->appInfo->userInfo().setPermission(QStringLiteral("1000000000"));
-        m_service->appInfo->userInfo().setSelectUserType(QVTUserType_Helper);
+        m_env->shell.delegate.mainNavigation = m_stack;
+        m_env->shell.delegate.mainScreen = m_main;
+        m_env->showStack(m_stack);
+        m_env->service.appInfo->userInfo().setPermission(QStringLiteral("1000000000"));
+        m_env->service.appInfo->userInfo().setSelectUserType(QVTUserType_Helper);
         m_main->makeViewForUserType();
         settle();
-        m_shell->delegate.calls.clear();
+        m_env->shell.delegate.calls.clear();
     }
     void cleanup()
     {
-        delete m_shell->delegate.reportNavigation.data();
+        delete m_env->shell.delegate.reportNavigation.data();
         delete m_stack.data();
         settle();
-        QVTScreenFactory::reset();
         Settings::setBeaconLogList(std::nullopt);
-        m_service.reset();
-        m_shell.reset();
+        m_env.reset();
     }
 
     void tagReplyTable_data()
@@ -218,16 +186,16 @@ private Q_SLOTS:
         QFETCH(QString, responseCode);
         QFETCH(QString, data);
         QFETCH(QString, expected);
-        script(QStringLiteral("10"), replyWorkCode, data, responseCode);
+        m_env->service.script(QStringLiteral("10"), replyWorkCode, data, responseCode);
         if (variant == TagVariant::Beacon) {
-            script(QStringLiteral("14"), QString(), QStringLiteral("KEY^") + kRow1);
+            m_env->service.script(QStringLiteral("14"), QString(), QStringLiteral("KEY^") + kRow1);
             beaconTag(QStringLiteral("1025100042"));
-            waitForReplies(QStringLiteral("14"));
+            m_env->waitForReplies(QStringLiteral("14"));
         } else {
             nfcTag(QByteArray::fromHex("04A10B"));
         }
-        waitForReplies(QStringLiteral("10"));
-        QCOMPARE(sent(QStringLiteral("10")),
+        m_env->waitForReplies(QStringLiteral("10"));
+        QCOMPARE(m_env->service.sent(QStringLiteral("10")),
                  QStringList{variant == TagVariant::Beacon ? QStringLiteral("1025100042^05^")
                                                            : QStringLiteral("04A10B^02^")});
         QCOMPARE(outcome(), expected);
@@ -244,15 +212,15 @@ private Q_SLOTS:
     {
         QFETCH(int, userType);
         QFETCH(QString, word);
-        m_service->appInfo->userInfo().setSelectUserType(userType);
+        m_env->service.appInfo->userInfo().setSelectUserType(userType);
         const QString record = QStringLiteral("1025100042^김영희^001^20261213090000^R0002");
-        script(QStringLiteral("10"), QStringLiteral("31"), record);
-        script(QStringLiteral("31"), QStringLiteral("32"), QString());
+        m_env->service.script(QStringLiteral("10"), QStringLiteral("31"), record);
+        m_env->service.script(QStringLiteral("31"), QStringLiteral("32"), QString());
         nfcTag(QByteArray::fromHex("04A10B"));
-        waitForReplies(QStringLiteral("10"));
+        m_env->waitForReplies(QStringLiteral("10"));
         // Restriction "N": sent at once, unchanged, no question.
-        waitForReplies(QStringLiteral("31"));
-        QCOMPARE(sent(QStringLiteral("31")), QStringList{record});
+        m_env->waitForReplies(QStringLiteral("31"));
+        QCOMPARE(m_env->service.sent(QStringLiteral("31")), QStringList{record});
         QCOMPARE(outcome(), QStringLiteral("popup 미종료 %1의 종료 처리가 승인되었습니다.").arg(word));
     }
 
@@ -279,40 +247,40 @@ private Q_SLOTS:
         QFETCH(QString, lookup);
         QFETCH(QString, popup);
         if (locationDenied)
-            m_shell->platform.locationAuthorization->setStatus(LocationAuthorizationStatus::Denied);
-        script(QStringLiteral("14"), QString(), QStringLiteral("KEY^"));
+            m_env->shell.platform.locationAuthorization->setStatus(LocationAuthorizationStatus::Denied);
+        m_env->service.script(QStringLiteral("14"), QString(), QStringLiteral("KEY^"));
         m_main->autoTagButtonAction();
         QVERIFY(m_main->isScanning());
-        QCOMPARE(m_shell->delegate.calls,
+        QCOMPARE(m_env->shell.delegate.calls,
                  (QStringList{QStringLiteral("startProcessLocation"), QStringLiteral("startPBeacon")}));
         if (!ids.isEmpty())
-            m_shell->delegate.beaconData = ids;
-        m_shell->timers->tick();
+            m_env->shell.delegate.beaconData = ids;
+        m_env->shell.timers->tick();
         settle();
         QVERIFY(!m_main->isScanning());
-        QVERIFY(m_shell->delegate.calls.contains(QStringLiteral("stopPBeacon")));
+        QVERIFY(m_env->shell.delegate.calls.contains(QStringLiteral("stopPBeacon")));
         if (lookup.isEmpty()) {
-            QCOMPARE(popupMessage(m_shell->lastPopup()), popup);
-            QCOMPARE(sent(QStringLiteral("14")), QStringList());
-            press(m_shell->lastPopup(), 0);
-            QVERIFY(!m_shell->window->viewWithTag(QVTActivityIndicator::kTag));
+            QCOMPARE(popupMessage(m_env->shell.lastPopup()), popup);
+            QCOMPARE(m_env->service.sent(QStringLiteral("14")), QStringList());
+            press(m_env->shell.lastPopup(), 0);
+            QVERIFY(!m_env->shell.window->viewWithTag(QVTActivityIndicator::kTag));
             return;
         }
-        waitForReplies(QStringLiteral("14"));
-        QCOMPARE(sent(QStringLiteral("14")), QStringList{lookup});
+        m_env->waitForReplies(QStringLiteral("14"));
+        QCOMPARE(m_env->service.sent(QStringLiteral("14")), QStringList{lookup});
         // A reply without rows tells the user.
-        QCOMPARE(popupMessage(m_shell->lastPopup()), QVTMainViewController::kNothingFoundText);
-        QCOMPARE(sent(QStringLiteral("10")), QStringList());
+        QCOMPARE(popupMessage(m_env->shell.lastPopup()), QVTMainViewController::kNothingFoundText);
+        QCOMPARE(m_env->service.sent(QStringLiteral("10")), QStringList());
     }
 
     void retryScansAgain()
     {
         m_main->autoTagButtonAction();
-        m_shell->timers->tick();
+        m_env->shell.timers->tick();
         settle();
-        press(m_shell->lastPopup(), 1);
+        press(m_env->shell.lastPopup(), 1);
         QVERIFY(m_main->isScanning());
-        QCOMPARE(m_shell->delegate.callsStartingWith(QStringLiteral("startPBeacon")).size(), 2);
+        QCOMPARE(m_env->shell.delegate.callsStartingWith(QStringLiteral("startPBeacon")).size(), 2);
     }
 
     void choiceTitles()
@@ -347,14 +315,15 @@ private Q_SLOTS:
     // Two rows share an allowNum: the row chosen is taken; the list is masked and ordered.
     void recipientChoice()
     {
-        script(QStringLiteral("14"), QString(),
-               QStringLiteral("KEY^1025100051^R0003^3^1945^미계약|1025100042^R0001^1^1940^홍길동|"
-                              "1025100050^R0001^2^1938^김영희"));
-        script(QStringLiteral("10"), QStringLiteral("41"), QString());
+        m_env->service.script(
+            QStringLiteral("14"), QString(),
+            QStringLiteral("KEY^1025100051^R0003^3^1945^미계약|1025100042^R0001^1^1940^홍길동|"
+                           "1025100050^R0001^2^1938^김영희"));
+        m_env->service.script(QStringLiteral("10"), QStringLiteral("41"), QString());
         beaconTag(QStringLiteral("1025100042|1025100050|1025100051"));
-        waitForReplies(QStringLiteral("14"));
-        QCOMPARE(popupMessage(m_shell->lastPopup()), QVTMainViewController::kChoiceText);
-        QVERIFY(m_shell->delegate.calls.contains(QStringLiteral("textToSpeech 수급자를 선택하세요.")));
+        m_env->waitForReplies(QStringLiteral("14"));
+        QCOMPARE(popupMessage(m_env->shell.lastPopup()), QVTMainViewController::kChoiceText);
+        QVERIFY(m_env->shell.delegate.calls.contains(QStringLiteral("textToSpeech 수급자를 선택하세요.")));
         QStringList titles;
         for (const QVariantMap& row : m_main->popupContentSelectArray())
             titles << row.value(QStringLiteral("title")).toString();
@@ -363,11 +332,11 @@ private Q_SLOTS:
                               QStringLiteral("미계약 (1025100051)")}));
         QCOMPARE(m_main->beaconEncKey(), QStringLiteral("KEY"));
         m_main->popupSelectArrayButtonAction(m_main->selectRowButtons().at(1));
-        press(m_shell->lastPopup(), 1);
-        waitForReplies(QStringLiteral("10"));
-        QCOMPARE(sent(QStringLiteral("10")), QStringList{QStringLiteral("1025100050^05^")});
+        press(m_env->shell.lastPopup(), 1);
+        m_env->waitForReplies(QStringLiteral("10"));
+        QCOMPARE(m_env->service.sent(QStringLiteral("10")), QStringList{QStringLiteral("1025100050^05^")});
         QCOMPARE(m_main->selectBeaconID(), QStringLiteral("1025100050"));
-        QCOMPARE(m_shell->delegate.batteryValue, QStringLiteral("0"));
+        QCOMPARE(m_env->shell.delegate.batteryValue, QStringLiteral("0"));
     }
 
     void refusedBeaconWarnsOfItsBattery_data()
@@ -381,79 +350,80 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QString, message);
-        script(QStringLiteral("14"), QString(),
-               QStringLiteral("KEY^1025100042^R0001^1^1940^홍길동|1025100051^R0003^3^1945^%1").arg(name));
+        m_env->service.script(
+            QStringLiteral("14"), QString(),
+            QStringLiteral("KEY^1025100042^R0001^1^1940^홍길동|1025100051^R0003^3^1945^%1").arg(name));
         m_main->autoTagButtonAction();
-        m_shell->delegate.beaconData = QStringLiteral("1025100042|1025100051");
-        m_shell->delegate.batteryValue = QStringLiteral("0|2");
-        m_shell->timers->tick();
-        waitForReplies(QStringLiteral("14"));
+        m_env->shell.delegate.beaconData = QStringLiteral("1025100042|1025100051");
+        m_env->shell.delegate.batteryValue = QStringLiteral("0|2");
+        m_env->shell.timers->tick();
+        m_env->waitForReplies(QStringLiteral("14"));
         m_main->popupSelectArrayButtonAction(m_main->selectRowButtons().at(1));
-        press(m_shell->lastPopup(), 1);
-        QCOMPARE(popupMessage(m_shell->lastPopup()), message);
-        press(m_shell->lastPopup(), 0);
-        QCOMPARE(popupMessage(m_shell->lastPopup()),
+        press(m_env->shell.lastPopup(), 1);
+        QCOMPARE(popupMessage(m_env->shell.lastPopup()), message);
+        press(m_env->shell.lastPopup(), 0);
+        QCOMPARE(popupMessage(m_env->shell.lastPopup()),
                  QStringLiteral("비콘[1025100051] 배터리가 10% 미만입니다."));
-        QCOMPARE(sent(QStringLiteral("10")), QStringList());
+        QCOMPARE(m_env->service.sent(QStringLiteral("10")), QStringList());
     }
 
     void lowBatteryWarningDoesNotHoldTheTag()
     {
-        script(QStringLiteral("14"), QString(), QStringLiteral("KEY^") + kRow1);
-        script(QStringLiteral("10"), QStringLiteral("77"), QString());
+        m_env->service.script(QStringLiteral("14"), QString(), QStringLiteral("KEY^") + kRow1);
+        m_env->service.script(QStringLiteral("10"), QStringLiteral("77"), QString());
         m_main->autoTagButtonAction();
-        m_shell->delegate.beaconData = QStringLiteral("1025100042");
-        m_shell->delegate.batteryValue = QStringLiteral("3");
-        m_shell->timers->tick();
-        waitForReplies(QStringLiteral("14"));
-        waitForReplies(QStringLiteral("10"));
-        QCOMPARE(popupMessage(m_shell->lastPopup()),
+        m_env->shell.delegate.beaconData = QStringLiteral("1025100042");
+        m_env->shell.delegate.batteryValue = QStringLiteral("3");
+        m_env->shell.timers->tick();
+        m_env->waitForReplies(QStringLiteral("14"));
+        m_env->waitForReplies(QStringLiteral("10"));
+        QCOMPARE(popupMessage(m_env->shell.lastPopup()),
                  QStringLiteral("비콘[1025100042] 배터리가 10% 미만입니다."));
-        QCOMPARE(m_shell->delegate.batteryValue, QStringLiteral("0"));
+        QCOMPARE(m_env->shell.delegate.batteryValue, QStringLiteral("0"));
     }
 
     void nfcSession()
     {
-        script(QStringLiteral("10"), QStringLiteral("77"), QString());
+        m_env->service.script(QStringLiteral("10"), QStringLiteral("77"), QString());
         m_main->nfcTagButtonAction();
-        auto& nfc = *m_shell->platform.nfc;
+        auto& nfc = *m_env->shell.platform.nfc;
         QCOMPARE(nfc.lastPollingOptions(), NfcPollingOptions(NfcPollingOption::Iso14443));
         QTRY_COMPARE(nfc.sessionsPolling(), 1);
         // Another family first: ignored, still polling.
         nfc.present({{NfcTagType::Iso7816Compatible, QByteArray::fromHex("0102")}});
         // Ignored: the session keeps polling and takes the next tag (reports come in order).
         nfc.present({{NfcTagType::Mifare, QByteArray::fromHex("04a10b")}});
-        QTRY_COMPARE(popupMessage(m_shell->lastPopup()), QVTMainViewController::kNfcSuccessText);
+        QTRY_COMPARE(popupMessage(m_env->shell.lastPopup()), QVTMainViewController::kNfcSuccessText);
         QCOMPARE(nfc.invalidations(), 1);
-        auto& vibration = *m_shell->platform.vibration;
+        auto& vibration = *m_env->shell.platform.vibration;
         QCOMPARE(vibration.count(), 1);
         QVERIFY(vibration.finishVibration());
         settle();
         QCOMPARE(vibration.count(), 2);
-        QCOMPARE(sent(QStringLiteral("10")), QStringList()); // only when the popup closes
-        press(m_shell->lastPopup(), 0);
-        waitForReplies(QStringLiteral("10"));
-        QCOMPARE(sent(QStringLiteral("10")), QStringList{QStringLiteral("04A10B^02^")});
+        QCOMPARE(m_env->service.sent(QStringLiteral("10")), QStringList()); // only when the popup closes
+        press(m_env->shell.lastPopup(), 0);
+        m_env->waitForReplies(QStringLiteral("10"));
+        QCOMPARE(m_env->service.sent(QStringLiteral("10")), QStringList{QStringLiteral("04A10B^02^")});
     }
 
     void bluetoothOffAsksToOpenTheSettings()
     {
         QTRY_COMPARE(m_air->createdCount(), 1);
         settle();
-        QVERIFY(!m_shell->lastPopup()); // powered on: nothing
+        QVERIFY(!m_env->shell.lastPopup()); // powered on: nothing
         m_air->setState(BleState::PoweredOff);
-        QTRY_COMPARE(popupMessage(m_shell->lastPopup()), QVTMainViewController::kBluetoothOffText);
-        press(m_shell->lastPopup(), 1);
-        QVERIFY(m_shell->control->calls.contains(QStringLiteral("open app-settings:")));
+        QTRY_COMPARE(popupMessage(m_env->shell.lastPopup()), QVTMainViewController::kBluetoothOffText);
+        press(m_env->shell.lastPopup(), 1);
+        QVERIFY(m_env->shell.control->calls.contains(QStringLiteral("open app-settings:")));
         QCOMPARE(m_air->scanStarts(), 0); // the screen's manager never scans
     }
 
     void nfcUnavailable()
     {
-        m_shell->platform.nfc->setReadingAvailable(false);
+        m_env->shell.platform.nfc->setReadingAvailable(false);
         m_main->nfcTagButtonAction();
-        QCOMPARE(popupMessage(m_shell->lastPopup()), QVTMainViewController::kNfcUnavailableText);
-        QCOMPARE(m_shell->platform.nfc->sessionsMade(), 0);
+        QCOMPARE(popupMessage(m_env->shell.lastPopup()), QVTMainViewController::kNfcUnavailableText);
+        QCOMPARE(m_env->shell.platform.nfc->sessionsMade(), 0);
     }
 
     // Each entry leaves the stored list once its own "17" reply says "00".
@@ -463,20 +433,20 @@ private Q_SLOTS:
                                   QStringLiteral("b^05^R1^Y^0.0^0.0^0.0^t2^"),
                                   QStringLiteral("c^05^R1^Y^0.0^0.0^0.0^t3^")};
         QVERIFY(Settings::setBeaconLogList(entries));
-        script(QStringLiteral("17"), QString(), QString(), QStringLiteral("E9"));
-        script(QStringLiteral("10"), QStringLiteral("91"), kEndCare);
+        m_env->service.script(QStringLiteral("17"), QString(), QString(), QStringLiteral("E9"));
+        m_env->service.script(QStringLiteral("10"), QStringLiteral("91"), kEndCare);
         nfcTag(QByteArray::fromHex("04A10B"));
-        waitForReplies(QStringLiteral("10"));
-        QTRY_COMPARE(sent(QStringLiteral("17")).size(), 3);
-        const QStringList uploads = sent(QStringLiteral("17"));
+        m_env->waitForReplies(QStringLiteral("10"));
+        QTRY_COMPARE(m_env->service.sent(QStringLiteral("17")).size(), 3);
+        const QStringList uploads = m_env->service.sent(QStringLiteral("17"));
         QCOMPARE(QSet<QString>(uploads.begin(), uploads.end()),
                  QSet<QString>(entries.begin(), entries.end()));
         settle();
         // Refused: kept for the next visit's end.
         QCOMPARE(Settings::beaconLogList(), std::optional<QStringList>(entries));
-        script(QStringLiteral("17"), QString(), QString());
+        m_env->service.script(QStringLiteral("17"), QString(), QString());
         m_main->helperServiceEndProcess(QVTBeaconProcess_End());
-        QTRY_COMPARE(sent(QStringLiteral("17")).size(), 6);
+        QTRY_COMPARE(m_env->service.sent(QStringLiteral("17")).size(), 6);
         QTRY_COMPARE(Settings::beaconLogList(), std::optional<QStringList>());
     }
 };

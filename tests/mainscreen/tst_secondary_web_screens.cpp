@@ -47,13 +47,13 @@ class TestSecondaryWebScreens : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<test::ShellFixture> m_shell;
-    std::unique_ptr<test::ServiceFixture> m_service;
+    std::unique_ptr<test::ScreenFixture> m_env;
     QPointer<ui::NavigationController> m_stack;
 
     ui::FakeWebView* lastWebView() const
     {
-        return m_shell->webViews->created.isEmpty() ? nullptr : m_shell->webViews->created.last().data();
+        return m_env->shell.webViews->created.isEmpty() ? nullptr
+                                                        : m_env->shell.webViews->created.last().data();
     }
     ui::ViewController* top() const { return m_stack->topViewController(); }
     // Pushes the screen over the root and lets it appear.
@@ -65,20 +65,20 @@ class TestSecondaryWebScreens : public QObject
     }
     QUrl pageUrl(HiddenKey key, const QString& suffix = QString()) const
     {
-        return QUrl(m_service->pageURL(key) + suffix);
+        return QUrl(m_env->service.pageURL(key) + suffix);
     }
     QString fillIn(QString text) const
     {
         const auto hidden = HiddenConfig::current();
-        return text.replace("{server}", m_service->serverIP())
-            .replace("{port}", QString::number(m_service->port))
+        return text.replace("{server}", m_env->service.serverIP())
+            .replace("{port}", QString::number(m_env->service.port))
             .replace("{notice}", hidden->value(HiddenKey::NoticeLinkPath))
             .replace("{terms}", hidden->value(HiddenKey::TermsLinkText));
     }
     // What the stand-in makes of a request as a web view sends it.
     localservice::RequestLogEntry served(const ui::WebRequest& request)
     {
-        m_service->service->clearRequestLog();
+        m_env->service.service->clearRequestLog();
         QNetworkAccessManager network;
         QNetworkRequest http(request.url);
         for (const auto& [name, value] : request.headers)
@@ -87,12 +87,12 @@ class TestSecondaryWebScreens : public QObject
                                                                       : network.get(http));
         if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
             return {};
-        const QList<localservice::RequestLogEntry> log = m_service->service->requestLog();
+        const QList<localservice::RequestLogEntry> log = m_env->service.service->requestLog();
         return log.isEmpty() ? localservice::RequestLogEntry() : log.last();
     }
     QStringList delegateCalls(const QString& prefix) const
     {
-        return m_shell->delegate.callsStartingWith(prefix);
+        return m_env->shell.delegate.callsStartingWith(prefix);
     }
     // What was said (the base class's stop, an empty text, left out).
     QStringList spoken() const
@@ -107,26 +107,20 @@ class TestSecondaryWebScreens : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_shell = std::make_unique<test::ShellFixture>();
-        m_service = std::make_unique<test::ServiceFixture>();
-        m_service->reachability->setKind(NetworkKind::Cellular);
-        QVERIFY(m_service->setUpSession());
-        QVTScreenFactory::reset();
+        m_env = std::make_unique<test::ScreenFixture>();
+        QVERIFY(m_env->service.setUpSession());
         installBuiltScreens(QVTScreenFactory::shared());
         m_stack = new ui::NavigationController(new Root);
-        m_shell->delegate.mainNavigation = m_stack;
-        m_shell->delegate.loginNavigation = m_stack;
-        m_shell->window->setRootViewController(m_stack);
-        m_shell->window->makeKeyAndVisible();
+        m_env->shell.delegate.mainNavigation = m_stack;
+        m_env->shell.delegate.loginNavigation = m_stack;
+        m_env->showStack(m_stack);
         settle();
     }
     void cleanup()
     {
         delete m_stack.data();
         settle();
-        QVTScreenFactory::reset();
-        m_service.reset();
-        m_shell.reset();
+        m_env.reset();
     }
 
     // The notice list and the terms page: which navigations load, which open a detail sub screen
@@ -161,19 +155,19 @@ private Q_SLOTS:
         QFETCH(QString, url);
         QFETCH(QString, outcome);
         const ui::WebRequest request = makeWebRequestWithURL(
-            m_service->pageURL(terms ? HiddenKey::TermsPagePath : HiddenKey::NoticeListPagePath),
-            m_service->client->getURLBodyStringWithWorkCode(terms ? "Z1" : "93", QString()));
+            m_env->service.pageURL(terms ? HiddenKey::TermsPagePath : HiddenKey::NoticeListPagePath),
+            m_env->service.client->getURLBodyStringWithWorkCode(terms ? "Z1" : "93", QString()));
         QVTBaseWebViewController* screen =
             terms ? static_cast<QVTBaseWebViewController*>(show(new QVTTermsWebViewController(request)))
                   : show(new QVTNoticeListWebViewController(request, QStringLiteral("공지사항")));
         ui::FakeWebView* web = lastWebView();
         QCOMPARE(web->loads.size(), 1);
         const QUrl link(fillIn(url));
-        m_shell->delegate.calls.clear();
+        m_env->shell.delegate.calls.clear();
 
         QCOMPARE(web->simulateNavigation(link), outcome == QLatin1String("load"));
         settle();
-        QCOMPARE(popupMessage(m_shell->lastPopup()),
+        QCOMPARE(popupMessage(m_env->shell.lastPopup()),
                  outcome == QLatin1String("call") ? QVTBaseWebViewController::kPhoneQuestionText : QString());
         if (outcome != QLatin1String("detail")) {
             // Only a loading navigation restarts the idle timer.
@@ -261,7 +255,7 @@ private Q_SLOTS:
         QFETCH(bool, turns);
         localservice::WorkCodeReply none;
         none.data = QString();
-        m_service->service->setWorkCodeReply(QStringLiteral("81"), none);
+        m_env->service.service->setWorkCodeReply(QStringLiteral("81"), none);
         const ui::WebRequest request = makeWebRequestWithURL(pageUrl(HiddenKey::PlanPagePath).toString());
         QVTBaseWebViewController* made = nullptr;
         if (screen == QLatin1String("common"))
@@ -276,7 +270,7 @@ private Q_SLOTS:
             made = new QVTTermsWebViewController(request);
         else
             made = new QVTSubWebViewController(request, title);
-        m_shell->delegate.calls.clear();
+        m_env->shell.delegate.calls.clear();
         show(made);
         QCOMPARE(made->lbTitle()->text(), shownTitle);
         QCOMPARE(this->spoken(), spoken.isEmpty() ? QStringList() : QStringList{spoken});
@@ -286,11 +280,11 @@ private Q_SLOTS:
 
         auto* back = made->view()->findChild<QPushButton*>(QStringLiteral("btnBack"));
         QVERIFY(back && back->isVisible());
-        m_shell->control->calls.clear();
+        m_env->shell.control->calls.clear();
         back->click();
         settle();
         QCOMPARE(m_stack->viewControllers().size(), 1);
-        QCOMPARE(m_shell->control->calls, turns ? QStringList{kPortrait} : QStringList());
+        QCOMPARE(m_env->shell.control->calls, turns ? QStringList{kPortrait} : QStringList());
     }
 
     // The schedule page waits for the agencies ("81"): one loads at once, two or more are offered
@@ -329,32 +323,33 @@ private Q_SLOTS:
         localservice::WorkCodeReply reply;
         reply.responseCode = responseCode;
         reply.data = agencies;
-        m_service->service->setWorkCodeReply(QStringLiteral("81"), reply);
-        m_service->service->clearRequestLog();
+        m_env->service.service->setWorkCodeReply(QStringLiteral("81"), reply);
+        m_env->service.service->clearRequestLog();
         auto* screen = show(new QVTReciverScheduleWebViewController(QStringLiteral("서비스 계획보기")));
         // The agency request went out on the mobile network; the page does not ask again.
-        m_service->reachability->setKind(NetworkKind::WiFi);
+        m_env->service.reachability->setKind(NetworkKind::WiFi);
         ui::FakeWebView* web = lastWebView();
         QVERIFY(web->loads.isEmpty());
         // The request's activity indicator stays until its reply has been handled.
-        QVERIFY(m_shell->window->viewWithTag(QVTActivityIndicator::kBackdropTag));
+        QVERIFY(m_env->shell.window->viewWithTag(QVTActivityIndicator::kBackdropTag));
         QVERIFY(QTest::qWaitFor(
-            [&] { return !m_shell->window->viewWithTag(QVTActivityIndicator::kBackdropTag); }, 10000));
+            [&] { return !m_env->shell.window->viewWithTag(QVTActivityIndicator::kBackdropTag); }, 10000));
         settle();
-        const auto log = m_service->service->requestLog();
+        const auto log = m_env->service.service->requestLog();
         QCOMPARE(log.size(), 1);
         QCOMPARE(log.first().workCode, QStringLiteral("81"));
         QCOMPARE(log.first().data, QString());
         if (choice != -1) {
-            QVERIFY(QTest::qWaitFor([&] { return m_shell->lastPopup() != nullptr; }, 10000));
-            QCOMPARE(m_shell->lastPopup()->title(), QVTReciverScheduleWebViewController::kAgencyTitle);
-            QCOMPARE(popupMessage(m_shell->lastPopup()), QVTReciverScheduleWebViewController::kAgencyMessage);
+            QVERIFY(QTest::qWaitFor([&] { return m_env->shell.lastPopup() != nullptr; }, 10000));
+            QCOMPARE(m_env->shell.lastPopup()->title(), QVTReciverScheduleWebViewController::kAgencyTitle);
+            QCOMPARE(popupMessage(m_env->shell.lastPopup()),
+                     QVTReciverScheduleWebViewController::kAgencyMessage);
             QCOMPARE(spoken(), QStringList{QStringLiteral("재가기관을 선택하세요.")});
             if (choice >= 0) {
                 screen->selectRowButtons().at(choice)->click();
-                press(m_shell->lastPopup(), 1);
+                press(m_env->shell.lastPopup(), 1);
             } else {
-                press(m_shell->lastPopup(), 0);
+                press(m_env->shell.lastPopup(), 0);
             }
         }
         if (sent.isEmpty()) {
@@ -374,13 +369,13 @@ private Q_SLOTS:
 
     void scheduleWithoutReply()
     {
-        m_service->service->setFault(localservice::Fault::DropConnection);
+        m_env->service.service->setFault(localservice::Fault::DropConnection);
         show(new QVTReciverScheduleWebViewController(QStringLiteral("서비스 계획보기")));
-        QVERIFY(QTest::qWaitFor([&] { return m_shell->lastPopup() != nullptr; }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return m_env->shell.lastPopup() != nullptr; }, 15000));
         settle();
-        QCOMPARE(m_shell->lastPopup()->title(), QVTBaseViewController::kAlertTitle);
-        QVERIFY(!popupMessage(m_shell->lastPopup()).isEmpty());
-        QCOMPARE(m_shell->lastPopup()->buttonTitles(), QStringList{QStringLiteral("확인")});
+        QCOMPARE(m_env->shell.lastPopup()->title(), QVTBaseViewController::kAlertTitle);
+        QVERIFY(!popupMessage(m_env->shell.lastPopup()).isEmpty());
+        QCOMPARE(m_env->shell.lastPopup()->buttonTitles(), QStringList{QStringLiteral("확인")});
         QVERIFY(lastWebView()->loads.isEmpty());
     }
 
@@ -389,10 +384,11 @@ private Q_SLOTS:
     // order; "이전" goes back while the page has history, then closes the screen.
     void publicPage()
     {
-        m_service->reachability->setKind(NetworkKind::WiFi);
-        const QString address = QStringLiteral("http://%1/public/agencySearch").arg(m_service->serverIP());
+        m_env->service.reachability->setKind(NetworkKind::WiFi);
+        const QString address =
+            QStringLiteral("http://%1/public/agencySearch").arg(m_env->service.serverIP());
         auto* page = new SecondViewController(address);
-        m_shell->delegate.calls.clear();
+        m_env->shell.delegate.calls.clear();
         m_stack->viewControllers().first()->present(page, false);
         settle();
         ui::FakeWebView* web = lastWebView();
@@ -407,7 +403,7 @@ private Q_SLOTS:
         for (const char* url : {"http://call.local/?=15880000", "about:blank", "vemo://?result=00%5Ey",
                                 "http://elsewhere.example/page"})
             QVERIFY(web->simulateNavigation(QUrl(QString::fromLatin1(url))));
-        QVERIFY(m_shell->popups().isEmpty());
+        QVERIFY(m_env->shell.popups().isEmpty());
         web->simulateStarted();
         QVERIFY(page->webIndicator()->isAnimating());
         web->simulateFinished();
@@ -416,7 +412,7 @@ private Q_SLOTS:
         QVERIFY(!page->webIndicator()->isAnimating());
         web->simulateFailed(-2, QStringLiteral("no route"));
         settle();
-        QVERIFY(m_shell->popups().isEmpty());
+        QVERIFY(m_env->shell.popups().isEmpty());
         QVERIFY(delegateCalls("reStartCheckAppEnableTimer").isEmpty());
 
         web->backPages = 1;

@@ -10,7 +10,6 @@
 #include "model/Settings.h"
 #include "model/VisitRecords.h"
 #include "platform/ui/NavigationController.h"
-#include "ui/QVTActivityIndicator.h"
 #include "ui/QVTPlaceholderViewController.h"
 #include "ui/QVTScreenFactory.h"
 #include "visit/QVTPaySelectViewController.h"
@@ -44,36 +43,10 @@ class TestServiceStart : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<test::ShellFixture> m_shell;
-    std::unique_ptr<test::ServiceFixture> m_service;
+    std::unique_ptr<test::ScreenFixture> m_env;
     QPointer<ui::NavigationController> m_stack;
     QPointer<QVTPaySelectViewController> m_screen;
 
-    void script(const QString& workCode, const QString& replyWorkCode, const QString& data,
-                const QString& responseCode = QStringLiteral("00"))
-    {
-        localservice::WorkCodeReply reply;
-        reply.replyWorkCode = replyWorkCode;
-        reply.responseCode = responseCode;
-        reply.message = QStringLiteral("처리할 수 없습니다.");
-        reply.data = data;
-        m_service->service->setWorkCodeReply(workCode, reply);
-    }
-    QStringList sent(const QString& workCode) const
-    {
-        QStringList datas;
-        for (const localservice::RequestLogEntry& e : m_service->service->requestLog()) {
-            if (e.workCode == workCode)
-                datas << e.data;
-        }
-        return datas;
-    }
-    void waitForReplies(const QString& workCode, int count = 1)
-    {
-        QTRY_COMPARE_WITH_TIMEOUT(sent(workCode).size(), count, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_shell->window->viewWithTag(QVTActivityIndicator::kTag), 10000);
-        settle();
-    }
     void open(const QString& text, const QString& accessType)
     {
         QVTBeaconProcess_Start start;
@@ -82,12 +55,12 @@ class TestServiceStart : public QObject
             {{QVTBeaconProcess_Start::dictionaryKey(), QVariant::fromValue(start)}}, accessType);
         m_stack->pushViewController(m_screen, false);
         settle();
-        m_shell->delegate.calls.clear();
+        m_env->shell.delegate.calls.clear();
     }
-    QString lastMessage() const { return plain(popupMessage(m_shell->lastPopup())); }
+    QString lastMessage() const { return plain(popupMessage(m_env->shell.lastPopup())); }
     QString lastTitle() const
     {
-        QVTPopupView* popup = m_shell->lastPopup();
+        QVTPopupView* popup = m_env->shell.lastPopup();
         auto* label = popup ? popup->findChild<QWidget*>(QStringLiteral("popupTitle")) : nullptr;
         return label ? label->property("text").toString() : QString();
     }
@@ -95,22 +68,19 @@ class TestServiceStart : public QObject
     void pick(int row)
     {
         m_screen->popupSelectArrayButtonAction(m_screen->selectRowButtons().at(row));
-        press(m_shell->lastPopup(), 1);
+        press(m_env->shell.lastPopup(), 1);
     }
 
 private Q_SLOTS:
     void init()
     {
-        m_shell = std::make_unique<test::ShellFixture>();
-        m_service = std::make_unique<test::ServiceFixture>();
-        m_service->reachability->setKind(NetworkKind::Cellular);
-        QVERIFY(m_service->setUpSession());
+        m_env = std::make_unique<test::ScreenFixture>();
+        QVERIFY(m_env->service.setUpSession());
         m_stack = new ui::NavigationController(new QVTPlaceholderViewController(
             QStringLiteral("QVTMainViewController"), QStringLiteral("메인")));
-        m_shell->delegate.mainNavigation = m_stack;
-        m_shell->window->setRootViewController(m_stack);
-        m_shell->window->makeKeyAndVisible();
-        m_shell->delegate.batteryValue = QStringLiteral("0");
+        m_env->shell.delegate.mainNavigation = m_stack;
+        m_env->showStack(m_stack);
+        m_env->shell.delegate.batteryValue = QStringLiteral("0");
         Settings::setServiceStart(QString());
         settle();
     }
@@ -119,8 +89,7 @@ private Q_SLOTS:
         delete m_stack.data();
         settle();
         Settings::setServiceStart(QString());
-        m_service.reset();
-        m_shell.reset();
+        m_env.reset();
     }
 
     void buttonsByCount_data()
@@ -171,33 +140,33 @@ private Q_SLOTS:
             {{QVTBeaconProcess_Start::dictionaryKey(), QVariant::fromValue(start)}}, access);
         m_stack->pushViewController(screen, false);
         settle();
-        QVERIFY(m_shell->delegate.calls.contains(QStringLiteral("textToSpeech ") + speech));
+        QVERIFY(m_env->shell.delegate.calls.contains(QStringLiteral("textToSpeech ") + speech));
     }
 
     // Flow "H": count 1, no "07"; the request's fields; "12" stores the visit; approval; logout.
     void flowCareWorker()
     {
         open(record(QStringLiteral("1")), QStringLiteral("H"));
-        script(QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("x^RN9"));
+        m_env->service.script(QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("x^RN9"));
         m_screen->careButtonAction();
         settle();
         QCOMPARE(lastMessage(),
                  QStringLiteral("홍길동님의 방문요양 서비스를 시작합니다.\n2026.12.14 10:00:00"));
-        press(m_shell->lastPopup(), 1);
-        waitForReplies(QStringLiteral("11"));
-        QCOMPARE(sent(QStringLiteral("07")), QStringList());
-        QCOMPARE(sent(QStringLiteral("18")), QStringList());
-        QCOMPARE(sent(QStringLiteral("11")),
+        press(m_env->shell.lastPopup(), 1);
+        m_env->waitForReplies(QStringLiteral("11"));
+        QCOMPARE(m_env->service.sent(QStringLiteral("07")), QStringList());
+        QCOMPARE(m_env->service.sent(QStringLiteral("18")), QStringList());
+        QCOMPARE(m_env->service.sent(QStringLiteral("11")),
                  QStringList{QStringLiteral(
                      "B1^05^001^20261214100000^A0001^0.000000^0.000000^0.000000^N^RN1^20190612^")});
         QCOMPARE(Settings::isServiceStart(), std::optional<QString>(QStringLiteral("B1^RN9")));
-        QVERIFY(m_shell->delegate.calls.contains(QStringLiteral("startBeaconRegionForMonitoring")));
-        QVERIFY(m_shell->delegate.calls.contains(QStringLiteral("textToSpeech 승인 되었습니다.")));
+        QVERIFY(m_env->shell.delegate.calls.contains(QStringLiteral("startBeaconRegionForMonitoring")));
+        QVERIFY(m_env->shell.delegate.calls.contains(QStringLiteral("textToSpeech 승인 되었습니다.")));
         QCOMPARE(lastMessage(), QStringLiteral("홍길동님의 방문요양 서비스 시작이 승인되었습니다."));
-        QVERIFY(popupMessage(m_shell->lastPopup()).contains(QStringLiteral("승인")));
-        QVERIFY(!m_shell->delegate.calls.contains(QStringLiteral("logout")));
-        press(m_shell->lastPopup(), 0);
-        QCOMPARE(m_shell->delegate.callsStartingWith(QStringLiteral("logout")).size(), 1);
+        QVERIFY(popupMessage(m_env->shell.lastPopup()).contains(QStringLiteral("승인")));
+        QVERIFY(!m_env->shell.delegate.calls.contains(QStringLiteral("logout")));
+        press(m_env->shell.lastPopup(), 0);
+        QCOMPARE(m_env->shell.delegate.callsStartingWith(QStringLiteral("logout")).size(), 1);
     }
 
     void agencyStep_data()
@@ -222,41 +191,42 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(QString, agency);
         open(record(QStringLiteral("0"), count), QStringLiteral("H"));
-        script(QStringLiteral("07"), QString(), agencies);
-        script(QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("x^RN9"));
+        m_env->service.script(QStringLiteral("07"), QString(), agencies);
+        m_env->service.script(QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("x^RN9"));
         m_screen->bathButtonAction();
-        waitForReplies(QStringLiteral("07"));
-        QCOMPARE(sent(QStringLiteral("07")), QStringList{QStringLiteral("B1^002^")});
+        m_env->waitForReplies(QStringLiteral("07"));
+        QCOMPARE(m_env->service.sent(QStringLiteral("07")), QStringList{QStringLiteral("B1^002^")});
         if (row >= 0) {
             QCOMPARE(lastTitle(), QVTPaySelectViewController::kAgencyTitle);
             QCOMPARE(lastMessage(), QVTPaySelectViewController::kAgencyTextH);
-            QVERIFY(m_shell->delegate.calls.contains(QStringLiteral("textToSpeech 재가기관을 선택하세요.")));
+            QVERIFY(
+                m_env->shell.delegate.calls.contains(QStringLiteral("textToSpeech 재가기관을 선택하세요.")));
             if (row > 0)
                 pick(row);
             else
-                press(m_shell->lastPopup(), 1);
+                press(m_env->shell.lastPopup(), 1);
         }
         QCOMPARE(m_screen->record().bath_Agency_Code(), agency);
-        press(m_shell->lastPopup(), 1); // the confirmation
-        waitForReplies(QStringLiteral("11"));
-        QCOMPARE(sent(QStringLiteral("11")).value(0).section(u'^', 4, 4), agency);
+        press(m_env->shell.lastPopup(), 1); // the confirmation
+        m_env->waitForReplies(QStringLiteral("11"));
+        QCOMPARE(m_env->service.sent(QStringLiteral("11")).value(0).section(u'^', 4, 4), agency);
     }
 
     void cancelledAgencyChoiceEndsTheAttempt()
     {
         open(record(QStringLiteral("2")), QStringLiteral("S"));
-        script(QStringLiteral("07"), QString(), QStringLiteral("E5^A0005^다섯|E6^A0006^여섯"));
+        m_env->service.script(QStringLiteral("07"), QString(), QStringLiteral("E5^A0005^다섯|E6^A0006^여섯"));
         m_screen->careButtonAction();
-        waitForReplies(QStringLiteral("07"));
+        m_env->waitForReplies(QStringLiteral("07"));
         QCOMPARE(lastMessage(), QVTPaySelectViewController::kAgencyTextS);
-        press(m_shell->lastPopup(), 0);
-        QVERIFY(!m_shell->lastPopup());
-        QCOMPARE(sent(QStringLiteral("18")), QStringList());
+        press(m_env->shell.lastPopup(), 0);
+        QVERIFY(!m_env->shell.lastPopup());
+        QCOMPARE(m_env->service.sent(QStringLiteral("18")), QStringList());
         // An empty agency list ends it silently.
-        script(QStringLiteral("07"), QString(), QString());
+        m_env->service.script(QStringLiteral("07"), QString(), QString());
         m_screen->careButtonAction();
-        waitForReplies(QStringLiteral("07"), 2);
-        QVERIFY(!m_shell->lastPopup());
+        m_env->waitForReplies(QStringLiteral("07"), 2);
+        QVERIFY(!m_env->shell.lastPopup());
     }
 
     void allDayCare_data()
@@ -276,12 +246,12 @@ private Q_SLOTS:
         open(record(QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"),
                     QStringLiteral("Y^N^N^RN1")),
              access);
-        script(QStringLiteral("18"), QString(), QStringLiteral("H0001^김요양"));
-        script(QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("x^RN9"));
-        script(QStringLiteral("15"), QStringLiteral("16"), QStringLiteral("x^RN9"));
+        m_env->service.script(QStringLiteral("18"), QString(), QStringLiteral("H0001^김요양"));
+        m_env->service.script(QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("x^RN9"));
+        m_env->service.script(QStringLiteral("15"), QStringLiteral("16"), QStringLiteral("x^RN9"));
         m_screen->careButtonAction();
         if (access == QLatin1String("S"))
-            waitForReplies(QStringLiteral("18"));
+            m_env->waitForReplies(QStringLiteral("18"));
         settle();
         QCOMPARE(lastTitle(), QVTPaySelectViewController::kCareKindTitle);
         QStringList titles;
@@ -289,34 +259,34 @@ private Q_SLOTS:
             titles << r.value(QStringLiteral("title")).toString();
         QCOMPARE(titles, (QStringList{QStringLiteral("일반 방문요양"), QStringLiteral("종일방문요양")}));
         pick(row);
-        press(m_shell->lastPopup(), 1);
+        press(m_env->shell.lastPopup(), 1);
         const QString code = access == QLatin1String("S") ? QStringLiteral("15") : QStringLiteral("11");
-        waitForReplies(code);
-        QCOMPARE(sent(code).value(0).section(u'^', 8, 8), field9);
+        m_env->waitForReplies(code);
+        QCOMPARE(m_env->service.sent(code).value(0).section(u'^', 8, 8), field9);
     }
 
     // Flow "S": several care workers, "15", a "16" approval stores nothing.
     void flowServiceManager()
     {
         open(record(QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1")), QStringLiteral("S"));
-        script(QStringLiteral("18"), QString(), QStringLiteral("H0001^김요양|H0002^이돌봄"));
-        script(QStringLiteral("15"), QStringLiteral("16"), QStringLiteral("x^RN9"));
+        m_env->service.script(QStringLiteral("18"), QString(), QStringLiteral("H0001^김요양|H0002^이돌봄"));
+        m_env->service.script(QStringLiteral("15"), QStringLiteral("16"), QStringLiteral("x^RN9"));
         m_screen->nurseButtonAction();
-        waitForReplies(QStringLiteral("18"));
-        QCOMPARE(sent(QStringLiteral("18")), QStringList{QStringLiteral("B1^05^A0003^")});
+        m_env->waitForReplies(QStringLiteral("18"));
+        QCOMPARE(m_env->service.sent(QStringLiteral("18")), QStringList{QStringLiteral("B1^05^A0003^")});
         QCOMPARE(lastMessage(), QVTPaySelectViewController::kHelperText);
         pick(1);
         QCOMPARE(lastMessage(),
                  QStringLiteral("홍길동님의 방문간호 업무를 시작합니다.\n2026.12.14 10:00:00"));
-        press(m_shell->lastPopup(), 1);
-        waitForReplies(QStringLiteral("15"));
-        QCOMPARE(sent(QStringLiteral("15")),
+        press(m_env->shell.lastPopup(), 1);
+        m_env->waitForReplies(QStringLiteral("15"));
+        QCOMPARE(m_env->service.sent(QStringLiteral("15")),
                  QStringList{QStringLiteral(
                      "B1^05^003^20261214100000^A0003^0.000000^0.000000^0.000000^H0002^RN1^20190612^")});
         QCOMPARE(Settings::isServiceStart(), std::optional<QString>(QString()));
         QCOMPARE(lastMessage(), QStringLiteral("홍길동님의 방문간호 업무 시작이 승인되었습니다."));
-        press(m_shell->lastPopup(), 0);
-        QCOMPARE(m_shell->delegate.callsStartingWith(QStringLiteral("logout")).size(), 1);
+        press(m_env->shell.lastPopup(), 0);
+        QCOMPARE(m_env->shell.delegate.callsStartingWith(QStringLiteral("logout")).size(), 1);
     }
 
     void duplicateWarnings_data()
@@ -335,17 +305,17 @@ private Q_SLOTS:
         QFETCH(QString, warning);
         open(record(QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1"), flags),
              QStringLiteral("H"));
-        script(QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("x^RN9"));
+        m_env->service.script(QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("x^RN9"));
         m_screen->nurseButtonAction();
-        press(m_shell->lastPopup(), 1);
+        press(m_env->shell.lastPopup(), 1);
         QCOMPARE(lastMessage(), warning);
-        press(m_shell->lastPopup(), 0); // "취소" ends the attempt
+        press(m_env->shell.lastPopup(), 0); // "취소" ends the attempt
         settle();
-        QCOMPARE(sent(QStringLiteral("11")), QStringList());
+        QCOMPARE(m_env->service.sent(QStringLiteral("11")), QStringList());
         m_screen->nurseButtonAction();
-        press(m_shell->lastPopup(), 1);
-        press(m_shell->lastPopup(), 1);
-        waitForReplies(QStringLiteral("11"));
+        press(m_env->shell.lastPopup(), 1);
+        press(m_env->shell.lastPopup(), 1);
+        m_env->waitForReplies(QStringLiteral("11"));
     }
 
     void batteryWarningBeforeLogout_data()
@@ -362,15 +332,15 @@ private Q_SLOTS:
         QFETCH(QString, battery);
         QFETCH(bool, warns);
         open(record(QStringLiteral("1")), QStringLiteral("H"));
-        m_shell->delegate.batteryValue = battery;
+        m_env->shell.delegate.batteryValue = battery;
         m_screen->batteryCheckPopup();
         settle();
         if (warns) {
             QCOMPARE(lastMessage(), QVTPaySelectViewController::kLowBatteryText);
-            QVERIFY(!m_shell->delegate.calls.contains(QStringLiteral("logout")));
-            press(m_shell->lastPopup(), 0);
+            QVERIFY(!m_env->shell.delegate.calls.contains(QStringLiteral("logout")));
+            press(m_env->shell.lastPopup(), 0);
         }
-        QCOMPARE(m_shell->delegate.callsStartingWith(QStringLiteral("logout")).size(), 1);
+        QCOMPARE(m_env->shell.delegate.callsStartingWith(QStringLiteral("logout")).size(), 1);
     }
 
     void refusedOrOtherReplyEndsTheAttempt_data()
@@ -399,10 +369,10 @@ private Q_SLOTS:
         QFETCH(QString, data);
         QFETCH(QString, message);
         open(record(QStringLiteral("1")), QStringLiteral("H"));
-        script(QStringLiteral("11"), replyWorkCode, data, responseCode);
+        m_env->service.script(QStringLiteral("11"), replyWorkCode, data, responseCode);
         m_screen->careButtonAction();
-        press(m_shell->lastPopup(), 1);
-        waitForReplies(QStringLiteral("11"));
+        press(m_env->shell.lastPopup(), 1);
+        m_env->waitForReplies(QStringLiteral("11"));
         QCOMPARE(lastMessage(), message);
         QCOMPARE(Settings::isServiceStart(), std::optional<QString>(QString()));
     }

@@ -13,7 +13,6 @@
 #include "model/Settings.h"
 #include "platform/HiddenConfig.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/fake/FakeAppControl.h"
 #include "report/QVTServiceHistoryViewController.h"
 #include "ui/QVTBaseWebViewController.h"
 #include "ui/QVTPlaceholderViewController.h"
@@ -46,16 +45,15 @@ class TestSideMenu : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<test::ShellFixture> m_shell;
-    std::unique_ptr<test::ServiceFixture> m_service;
+    std::unique_ptr<test::ScreenFixture> m_env;
     nettest::ServerSide m_server;
     QPointer<ui::NavigationController> m_stack;
     QPointer<Menu> m_menu;
 
-    QVTUserInfo& user() { return m_service->appInfo->userInfo(); }
+    QVTUserInfo& user() { return m_env->service.appInfo->userInfo(); }
     void logIn(int userType)
     {
-        m_service->appInfo->setLogin(userType != kNotLoggedIn);
+        m_env->service.appInfo->setLogin(userType != kNotLoggedIn);
         user().setSelectUserType(userType == kNotLoggedIn ? int(QVTUserType_None) : userType);
     }
     Types shownTypes() const
@@ -108,19 +106,15 @@ class TestSideMenu : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_shell = std::make_unique<test::ShellFixture>();
-        m_service = std::make_unique<test::ServiceFixture>();
-        m_service->reachability->setKind(NetworkKind::Cellular);
-        QVERIFY(m_service->setUpSession());
-        QVTScreenFactory::reset();
+        m_env = std::make_unique<test::ScreenFixture>();
+        QVERIFY(m_env->service.setUpSession());
         installBuiltScreens(QVTScreenFactory::shared());
         m_stack = new ui::NavigationController(new Root);
         m_menu = new Menu;
-        m_shell->delegate.mainNavigation = m_stack;
-        m_shell->delegate.loginNavigation = m_stack;
-        m_shell->delegate.leftMenu = m_menu;
-        m_shell->window->setRootViewController(m_stack);
-        m_shell->window->makeKeyAndVisible();
+        m_env->shell.delegate.mainNavigation = m_stack;
+        m_env->shell.delegate.loginNavigation = m_stack;
+        m_env->shell.delegate.leftMenu = m_menu;
+        m_env->showStack(m_stack);
         m_menu->view()->resize(375, 667);
         settle();
         QVTReciver recipient;
@@ -135,9 +129,7 @@ private Q_SLOTS:
         delete m_menu.data();
         delete m_stack.data();
         settle();
-        QVTScreenFactory::reset();
-        m_service.reset();
-        m_shell.reset();
+        m_env.reset();
     }
 
     void menuLists_data()
@@ -230,10 +222,10 @@ private Q_SLOTS:
         logIn(userType);
         Settings::setNetworkStatus(QStringLiteral("1"));
         m_menu->refreshMenu();
-        m_shell->delegate.calls.clear();
+        m_env->shell.delegate.calls.clear();
         choose(type);
         QCOMPARE(m_menu->currentLeftMenuTag(), type);
-        QCOMPARE(m_shell->delegate.callsStartingWith(QStringLiteral("leftMenuToggle")),
+        QCOMPARE(m_env->shell.delegate.callsStartingWith(QStringLiteral("leftMenuToggle")),
                  QStringList{QStringLiteral("leftMenuToggle YES")});
         QCOMPARE(m_stack->viewControllers().size(), 2);
         if (!QVTPlaceholderViewController::as(top(), screen))
@@ -244,7 +236,7 @@ private Q_SLOTS:
         if (pathKey < 0)
             return;
         const QString url = made.value(QStringLiteral("url")).toString();
-        QCOMPARE(url, m_service->pageURL(HiddenKey(pathKey)));
+        QCOMPARE(url, m_env->service.pageURL(HiddenKey(pathKey)));
         const auto [sentCode, sentData] = pageRequest(made.value(QStringLiteral("body")).toByteArray());
         QCOMPARE(sentCode, workCode);
         QCOMPARE(sentData, data);
@@ -269,17 +261,17 @@ private Q_SLOTS:
         QFETCH(QString, message);
         logIn(QVTUserType_Receiver);
         m_menu->refreshMenu();
-        m_service->reachability->setKind(NetworkKind(kind));
-        m_shell->delegate.calls.clear();
+        m_env->service.reachability->setKind(NetworkKind(kind));
+        m_env->shell.delegate.calls.clear();
         choose(type);
         QCOMPARE(m_menu->currentLeftMenuTag(), type);
-        QCOMPARE(m_shell->delegate.callsStartingWith(QStringLiteral("leftMenuToggle")),
+        QCOMPARE(m_env->shell.delegate.callsStartingWith(QStringLiteral("leftMenuToggle")),
                  QStringList{QStringLiteral("leftMenuToggle YES")});
         if (message.isEmpty()) {
             QCOMPARE(m_stack->viewControllers().size(), 2);
             return;
         }
-        QCOMPARE(popupMessage(m_shell->lastPopup()), message);
+        QCOMPARE(popupMessage(m_env->shell.lastPopup()), message);
         QCOMPARE(m_stack->viewControllers().size(), 1);
     }
 
@@ -298,7 +290,7 @@ private Q_SLOTS:
         QFETCH(QString, loginID);
         logIn(kNotLoggedIn);
         m_menu->refreshMenu();
-        m_shell->delegate.calls.clear();
+        m_env->shell.delegate.calls.clear();
         if (fromMenu)
             choose(108);
         else
@@ -312,11 +304,11 @@ private Q_SLOTS:
                 ->value(HiddenKey::NoticeListPagePath)
                 .arg(QString::fromLatin1(QUrl::toPercentEncoding(loginID)), QStringLiteral("1"));
         QCOMPARE(made.value(QStringLiteral("url")).toUrl().toEncoded(),
-                 (QStringLiteral("http://%1/vemona").arg(m_service->serverIP()) + path).toLatin1());
+                 (QStringLiteral("http://%1/vemona").arg(m_env->service.serverIP()) + path).toLatin1());
         const auto [code, data] = pageRequest(made.value(QStringLiteral("body")).toByteArray());
         QCOMPARE(code, QStringLiteral("93"));
         QCOMPARE(data, QString());
-        QCOMPARE(m_shell->delegate.callsStartingWith(QStringLiteral("leftMenuToggle")).size(),
+        QCOMPARE(m_env->shell.delegate.callsStartingWith(QStringLiteral("leftMenuToggle")).size(),
                  fromMenu ? 1 : 0);
     }
 
@@ -326,14 +318,14 @@ private Q_SLOTS:
         logIn(kNotLoggedIn);
         m_menu->refreshMenu();
         choose(112);
-        QCOMPARE(popupMessage(m_shell->lastPopup()), Menu::kCallQuestion);
-        m_shell->control->calls.clear();
-        press(m_shell->lastPopup(), 0);
-        QVERIFY(m_shell->control->calls.isEmpty());
+        QCOMPARE(popupMessage(m_env->shell.lastPopup()), Menu::kCallQuestion);
+        m_env->shell.control->calls.clear();
+        press(m_env->shell.lastPopup(), 0);
+        QVERIFY(m_env->shell.control->calls.isEmpty());
         choose(112);
-        press(m_shell->lastPopup(), 1);
-        QCOMPARE(m_shell->control->calls.size(), 1);
-        const QUrl dialled(m_shell->control->calls.first().mid(5));
+        press(m_env->shell.lastPopup(), 1);
+        QCOMPARE(m_env->shell.control->calls.size(), 1);
+        const QUrl dialled(m_env->shell.control->calls.first().mid(5));
         QCOMPARE(dialled.scheme(), QStringLiteral("telprompt"));
         QCOMPARE(ui::dialledNumber(dialled), QString(Menu::kCustomerCentreNumber).remove(u'-'));
     }
@@ -357,15 +349,15 @@ private Q_SLOTS:
         QFETCH(QString, selectedName);
         localservice::WorkCodeReply reply;
         reply.data = agencies;
-        m_service->service->setWorkCodeReply(QStringLiteral("81"), reply);
+        m_env->service.service->setWorkCodeReply(QStringLiteral("81"), reply);
         logIn(QVTUserType_ServiceManager);
         m_menu->refreshMenu();
         choose(105);
         if (choice >= 0) {
-            QVERIFY(QTest::qWaitFor([&] { return m_shell->lastPopup() != nullptr; }, 10000));
-            QCOMPARE(m_shell->lastPopup()->title(), Menu::kAgencyTitle);
+            QVERIFY(QTest::qWaitFor([&] { return m_env->shell.lastPopup() != nullptr; }, 10000));
+            QCOMPARE(m_env->shell.lastPopup()->title(), Menu::kAgencyTitle);
             m_menu->selectRowButtons().at(choice)->click();
-            press(m_shell->lastPopup(), 1);
+            press(m_env->shell.lastPopup(), 1);
         }
         QVERIFY(QTest::qWaitFor([&] { return m_stack->viewControllers().size() == 2; }, 10000));
         auto* history = qobject_cast<QVTManagerServiceHistoryViewController*>(top());
@@ -419,16 +411,16 @@ private Q_SLOTS:
         QFETCH(QString, data);
         localservice::WorkCodeReply agencies;
         agencies.data = QStringLiteral("AE1^G1^첫기관");
-        m_service->service->setWorkCodeReply(QStringLiteral("81"), agencies);
+        m_env->service.service->setWorkCodeReply(QStringLiteral("81"), agencies);
         logIn(userType);
         m_menu->refreshMenu();
         choose(type);
         QCOMPARE(top()->className(), screen);
-        ui::FakeWebView* web = m_shell->webViews->created.last();
+        ui::FakeWebView* web = m_env->shell.webViews->created.last();
         QVERIFY(QTest::qWaitFor([&] { return !web->loads.isEmpty(); }, 10000));
         QCOMPARE(web->loads.size(), 1);
         const ui::WebRequest sent = web->loads.first();
-        m_service->service->clearRequestLog();
+        m_env->service.service->clearRequestLog();
         QNetworkAccessManager network;
         QNetworkRequest http(sent.url);
         for (const auto& [name, value] : sent.headers)
@@ -436,7 +428,7 @@ private Q_SLOTS:
         std::unique_ptr<QNetworkReply> reply(network.post(http, sent.body));
         QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
-        const QList<localservice::RequestLogEntry> log = m_service->service->requestLog();
+        const QList<localservice::RequestLogEntry> log = m_env->service.service->requestLog();
         QCOMPARE(log.size(), 1);
         QCOMPARE(log.first().pageKey, page);
         QCOMPARE(log.first().workCode, workCode);
@@ -446,10 +438,10 @@ private Q_SLOTS:
 
     void licence()
     {
-        m_shell->delegate.calls.clear();
+        m_env->shell.delegate.calls.clear();
         m_menu->view()->findChild<QPushButton*>(QStringLiteral("btnLicense"))->click();
-        QCOMPARE(m_shell->lastPopup()->title(), Menu::kLicenseTitle);
-        QCOMPARE(m_shell->delegate.callsStartingWith(QStringLiteral("textToSpeech")),
+        QCOMPARE(m_env->shell.lastPopup()->title(), Menu::kLicenseTitle);
+        QCOMPARE(m_env->shell.delegate.callsStartingWith(QStringLiteral("textToSpeech")),
                  QStringList{QStringLiteral("textToSpeech ") + Menu::kLicenseSpeech});
     }
 };

@@ -34,8 +34,7 @@ class TestTermsAgree : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<test::ShellFixture> m_shell;
-    std::unique_ptr<test::ServiceFixture> m_service;
+    std::unique_ptr<test::ScreenFixture> m_env;
     QPointer<ui::NavigationController> m_stack;
     QPointer<Terms> m_terms;
 
@@ -61,14 +60,10 @@ class TestTermsAgree : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_shell = std::make_unique<test::ShellFixture>();
-        m_service = std::make_unique<test::ServiceFixture>();
-        m_service->reachability->setKind(NetworkKind::Cellular);
-        QVERIFY(m_service->setUpSession());
-        QVTScreenFactory::reset();
+        m_env = std::make_unique<test::ScreenFixture>();
+        QVERIFY(m_env->service.setUpSession());
         m_stack = new ui::NavigationController(new Root);
-        m_shell->window->setRootViewController(m_stack);
-        m_shell->window->makeKeyAndVisible();
+        m_env->showStack(m_stack);
         m_terms = new Terms;
         m_stack->pushViewController(m_terms, false);
         settle();
@@ -77,14 +72,12 @@ private Q_SLOTS:
     {
         delete m_stack.data();
         settle();
-        QVTScreenFactory::reset();
-        m_service.reset();
-        m_shell.reset();
+        m_env.reset();
     }
 
     void layoutAndGuidance()
     {
-        QVERIFY(m_shell->delegate.calls.contains(
+        QVERIFY(m_env->shell.delegate.calls.contains(
             QStringLiteral("textToSpeech 필수약관은 동의해야 이용 가능합니다.")));
         QCOMPARE(m_terms->lbTitle()->text(), QStringLiteral("이용약관 동의"));
         QCOMPARE(boxes(), (States{false, false, false}));
@@ -139,9 +132,8 @@ private Q_SLOTS:
         QCOMPARE(detail->title(), QStringLiteral("약관 상세보기"));
         const QString number = QStringLiteral("0%1").arg(tag + 1);
         const QUrl url = detail->parameters().value(QStringLiteral("url")).toUrl();
-        QCOMPARE(
-            url.toString(),
-            QStringLiteral("http://%1/vemona/hyWeb/vezarud_view%2.jsp").arg(m_service->serverIP(), number));
+        QCOMPARE(url.toString(), QStringLiteral("http://%1/vemona/hyWeb/vezarud_view%2.jsp")
+                                     .arg(m_env->service.serverIP(), number));
         States expected{false, false, false};
         expected[tag] = true;
         QCOMPARE(marks(), expected);
@@ -160,7 +152,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         QVERIFY(QString::fromUtf8(reply->readAll()).contains(QStringLiteral("업무구분: Z1")));
-        const localservice::RequestLogEntry served = m_service->service->requestLog().last();
+        const localservice::RequestLogEntry served = m_env->service.service->requestLog().last();
         QCOMPARE(served.pageKey, QStringLiteral("termsText") + number);
         QCOMPARE(served.headerResult, 0);
         QCOMPARE(served.workCode, QStringLiteral("Z1"));
@@ -203,16 +195,16 @@ private Q_SLOTS:
             m_terms->detailButton(tag)->click();
         settle();
         const int depth = int(m_stack->viewControllers().size());
-        const int popups = int(m_shell->popups().size());
+        const int popups = int(m_env->shell.popups().size());
         m_terms->finishButton()->click();
         settle();
         if (!message.isEmpty()) {
-            QCOMPARE(popupMessage(m_shell->lastPopup()), message);
-            QCOMPARE(m_shell->lastPopup()->buttonTitles(), QStringList{QStringLiteral("확인")});
+            QCOMPARE(popupMessage(m_env->shell.lastPopup()), message);
+            QCOMPARE(m_env->shell.lastPopup()->buttonTitles(), QStringList{QStringLiteral("확인")});
             QCOMPARE(int(m_stack->viewControllers().size()), depth);
             return;
         }
-        QCOMPARE(int(m_shell->popups().size()), popups);
+        QCOMPARE(int(m_env->shell.popups().size()), popups);
         QVTPlaceholderViewController* signature = top("QVTSignatureViewController");
         QVERIFY(signature);
         QCOMPARE(signature->parameters().value(QStringLiteral("signType")).toInt(), 900000);

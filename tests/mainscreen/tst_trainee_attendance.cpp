@@ -12,7 +12,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/fake/FakeQrScanner.h"
-#include "ui/QVTActivityIndicator.h"
 #include "ui/QVTPlaceholderViewController.h"
 #include "ui/QVTPopupView.h"
 #include "ui/QVTScreenFactory.h"
@@ -33,8 +32,7 @@ class TestTraineeAttendance : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<test::ShellFixture> m_shell;
-    std::unique_ptr<test::ServiceFixture> m_service;
+    std::unique_ptr<test::ScreenFixture> m_env;
     QPointer<ui::NavigationController> m_stack;
     QPointer<QVTMainViewController> m_main;
     ui::FakeQrScannerFactory* m_scanners = nullptr;
@@ -42,38 +40,18 @@ class TestTraineeAttendance : public QObject
     void script(const QString& workCode, const QString& data,
                 const QString& responseCode = QStringLiteral("00"), const QString& replyWorkCode = QString())
     {
-        localservice::WorkCodeReply reply;
-        reply.replyWorkCode = replyWorkCode;
-        reply.responseCode = responseCode;
-        reply.message = QStringLiteral("처리할 수 없습니다.");
-        reply.data = data;
-        m_service->service->setWorkCodeReply(workCode, reply);
-    }
-    QStringList sent(const QString& workCode) const
-    {
-        QStringList datas;
-        for (const localservice::RequestLogEntry& e : m_service->service->requestLog()) {
-            if (e.workCode == workCode)
-                datas << e.data;
-        }
-        return datas;
-    }
-    void waitForReplies(const QString& workCode, int count)
-    {
-        QTRY_COMPARE_WITH_TIMEOUT(sent(workCode).size(), count, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_shell->window->viewWithTag(QVTActivityIndicator::kTag), 10000);
-        settle();
+        m_env->service.script(workCode, replyWorkCode, data, responseCode);
     }
     QStringList popupMessages() const
     {
         QStringList out;
-        for (QVTPopupView* popup : m_shell->popups())
+        for (QVTPopupView* popup : m_env->shell.popups())
             out << popupMessage(popup);
         return out;
     }
     void closePopups()
     {
-        while (QVTPopupView* popup = m_shell->lastPopup())
+        while (QVTPopupView* popup = m_env->shell.lastPopup())
             press(popup, 0);
     }
     ui::FakeQrScanner* scanner() const { return m_scanners->last(); }
@@ -114,40 +92,34 @@ class TestTraineeAttendance : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_shell = std::make_unique<test::ShellFixture>();
+        m_env = std::make_unique<test::ScreenFixture>();
         m_scanners = new ui::FakeQrScannerFactory;
         ui::Services::setQrScanners(std::unique_ptr<ui::QrScannerFactory>(m_scanners));
-        m_service = std::make_unique<test::ServiceFixture>();
-        m_service->reachability->setKind(NetworkKind::Cellular);
-        QVERIFY(m_service->setUpSession());
-        QVTScreenFactory::reset();
+        QVERIFY(m_env->service.setUpSession());
         QVTScreenFactory::shared().qrAttendance = [](ui::QrScanner& s) {
             return new QVTQRAttendanceViewController(s);
         };
         script(QStringLiteral("62"), QStringLiteral("교육^오늘^0^0"));
         m_main = new QVTMainViewController;
         m_stack = new ui::NavigationController(m_main);
-        m_shell->delegate.mainNavigation = m_stack;
-        m_shell->delegate.mainScreen = m_main;
-        m_shell->window->setRootViewController(m_stack);
-        m_shell->window->makeKeyAndVisible();
-        m_service->appInfo->userInfo().setPermission(QStringLiteral("0000000010"));
-        m_service->appInfo->userInfo().setSelectUserType(QVTUserType_Student);
+        m_env->shell.delegate.mainNavigation = m_stack;
+        m_env->shell.delegate.mainScreen = m_main;
+        m_env->showStack(m_stack);
+        m_env->service.appInfo->userInfo().setPermission(QStringLiteral("0000000010"));
+        m_env->service.appInfo->userInfo().setSelectUserType(QVTUserType_Student);
         m_main->makeViewForUserType();
-        waitForReplies(QStringLiteral("62"), 1); // every trainee layout asks for the day
-        QVERIFY(m_shell->popups().isEmpty());
-        m_shell->delegate.calls.clear();
+        m_env->waitForReplies(QStringLiteral("62"), 1); // every trainee layout asks for the day
+        QVERIFY(m_env->shell.popups().isEmpty());
+        m_env->shell.delegate.calls.clear();
         QCOMPARE(m_scanners->made(), 1); // one scanner for the screen's life
     }
     void cleanup()
     {
-        delete m_shell->delegate.reportNavigation.data();
+        delete m_env->shell.delegate.reportNavigation.data();
         delete m_stack.data();
         settle();
-        QVTScreenFactory::reset();
         TraineeAttendance::setQrSent(false);
-        m_service.reset();
-        m_shell.reset();
+        m_env.reset();
     }
 
     void qrButtonPresentsTheScannerAndKeepsItsStack()
@@ -157,7 +129,7 @@ private Q_SLOTS:
         QVERIFY(!TraineeAttendance::qrSent()); // cleared by the button
         ui::NavigationController* stack = m_main->traineeAttendance()->scannerStack();
         QVERIFY(stack);
-        QCOMPARE(m_shell->delegate.reportNavigation.data(), stack);
+        QCOMPARE(m_env->shell.delegate.reportNavigation.data(), stack);
         QCOMPARE(stack->property(TraineeAttendance::kPresentationStyleProperty).toString(),
                  QStringLiteral("overCurrentContext"));
         auto* screen = qobject_cast<QVTQRAttendanceViewController*>(stack->topViewController());
@@ -168,7 +140,7 @@ private Q_SLOTS:
         settle();
         QVERIFY(!scanner()->isRunning());
         QVERIFY(!m_main->traineeAttendance()->scannerStack());
-        QVERIFY(sent(QStringLiteral("63")).isEmpty());
+        QVERIFY(m_env->service.sent(QStringLiteral("63")).isEmpty());
         QCOMPARE(m_scanners->made(), 1);
     }
 
@@ -197,11 +169,11 @@ private Q_SLOTS:
         detect(codes);
         QVERIFY(!scanner()->isRunning());
         QVERIFY(!m_main->traineeAttendance()->scannerStack()); // dismissed
-        waitForReplies(QStringLiteral("63"), int(sent.size()));
-        QCOMPARE(this->sent(QStringLiteral("63")), sent); // the text itself, no "^" added
+        m_env->waitForReplies(QStringLiteral("63"), int(sent.size()));
+        QCOMPARE(m_env->service.sent(QStringLiteral("63")), sent); // the text itself, no "^" added
         QCOMPARE(TraineeAttendance::qrSent(), !sent.isEmpty());
         if (sent.isEmpty())
-            QVERIFY(m_shell->popups().isEmpty()); // no message either
+            QVERIFY(m_env->shell.popups().isEmpty()); // no message either
     }
 
     void anEmptyDetectionDoesNothing()
@@ -210,7 +182,7 @@ private Q_SLOTS:
         scanner()->injectAnyway({});
         settle();
         QVERIFY(m_main->traineeAttendance()->scannerStack());
-        QVERIFY(sent(QStringLiteral("63")).isEmpty());
+        QVERIFY(m_env->service.sent(QStringLiteral("63")).isEmpty());
     }
 
     void aSecondScanSendsAgain()
@@ -218,16 +190,16 @@ private Q_SLOTS:
         script(QStringLiteral("63"), QString(), QStringLiteral("6301"));
         openScanner();
         detect({QStringLiteral("CODE-1")});
-        waitForReplies(QStringLiteral("63"), 1);
+        m_env->waitForReplies(QStringLiteral("63"), 1);
         closePopups();
         // A late code of the same scan sends nothing.
         scanner()->injectAnyway({{QStringLiteral("CODE-LATE")}});
         settle();
-        QCOMPARE(sent(QStringLiteral("63")).size(), 1);
+        QCOMPARE(m_env->service.sent(QStringLiteral("63")).size(), 1);
         openScanner();
         detect({QStringLiteral("CODE-2")});
-        waitForReplies(QStringLiteral("63"), 2);
-        QCOMPARE(sent(QStringLiteral("63")), (QStringList{"CODE-1", "CODE-2"}));
+        m_env->waitForReplies(QStringLiteral("63"), 2);
+        QCOMPARE(m_env->service.sent(QStringLiteral("63")), (QStringList{"CODE-1", "CODE-2"}));
         QCOMPARE(m_scanners->made(), 1);
     }
 
@@ -258,7 +230,7 @@ private Q_SLOTS:
         script(QStringLiteral("63"), QString(), responseCode, replyWorkCode);
         openScanner();
         detect({QStringLiteral("HCEDU-2026-0001-1")});
-        waitForReplies(QStringLiteral("63"), 1);
+        m_env->waitForReplies(QStringLiteral("63"), 1);
         QTEST(top(), "top");
         QTEST(popupMessages(), "popups");
     }
@@ -266,7 +238,7 @@ private Q_SLOTS:
     void attendanceOffCellular()
     {
         openScanner();
-        m_service->reachability->setKind(NetworkKind::WiFi);
+        m_env->service.reachability->setKind(NetworkKind::WiFi);
         detect({QStringLiteral("HCEDU-2026-0001-1")});
         // The refusal comes with the work code "00" (the common step shows nothing), then the
         // screen shows the error text.
@@ -312,14 +284,14 @@ private Q_SLOTS:
         QFETCH(QStringList, marks);
         script(QStringLiteral("62"), data, responseCode);
         m_main->checkStudentSendDayInfo();
-        waitForReplies(QStringLiteral("62"), 2);
+        m_env->waitForReplies(QStringLiteral("62"), 2);
         QTEST(popupMessages(), "popups");
-        const bool spoken =
-            m_shell->delegate.calls.contains(QStringLiteral("textToSpeech ") + TraineeAttendance::kDaySpeech);
+        const bool spoken = m_env->shell.delegate.calls.contains(QStringLiteral("textToSpeech ") +
+                                                                 TraineeAttendance::kDaySpeech);
         QCOMPARE(spoken, !marks.isEmpty());
         if (marks.isEmpty())
             return;
-        QVTPopupView* popup = m_shell->lastPopup();
+        QVTPopupView* popup = m_env->shell.lastPopup();
         auto* value1 = popup->findChild<QLabel*>(QStringLiteral("studentValue1"));
         auto* value2 = popup->findChild<QLabel*>(QStringLiteral("studentValue2"));
         QVERIFY(value1 && value2);
@@ -329,8 +301,8 @@ private Q_SLOTS:
     void dayAtEveryTraineeLayout()
     {
         m_main->makeViewForUserType();
-        waitForReplies(QStringLiteral("62"), 2);
-        QCOMPARE(sent(QStringLiteral("62")), (QStringList{QString(), QString()})); // no data
+        m_env->waitForReplies(QStringLiteral("62"), 2);
+        QCOMPARE(m_env->service.sent(QStringLiteral("62")), (QStringList{QString(), QString()})); // no data
     }
 };
 

@@ -17,13 +17,8 @@
 #include "model/StoredSession.h"
 #include "platform/DesktopRemoteNotifications.h"
 #include "platform/fake/FakeSettingsStore.h"
-#include "platform/ui/MainLoop.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/Window.h"
-#include "platform/ui/fake/FakeAppControl.h"
-#include "platform/ui/fake/FakeSpeechService.h"
-#include "platform/ui/fake/FakeTimerService.h"
-#include "platform/ui/fake/FakeWebView.h"
 #include "push/StaticManager.h"
 #include "ui/QVTPopupView.h"
 #include "ui/QVTScreenFactory.h"
@@ -39,13 +34,22 @@ namespace {
 
 void useFakeScreenServices()
 {
-    ui::TimeScale::setFactor(0);
-    ui::Services::reset();
-    ui::Services::setAppControl(std::make_unique<ui::FakeAppControl>());
-    ui::Services::setSpeech(std::make_unique<ui::FakeSpeechService>());
-    ui::Services::setTimers(std::make_unique<ui::FakeTimerService>());
-    ui::Services::setWebViews(std::make_unique<ui::FakeWebViewFactory>());
+    test::installFakeScreenServices();
     QVTScreenFactory::reset();
+}
+
+// The real delegate on the test's clock, launched; the read reports it would send are kept in
+// readReports.
+std::unique_ptr<QVTAppDelegate> launchDelegate(const QVTFixedClock& clock, QList<QStringList>& readReports)
+{
+    QVTAppDelegate::Dependencies deps;
+    deps.clock = &clock;
+    deps.sendReadPush = [&readReports](const QString& id, const QString& type) {
+        readReports << QStringList{id, type};
+    };
+    auto delegate = std::make_unique<QVTAppDelegate>(std::move(deps));
+    delegate->didFinishLaunchingWithOptions();
+    return delegate;
 }
 
 // True once no fetch runs; lets a fetch waiting for its end second reach it.
@@ -76,13 +80,7 @@ private Q_SLOTS:
         kit.platform.remoteNotifications->setLaunchNotification(QVariantMap{{QStringLiteral("id"), 57}});
 
         QList<QStringList> readReports;
-        QVTAppDelegate::Dependencies deps;
-        deps.clock = &clock;
-        deps.sendReadPush = [&](const QString& id, const QString& type) {
-            readReports << QStringList{id, type};
-        };
-        auto delegate = std::make_unique<QVTAppDelegate>(std::move(deps));
-        delegate->didFinishLaunchingWithOptions();
+        std::unique_ptr<QVTAppDelegate> delegate = launchDelegate(clock, readReports);
         QCOMPARE(delegate->msgId(), QStringLiteral("57"));
         kit.platform.remoteNotifications->answerRegistration(QStringLiteral("<") + PushTestKit::kToken + ">");
         QCOMPARE(push::StaticManager::getDeviceToken(), std::optional<QString>(PushTestKit::kToken));
@@ -162,13 +160,7 @@ private Q_SLOTS:
         QSignalSpy registered(desktop.get(), &DesktopRemoteNotifications::registeredWithService);
 
         QList<QStringList> readReports;
-        QVTAppDelegate::Dependencies deps;
-        deps.clock = &clock;
-        deps.sendReadPush = [&](const QString& id, const QString& type) {
-            readReports << QStringList{id, type};
-        };
-        auto delegate = std::make_unique<QVTAppDelegate>(std::move(deps));
-        delegate->didFinishLaunchingWithOptions();
+        std::unique_ptr<QVTAppDelegate> delegate = launchDelegate(clock, readReports);
         QVERIFY(registered.wait());
         const QString token = relay.registeredTokens().value(0);
         QCOMPARE(push::StaticManager::getDeviceToken(), std::optional<QString>(token));

@@ -37,21 +37,9 @@ class TestServiceHistoryScreen : public QObject
 
     void script(const QString& workCode, const QString& responseCode, const QString& data)
     {
-        localservice::WorkCodeReply reply;
-        reply.responseCode = responseCode;
-        reply.message = QStringLiteral("처리할 수 없습니다.");
-        reply.data = data;
-        m_service->service->setWorkCodeReply(workCode, reply);
+        m_service->script(workCode, QString(), data, responseCode);
     }
-    QStringList sent(const QString& workCode) const
-    {
-        QStringList out;
-        for (const auto& e : m_service->service->requestLog()) {
-            if (e.workCode == workCode)
-                out << e.data;
-        }
-        return out;
-    }
+    QStringList sent(const QString& workCode) const { return m_service->sent(workCode); }
     static QStringList rowNames(const QVTServiceHistoryViewController& screen)
     {
         QStringList out;

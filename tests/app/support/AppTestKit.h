@@ -1,14 +1,28 @@
 #pragma once
 // Helpers for the tests of the application shell: the in-process stand-in of the service's
 // servers on a free loopback port, an app state that points at it and an HTTP client whose
-// network kind the test chooses, installed as the screens' services.
+// network kind the test chooses, installed as the screens' services; the whole set-up around the
+// real application delegate; signing in through its login screen.
+#include "ui/support/ShellTestKit.h"
+
+#include "account/QVTLoginViewController.h"
+#include "app/QVTAppDelegate.h"
 #include "localservice/LocalService.h"
 #include "model/QVTAppInfo.h"
 #include "net/QVTHTTPClient.h"
 #include "platform/HiddenConfig.h"
 #include "platform/HiddenString.h"
 #include "platform/fake/FakeReachability.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SecureKeypad.h"
+#include "platform/ui/Window.h"
+#include "ui/QVTActivityIndicator.h"
 #include "ui/QVTBaseViewController.h"
+#include "ui/QVTScreenFactory.h"
+#include "visit/QVTMainViewController.h"
+
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <QtTest>
 
@@ -92,6 +106,27 @@ public:
         });
         return QTest::qWaitFor([&] { return done; }, 10000) && ok;
     }
+    // The data of the requests with this work code that the stand-in received, oldest first.
+    QStringList sent(const QString& workCode) const
+    {
+        QStringList datas;
+        for (const localservice::RequestLogEntry& e : service->requestLog()) {
+            if (e.workCode == workCode)
+                datas << e.data;
+        }
+        return datas;
+    }
+    // Makes the stand-in answer the work code with this reply (its message: "처리할 수 없습니다.").
+    void script(const QString& workCode, const QString& replyWorkCode, const QString& data,
+                const QString& responseCode = QStringLiteral("00"))
+    {
+        localservice::WorkCodeReply reply;
+        reply.replyWorkCode = replyWorkCode;
+        reply.responseCode = responseCode;
+        reply.message = QStringLiteral("처리할 수 없습니다.");
+        reply.data = data;
+        service->setWorkCodeReply(workCode, reply);
+    }
 
     std::unique_ptr<localservice::LocalService> service;
     QHostAddress address{QHostAddress::LocalHost};
@@ -100,5 +135,106 @@ public:
     std::shared_ptr<fake::FakeReachability> reachability;
     std::unique_ptr<QVTHTTPClient> client;
 };
+
+// The set-up of a test of screens on the fake shell: its window, delegate and platform services,
+// the stand-in on a free port of 127.0.0.1 reached over a cellular network, and an empty screen
+// table (emptied again at destruction, before the stand-in and the shell go).
+class ScreenFixture
+{
+public:
+    ScreenFixture()
+    {
+        service.reachability->setKind(NetworkKind::Cellular);
+        QVTScreenFactory::reset();
+    }
+    ~ScreenFixture() { QVTScreenFactory::reset(); }
+    ScreenFixture(const ScreenFixture&) = delete;
+    ScreenFixture& operator=(const ScreenFixture&) = delete;
+
+    // Makes the stack the window's root and shows the window.
+    void showStack(ui::NavigationController* stack)
+    {
+        shell.window->setRootViewController(stack);
+        shell.window->makeKeyAndVisible();
+    }
+    // Waits until count requests of the work code were answered and their replies handled.
+    void waitForReplies(const QString& workCode, int count = 1)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(service.sent(workCode).size(), count, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.window->viewWithTag(QVTActivityIndicator::kTag), 10000);
+        settle();
+    }
+
+    ShellFixture shell;
+    ServiceFixture service;
+};
+
+// The set-up of a test that runs the real application delegate: the fake screen services, the
+// fake platform, the stand-in behind the app's own server table at appAddress (see
+// ServiceFixture) and an empty screen table. Destroy the delegate before this: the destructor
+// lets deferred deletions run, then undoes the rest in reverse order.
+class AppFixture
+{
+public:
+    explicit AppFixture(const QString& appAddress)
+        : services(installFakeScreenServices()), platform(std::make_unique<fake::ScopedFakePlatform>()),
+          service(std::make_unique<ServiceFixture>(appAddress))
+    {
+        QVTScreenFactory::reset();
+    }
+    ~AppFixture()
+    {
+        settle();
+        service.reset();
+        platform.reset();
+        QVTScreenFactory::reset();
+        ui::Services::reset();
+    }
+    AppFixture(const AppFixture&) = delete;
+    AppFixture& operator=(const AppFixture&) = delete;
+
+    FakeScreenServices services;
+    std::unique_ptr<fake::ScopedFakePlatform> platform;
+    std::unique_ptr<ServiceFixture> service;
+};
+
+// The popups on the delegate's window, oldest first.
+inline QList<QVTPopupView*> popupsOf(const QVTAppDelegate& delegate)
+{
+    return delegate.window()->findChildren<QVTPopupView*>();
+}
+inline QVTPopupView* lastPopupOf(const QVTAppDelegate& delegate)
+{
+    const QList<QVTPopupView*> all = popupsOf(delegate);
+    return all.isEmpty() ? nullptr : all.last();
+}
+
+// Waits for the delegate's login screen, signs in with loginID (typed only when the screen shows
+// none) and the PIN's digits, and waits for the main stack; the main screen, null when the login
+// screen was not there.
+inline QVTMainViewController* logInThroughDelegate(QVTAppDelegate& delegate, const QString& loginID,
+                                                   const QString& pin)
+{
+    [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            delegate.window()->rootViewController() == delegate.loginNavigationController(), 10000);
+    }();
+    auto* login =
+        qobject_cast<QVTLoginViewController*>(delegate.loginNavigationController()->topViewController());
+    if (!login)
+        return nullptr;
+    if (login->tfID()->text().isEmpty())
+        login->tfID()->setText(loginID);
+    login->btnInputPW()->click();
+    for (const QChar digit : pin)
+        login->numPad()->digitKey(digit.digitValue())->click();
+    login->btnLogin()->click();
+    [&] {
+        QTRY_COMPARE_WITH_TIMEOUT(delegate.window()->rootViewController(),
+                                  delegate.mainNavigationController(), 10000);
+    }();
+    settle();
+    return qobject_cast<QVTMainViewController*>(delegate.mainViewController());
+}
 
 } // namespace hc::test

@@ -26,28 +26,51 @@
 
 namespace hc::test {
 
+// The fakes of the platform services that every screen uses, as installed by
+// installFakeScreenServices(); ui::Services owns them.
+struct FakeScreenServices
+{
+    ui::FakeAppControl* control = nullptr;
+    ui::FakeSpeechService* speech = nullptr;
+    ui::FakeTimerService* timers = nullptr;
+    ui::FakeWebViewFactory* webViews = nullptr;
+};
+
+// Sets the time scale to 0, clears ui::Services and installs fakes of the app control, speech,
+// timers (driven by hand) and web views.
+inline FakeScreenServices installFakeScreenServices()
+{
+    ui::TimeScale::setFactor(0);
+    ui::Services::reset();
+    FakeScreenServices fakes;
+    auto controlService = std::make_unique<ui::FakeAppControl>();
+    fakes.control = controlService.get();
+    ui::Services::setAppControl(std::move(controlService));
+    auto speechService = std::make_unique<ui::FakeSpeechService>();
+    fakes.speech = speechService.get();
+    ui::Services::setSpeech(std::move(speechService));
+    auto timerService = std::make_unique<ui::FakeTimerService>();
+    fakes.timers = timerService.get();
+    ui::Services::setTimers(std::move(timerService));
+    auto webService = std::make_unique<ui::FakeWebViewFactory>();
+    fakes.webViews = webService.get();
+    ui::Services::setWebViews(std::move(webService));
+    return fakes;
+}
+
 class ShellFixture
 {
 public:
     ShellFixture()
     {
-        ui::TimeScale::setFactor(0);
-        ui::Services::reset();
-        auto timerService = std::make_unique<ui::FakeTimerService>();
-        timers = timerService.get();
-        ui::Services::setTimers(std::move(timerService));
-        auto controlService = std::make_unique<ui::FakeAppControl>();
-        control = controlService.get();
-        ui::Services::setAppControl(std::move(controlService));
-        auto speechService = std::make_unique<ui::FakeSpeechService>();
-        speech = speechService.get();
-        ui::Services::setSpeech(std::move(speechService));
+        const FakeScreenServices fakes = installFakeScreenServices();
+        timers = fakes.timers;
+        control = fakes.control;
+        speech = fakes.speech;
+        webViews = fakes.webViews;
         auto a11yService = std::make_unique<ui::FakeAccessibilityService>();
         accessibility = a11yService.get();
         ui::Services::setAccessibility(std::move(a11yService));
-        auto webService = std::make_unique<ui::FakeWebViewFactory>();
-        webViews = webService.get();
-        ui::Services::setWebViews(std::move(webService));
         auto keyboardService = std::make_unique<ui::FakeKeyboardService>();
         keyboard = keyboardService.get();
         ui::Services::setKeyboard(std::move(keyboardService));

@@ -1,6 +1,7 @@
 #include "platform/ui/qrscanner/ProfileQrScanner.h"
 
 #include "platform/Log.h"
+#include "platform/ProfileDeviceSource.h"
 #include "platform/ui/qrscanner/QrImageCodec.h"
 
 #include <QDir>
@@ -43,17 +44,11 @@ ProfileQrScannerFactory::LoadResult ProfileQrScannerFactory::fromJson(const QJso
 ProfileQrScannerFactory::LoadResult ProfileQrScannerFactory::fromProfile(const QString& profilePath)
 {
     const QString baseDir = QFileInfo(profilePath).absolutePath();
-    QFile file(profilePath);
-    if (!file.exists())
-        return fromJson(QJsonValue(QJsonValue::Undefined), baseDir);
-    if (!file.open(QIODevice::ReadOnly))
-        return {nullptr,
-                QStringLiteral("cannot read the device profile %1: %2").arg(profilePath, file.errorString())};
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
-        return {nullptr, QStringLiteral("the device profile %1 is not a JSON object").arg(profilePath)};
-    return fromJson(doc.object().value(QLatin1String("qrImages")), baseDir);
+    QString error;
+    const std::optional<QJsonObject> profile = readDeviceProfile(profilePath, &error);
+    if (!profile)
+        return {nullptr, error};
+    return fromJson(profile->value(QLatin1String("qrImages")), baseDir);
 }
 
 std::unique_ptr<ui::QrScanner> ProfileQrScannerFactory::create()
