@@ -55,7 +55,6 @@
 #include "platform/ui/qrscanner/QrImageCodec.h"
 #include "platform/ui/qt/QtPlatformServices.h"
 #include "report/SignatureImage.h"
-#include "ui/QVTPlaceholderViewController.h"
 #include "visit/BeaconConfig.h"
 #include "visit/BeaconEncoder.h"
 #include "visit/BeaconScanner.h"
@@ -231,11 +230,7 @@ void exitAtLoginStack(QApplication& app, hc::QVTAppDelegate& delegate)
         hc::ui::NavigationController* stack = delegate.loginNavigationController();
         if (!window || !stack || window->rootViewController() != stack || !stack->topViewController())
             return;
-        hc::ui::ViewController* top = stack->topViewController();
-        auto* placeholder = qobject_cast<hc::QVTPlaceholderViewController*>(top);
-        QTextStream(stdout) << "reached: " << (placeholder ? placeholder->screenName() : top->className())
-                            << '\n'
-                            << Qt::flush;
+        QTextStream(stdout) << "reached: " << stack->topViewController()->className() << '\n' << Qt::flush;
         poll->stop();
         app.exit(0);
     });
