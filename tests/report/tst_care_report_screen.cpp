@@ -32,13 +32,7 @@ class TestCareReportScreen : public QObject
     QStringList calls() const { return m_kit->delegate->calls; }
     QVTPopupView* waitForPopup(const QString& fragment) { return m_kit->popup(fragment); }
 
-    Report* open(const QString& total)
-    {
-        auto* report = new Report(QVTServiceType_Care);
-        report->setProcessInfo(endedVisit(total));
-        m_kit->present(report);
-        return report;
-    }
+    Report* open(const QString& total) { return m_kit->open<Report>(QVTServiceType_Care, total); }
 
 private Q_SLOTS:
     // The report countdown runs on the shell's fake timers.
