@@ -22,25 +22,26 @@ QString BathReportForm::tabWord(int tab)
 
 QString BathReportForm::doneCaption(int tab)
 {
-    return tab == kTabCount - 1 ? QStringLiteral("작성완료") : QStringLiteral("다음");
+    return ReportTabs::doneCaption(tab, kTabCount);
 }
 
 std::optional<QString> BathReportForm::moveToTab(int tab)
 {
-    if (tab < 0 || tab >= kTabCount)
+    if (!m_tabs.moveTo(tab))
         return std::nullopt;
-    m_tab = tab;
     return tabWord(tab);
 }
 
 std::optional<QString> BathReportForm::swipeLeft()
 {
-    return isLastTab() ? std::nullopt : moveToTab(m_tab + 1);
+    const std::optional<int> tab = m_tabs.leftTab();
+    return tab ? moveToTab(*tab) : std::nullopt;
 }
 
 std::optional<QString> BathReportForm::swipeRight()
 {
-    return m_tab == 0 ? std::nullopt : moveToTab(m_tab - 1);
+    const std::optional<int> tab = m_tabs.rightTab();
+    return tab ? moveToTab(*tab) : std::nullopt;
 }
 
 void BathReportForm::press(Button button)
@@ -82,10 +83,7 @@ bool BathReportForm::setCarNumber(const QString& text)
 
 BathReportForm::RemarkChange BathReportForm::changeRemark(int start, int length, const QString& inserted)
 {
-    const RemarkChange change = CareReportForm::remarkChange(m_remark, start, length, inserted);
-    if (change == RemarkChange::Accept)
-        m_remark.replace(start, length, inserted);
-    return change;
+    return CareReportForm::applyRemarkChange(m_remark, start, length, inserted);
 }
 
 std::optional<QString> BathReportForm::doneCheck() const

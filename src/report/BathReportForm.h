@@ -16,6 +16,7 @@
 #include "model/VisitRecords.h"
 #include "model/VisitReportModels.h"
 #include "report/CareReportForm.h"
+#include "report/ReportTabs.h"
 
 #include <QString>
 
@@ -45,13 +46,13 @@ public:
     const QVTBeaconProcess_End& processInfo() const { return m_processInfo; }
 
     // --- tabs ---------------------------------------------------------------------------------
-    int tabPosition() const { return m_tab; }
+    int tabPosition() const { return m_tabs.position(); }
     static QString tabWord(int tab);
     static QString doneCaption(int tab);
     std::optional<QString> moveToTab(int tab);
     std::optional<QString> swipeLeft();
     std::optional<QString> swipeRight();
-    bool isLastTab() const { return m_tab == kTabCount - 1; }
+    bool isLastTab() const { return m_tabs.isLast(); }
 
     // --- choices --------------------------------------------------------------------------------
     void press(Button button);
@@ -86,7 +87,7 @@ public:
 
 private:
     QVTBeaconProcess_End m_processInfo;
-    int m_tab = 0;
+    ReportTabs m_tabs{kTabCount};
     QString m_rbNC;
     QString m_rbC;
     QString m_rbW;

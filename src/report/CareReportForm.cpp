@@ -25,25 +25,26 @@ QString CareReportForm::tabWord(int tab, Source source)
 
 QString CareReportForm::doneCaption(int tab)
 {
-    return tab == kTabCount - 1 ? QStringLiteral("작성완료") : QStringLiteral("다음");
+    return ReportTabs::doneCaption(tab, kTabCount);
 }
 
 std::optional<QString> CareReportForm::moveToTab(int tab, Source source)
 {
-    if (tab < 0 || tab >= kTabCount)
+    if (!m_tabs.moveTo(tab))
         return std::nullopt;
-    m_tab = tab;
     return tabWord(tab, source);
 }
 
 std::optional<QString> CareReportForm::swipeLeft()
 {
-    return isLastTab() ? std::nullopt : moveToTab(m_tab + 1, Source::SwipeOrDone);
+    const std::optional<int> tab = m_tabs.leftTab();
+    return tab ? moveToTab(*tab, Source::SwipeOrDone) : std::nullopt;
 }
 
 std::optional<QString> CareReportForm::swipeRight()
 {
-    return m_tab == 0 ? std::nullopt : moveToTab(m_tab - 1, Source::SwipeOrDone);
+    const std::optional<int> tab = m_tabs.rightTab();
+    return tab ? moveToTab(*tab, Source::SwipeOrDone) : std::nullopt;
 }
 
 int CareReportForm::integerValue(const QString& text)
@@ -104,12 +105,17 @@ QString CareReportForm::endEditing(Field field)
 
 int CareReportForm::countRemainTime() const
 {
+    return remainTime(m_processInfo.time_total(), std::span(m_fields).first(kMinuteFields));
+}
+
+int CareReportForm::remainTime(const QString& total, std::span<const QString> minuteFields)
+{
     int sum = 0;
-    for (int i = 0; i < kMinuteFields; ++i) {
-        if (!m_fields.at(i).isEmpty())
-            sum += integerValue(m_fields.at(i));
+    for (const QString& field : minuteFields) {
+        if (!field.isEmpty())
+            sum += integerValue(field);
     }
-    return integerValue(m_processInfo.time_total()) - sum;
+    return integerValue(total) - sum;
 }
 
 void CareReportForm::choose(Group group, int button)
@@ -135,9 +141,15 @@ CareReportForm::RemarkChange CareReportForm::remarkChange(const QString& current
 
 CareReportForm::RemarkChange CareReportForm::changeRemark(int start, int length, const QString& inserted)
 {
-    const RemarkChange change = remarkChange(m_remark, start, length, inserted);
+    return applyRemarkChange(m_remark, start, length, inserted);
+}
+
+CareReportForm::RemarkChange CareReportForm::applyRemarkChange(QString& remark, int start, int length,
+                                                               const QString& inserted)
+{
+    const RemarkChange change = remarkChange(remark, start, length, inserted);
     if (change == RemarkChange::Accept)
-        m_remark.replace(start, length, inserted);
+        remark.replace(start, length, inserted);
     return change;
 }
 

@@ -18,12 +18,14 @@
 // Plain value class; any single thread.
 #include "model/VisitRecords.h"
 #include "model/VisitReportModels.h"
+#include "report/ReportTabs.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <optional>
+#include <span>
 
 namespace hc {
 
@@ -63,7 +65,7 @@ public:
     const QVTBeaconProcess_End& processInfo() const { return m_processInfo; }
 
     // --- tabs ---------------------------------------------------------------------------------
-    int tabPosition() const { return m_tab; }
+    int tabPosition() const { return m_tabs.position(); }
     // The word spoken for a tab reached from a source; the done caption of a tab.
     static QString tabWord(int tab, Source source);
     static QString doneCaption(int tab);
@@ -71,7 +73,7 @@ public:
     std::optional<QString> moveToTab(int tab, Source source);
     std::optional<QString> swipeLeft();
     std::optional<QString> swipeRight();
-    bool isLastTab() const { return m_tab == kTabCount - 1; }
+    bool isLastTab() const { return m_tabs.isLast(); }
 
     // --- fields -------------------------------------------------------------------------------
     // Leading decimal integer of a text, 0 when none ("12a" -> 12).
@@ -86,6 +88,8 @@ public:
     // text afterwards (for the widget to show). Count fields just return their text.
     QString endEditing(Field field);
     int countRemainTime() const;
+    // The minutes of total less the non-empty fields among minuteFields (leading decimal integers).
+    static int remainTime(const QString& total, std::span<const QString> minuteFields);
     QString leftTimeText() const { return m_leftTime; }
 
     // --- switches and choice groups -------------------------------------------------------------
@@ -101,6 +105,8 @@ public:
     static RemarkChange remarkChange(const QString& current, int start, int length, const QString& inserted);
     // Applies the change when accepted; returns what it was.
     RemarkChange changeRemark(int start, int length, const QString& inserted);
+    // The same on any remark: applies the change to remark when remarkChange() accepts it.
+    static RemarkChange applyRemarkChange(QString& remark, int start, int length, const QString& inserted);
 
     // --- done -----------------------------------------------------------------------------------
     // The first failed check's text, or none.
@@ -118,7 +124,7 @@ public:
 
 private:
     QVTBeaconProcess_End m_processInfo;
-    int m_tab = 0;
+    ReportTabs m_tabs{kTabCount};
     int m_tmpTime = 0;
     std::array<QString, 8> m_fields;
     std::array<bool, kSwitches> m_switches{};

@@ -19,6 +19,7 @@
 #include "model/VisitRecords.h"
 #include "model/VisitReportModels.h"
 #include "report/CareReportForm.h"
+#include "report/ReportTabs.h"
 
 #include <QString>
 
@@ -46,14 +47,14 @@ public:
     const QVTBeaconProcess_End& processInfo() const { return m_processInfo; }
 
     // --- tabs ---------------------------------------------------------------------------------
-    int tabPosition() const { return m_tab; }
+    int tabPosition() const { return m_tabs.position(); }
     static QString tabWord(int tab);
     static QString doneCaption(int tab);
     // Moves to tab (0-2) and returns the word to speak; none for a tab out of range.
     std::optional<QString> moveToTab(int tab);
     std::optional<QString> swipeLeft();
     std::optional<QString> swipeRight();
-    bool isLastTab() const { return m_tab == kTabCount - 1; }
+    bool isLastTab() const { return m_tabs.isLast(); }
 
     // --- fields -------------------------------------------------------------------------------
     // Whether a field may hold next: at most 3 characters of the field's kind.
@@ -87,7 +88,7 @@ public:
 
 private:
     QVTBeaconProcess_End m_processInfo;
-    int m_tab = 0;
+    ReportTabs m_tabs{kTabCount};
     int m_tmpTime = 0;
     std::array<QString, 6> m_fields;
     std::array<bool, kSwitches> m_switches{};
