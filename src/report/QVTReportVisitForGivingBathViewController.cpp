@@ -39,11 +39,9 @@ void QVTReportVisitForGivingBathViewController::viewDidLoad()
     for (int b = 0; b < 8; ++b) {
         const int row = b < Form::RB_C1 ? 0 : b < Form::RB_W1 ? 1 : 3;
         const int column = b < Form::RB_C1 ? b : b < Form::RB_W1 ? b - Form::RB_C1 : b - Form::RB_W1;
-        auto* button = new QPushButton(QString::fromUtf8(kButtonCaptions[b]), contentView(0));
-        button->setObjectName(QLatin1String(kButtonNames[b]));
-        button->setCheckable(true);
-        button->setProperty("imageName", QStringLiteral("icon_check"));
-        button->setGeometry(16 + column * ((width - 32) / 3), 16 + row * 46, (width - 32) / 3 - 6, 34);
+        QPushButton* button = ReportScreenCommon::makeCheckButton(
+            contentView(0), QString::fromUtf8(kButtonCaptions[b]), QLatin1String(kButtonNames[b]),
+            QRect(16 + column * ((width - 32) / 3), 16 + row * 46, (width - 32) / 3 - 6, 34), false);
         const auto which = Form::Button(b);
         connect(button, &QPushButton::clicked, this, [this, which] { press(which); });
         m_choiceButtons[b] = button;
@@ -71,12 +69,8 @@ void QVTReportVisitForGivingBathViewController::endEditing()
 void QVTReportVisitForGivingBathViewController::press(Form::Button button)
 {
     m_form.press(button);
-    for (int b = 0; b < 8; ++b) {
-        const bool on = m_form.isChecked(Form::Button(b));
-        m_choiceButtons.at(b)->setChecked(on);
-        m_choiceButtons.at(b)->setProperty("imageName", on ? QStringLiteral("icon_check_on")
-                                                           : QStringLiteral("icon_check"));
-    }
+    for (int b = 0; b < 8; ++b)
+        ReportScreenCommon::showChecked(m_choiceButtons.at(b), m_form.isChecked(Form::Button(b)));
     const QSignalBlocker block(m_carNumber);
     m_carNumber->setText(m_form.carNumber());
     m_carNumber->setPlaceholderText(m_form.carNumberPlaceholder());

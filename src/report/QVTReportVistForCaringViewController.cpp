@@ -51,22 +51,15 @@ void QVTReportVistForCaringViewController::viewDidLoad()
     for (int g = 0; g < 3; ++g) {
         caption(contentView(0), QString::fromUtf8(kGroupCaptions[g]), QRect(16, 170 + g * 44, 100, 34));
         for (int b = 1; b <= 3; ++b) {
-            auto* button = new QPushButton(QStringLiteral("%1").arg(b), contentView(0));
-            button->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(kGroupNames[g])).arg(b));
-            button->setCheckable(true);
-            button->setChecked(b == 2);
-            button->setProperty("imageName",
-                                b == 2 ? QStringLiteral("icon_check_on") : QStringLiteral("icon_check"));
-            button->setGeometry(120 + (b - 1) * 60, 170 + g * 44, 50, 34);
+            QPushButton* button = ReportScreenCommon::makeCheckButton(
+                contentView(0), QStringLiteral("%1").arg(b),
+                QStringLiteral("%1%2").arg(QLatin1String(kGroupNames[g])).arg(b),
+                QRect(120 + (b - 1) * 60, 170 + g * 44, 50, 34), b == 2);
             const auto group = Form::Group(g);
             connect(button, &QPushButton::clicked, this, [this, group, b] {
                 m_form.choose(group, b);
-                for (int other = 1; other <= 3; ++other) {
-                    QPushButton* each = choiceButton(group, other);
-                    each->setChecked(other == b);
-                    each->setProperty("imageName", other == b ? QStringLiteral("icon_check_on")
-                                                              : QStringLiteral("icon_check"));
-                }
+                for (int other = 1; other <= 3; ++other)
+                    ReportScreenCommon::showChecked(choiceButton(group, other), other == b);
             });
             m_choiceButtons[g * 3 + b - 1] = button;
         }

@@ -108,6 +108,24 @@ QPushButton* ReportScreenCommon::makeBottomButton(int width, int screenHeight, c
     return button;
 }
 
+QPushButton* ReportScreenCommon::makeCheckButton(QWidget* parent, const QString& text, const QString& name,
+                                                 const QRect& rect, bool checked)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setCheckable(true);
+    showChecked(button, checked);
+    button->setGeometry(rect);
+    return button;
+}
+
+void ReportScreenCommon::showChecked(QPushButton* button, bool checked)
+{
+    button->setChecked(checked);
+    button->setProperty("imageName",
+                        checked ? QStringLiteral("icon_check_on") : QStringLiteral("icon_check"));
+}
+
 QString ReportScreenCommon::switchIndicatorStyle(double scale)
 {
     return QStringLiteral("QCheckBox::indicator { width: %1px; height: %2px }")
