@@ -4,7 +4,10 @@
 
 namespace hc {
 
-BathReportForm::BathReportForm(const QVTBeaconProcess_End& processInfo) : m_processInfo(processInfo) {}
+BathReportForm::BathReportForm(const QVTBeaconProcess_End& processInfo)
+    : ReportFormBase(processInfo, kTabCount, kSwitches)
+{
+}
 
 QString BathReportForm::tabWord(int tab)
 {
@@ -79,11 +82,6 @@ bool BathReportForm::setCarNumber(const QString& text)
         return false;
     m_carNumber = text;
     return true;
-}
-
-BathReportForm::RemarkChange BathReportForm::changeRemark(int start, int length, const QString& inserted)
-{
-    return CareReportForm::applyRemarkChange(m_remark, start, length, inserted);
 }
 
 std::optional<QString> BathReportForm::doneCheck() const

@@ -3,7 +3,7 @@
 namespace hc {
 
 CareReportForm::CareReportForm(const QVTBeaconProcess_End& processInfo)
-    : m_processInfo(processInfo), m_leftTime(processInfo.time_total())
+    : ReportFormBase(processInfo, kTabCount, kSwitches), m_leftTime(processInfo.time_total())
 {
 }
 
@@ -124,35 +124,6 @@ void CareReportForm::choose(Group group, int button)
         m_choices[group] = QString::number(button);
 }
 
-CareReportForm::RemarkChange CareReportForm::remarkChange(const QString& current, int start, int length,
-                                                          const QString& inserted)
-{
-    for (const QChar c : inserted) {
-        if (kForbiddenRemarkCharacters.contains(c))
-            return RemarkChange::Refuse;
-    }
-    if (inserted == QLatin1String("\n"))
-        return RemarkChange::EndEditing;
-    if (start < 0 || length < 0 || start + length > current.size())
-        return RemarkChange::Refuse;
-    return current.size() - length + inserted.size() <= kRemarkLimit ? RemarkChange::Accept
-                                                                     : RemarkChange::Refuse;
-}
-
-CareReportForm::RemarkChange CareReportForm::changeRemark(int start, int length, const QString& inserted)
-{
-    return applyRemarkChange(m_remark, start, length, inserted);
-}
-
-CareReportForm::RemarkChange CareReportForm::applyRemarkChange(QString& remark, int start, int length,
-                                                               const QString& inserted)
-{
-    const RemarkChange change = remarkChange(remark, start, length, inserted);
-    if (change == RemarkChange::Accept)
-        remark.replace(start, length, inserted);
-    return change;
-}
-
 std::optional<QString> CareReportForm::doneCheck() const
 {
     if (integerValue(m_leftTime) != 0)
@@ -197,13 +168,6 @@ QVTVisitReport_Care CareReportForm::model() const
 double CareReportForm::progressScale(int screenHeight)
 {
     return screenHeight < 668 ? 0.33 : 0.4;
-}
-
-double CareReportForm::switchScale(int screenHeight)
-{
-    if (screenHeight < 569)
-        return 0.6;
-    return screenHeight < 668 ? 0.7 : 0.95;
 }
 
 double CareReportForm::progress(int reportTimerCnt)

@@ -3,7 +3,7 @@
 namespace hc {
 
 NurseReportForm::NurseReportForm(const QVTBeaconProcess_End& processInfo)
-    : m_processInfo(processInfo), m_leftTime(processInfo.time_total())
+    : ReportFormBase(processInfo, kTabCount, kSwitches), m_leftTime(processInfo.time_total())
 {
 }
 
@@ -86,11 +86,6 @@ QString NurseReportForm::endEditing(Field field)
 int NurseReportForm::countRemainTime() const
 {
     return CareReportForm::remainTime(m_processInfo.time_total(), std::span(m_fields).first(kMinuteFields));
-}
-
-NurseReportForm::RemarkChange NurseReportForm::changeRemark(int start, int length, const QString& inserted)
-{
-    return CareReportForm::applyRemarkChange(m_remark, start, length, inserted);
 }
 
 std::optional<QString> NurseReportForm::doneCheck() const

@@ -283,9 +283,9 @@ std::optional<bool> ReportScreenCommon::viewTouch(QEvent* event)
 
 void ReportScreenCommon::remarkEdited(
     QPlainTextEdit* remark, const QString& before,
-    const std::function<CareReportForm::RemarkChange(int, int, const QString&)>& change)
+    const std::function<ReportFormBase::RemarkChange(int, int, const QString&)>& change)
 {
-    using RemarkChange = CareReportForm::RemarkChange;
+    using RemarkChange = ReportFormBase::RemarkChange;
     const QString after = remark->toPlainText();
     qsizetype prefix = 0;
     while (prefix < before.size() && prefix < after.size() && before.at(prefix) == after.at(prefix))

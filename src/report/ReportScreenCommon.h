@@ -5,7 +5,7 @@
 // closing the report stack (dismissed, then the delegate forgets it) and the hand-over to the
 // worker's signature screen (900001) on the same stack. The screen must outlive its common part
 // (it holds it as a member). Main thread only.
-#include "report/CareReportForm.h"
+#include "report/ReportFormBase.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -109,7 +109,7 @@ public:
     // EndEditing also ends the edit. Logs the change by its lengths only.
     static void
     remarkEdited(QPlainTextEdit* remark, const QString& before,
-                 const std::function<CareReportForm::RemarkChange(int, int, const QString&)>& change);
+                 const std::function<ReportFormBase::RemarkChange(int, int, const QString&)>& change);
 
 private:
     void reportTimeTic();
