@@ -13,7 +13,6 @@
 //
 // A screen builds its view with buildFrame, then its own content, then finishFrame. Main thread
 // only.
-#include "platform/Log.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Window.h"
 #include "report/ReportScreenCommon.h"
