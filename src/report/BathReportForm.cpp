@@ -4,7 +4,10 @@
 
 namespace hc {
 
-BathReportForm::BathReportForm(const QVTBeaconProcess_End& processInfo) : m_processInfo(processInfo) {}
+BathReportForm::BathReportForm(const QVTBeaconProcess_End& processInfo)
+    : ReportFormBase(processInfo, kTabCount, kSwitches)
+{
+}
 
 QString BathReportForm::tabWord(int tab)
 {
@@ -22,25 +25,26 @@ QString BathReportForm::tabWord(int tab)
 
 QString BathReportForm::doneCaption(int tab)
 {
-    return tab == kTabCount - 1 ? QStringLiteral("작성완료") : QStringLiteral("다음");
+    return ReportTabs::doneCaption(tab, kTabCount);
 }
 
 std::optional<QString> BathReportForm::moveToTab(int tab)
 {
-    if (tab < 0 || tab >= kTabCount)
+    if (!m_tabs.moveTo(tab))
         return std::nullopt;
-    m_tab = tab;
     return tabWord(tab);
 }
 
 std::optional<QString> BathReportForm::swipeLeft()
 {
-    return isLastTab() ? std::nullopt : moveToTab(m_tab + 1);
+    const std::optional<int> tab = m_tabs.leftTab();
+    return tab ? moveToTab(*tab) : std::nullopt;
 }
 
 std::optional<QString> BathReportForm::swipeRight()
 {
-    return m_tab == 0 ? std::nullopt : moveToTab(m_tab - 1);
+    const std::optional<int> tab = m_tabs.rightTab();
+    return tab ? moveToTab(*tab) : std::nullopt;
 }
 
 void BathReportForm::press(Button button)
@@ -78,14 +82,6 @@ bool BathReportForm::setCarNumber(const QString& text)
         return false;
     m_carNumber = text;
     return true;
-}
-
-BathReportForm::RemarkChange BathReportForm::changeRemark(int start, int length, const QString& inserted)
-{
-    const RemarkChange change = CareReportForm::remarkChange(m_remark, start, length, inserted);
-    if (change == RemarkChange::Accept)
-        m_remark.replace(start, length, inserted);
-    return change;
 }
 
 std::optional<QString> BathReportForm::doneCheck() const

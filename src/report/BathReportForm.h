@@ -15,7 +15,7 @@
 // Plain value class; any single thread.
 #include "model/VisitRecords.h"
 #include "model/VisitReportModels.h"
-#include "report/CareReportForm.h"
+#include "report/ReportFormBase.h"
 
 #include <QString>
 
@@ -24,7 +24,7 @@
 
 namespace hc {
 
-class BathReportForm
+class BathReportForm : public ReportFormBase
 {
 public:
     static constexpr int kTabCount = 3;
@@ -35,23 +35,18 @@ public:
     static inline const QString kPlaceholderC1 = QStringLiteral(" 차량 번호 4자리를 입력해주세요");
     static inline const QString kPlaceholderC2 = QStringLiteral("차량 번호 4자리를 입력해주세요");
 
-    using RemarkChange = CareReportForm::RemarkChange;
     enum Switch { S_B1, S_B2, S_B3, S_A1, S_A2, S_A3 };
     // The eight choice buttons.
     enum Button { RB_NC1, RB_NC2, RB_NC3, RB_C1, RB_C2, RB_W1, RB_W2, RB_W3 };
 
     explicit BathReportForm(const QVTBeaconProcess_End& processInfo = QVTBeaconProcess_End());
 
-    const QVTBeaconProcess_End& processInfo() const { return m_processInfo; }
-
     // --- tabs ---------------------------------------------------------------------------------
-    int tabPosition() const { return m_tab; }
     static QString tabWord(int tab);
     static QString doneCaption(int tab);
     std::optional<QString> moveToTab(int tab);
     std::optional<QString> swipeLeft();
     std::optional<QString> swipeRight();
-    bool isLastTab() const { return m_tab == kTabCount - 1; }
 
     // --- choices --------------------------------------------------------------------------------
     void press(Button button);
@@ -68,25 +63,14 @@ public:
     // Sets the car number when the field is open and the text has at most 4 code units.
     bool setCarNumber(const QString& text);
 
-    // --- switches -------------------------------------------------------------------------------
-    bool switchOn(Switch s) const { return m_switches.at(s); }
-    void setSwitch(Switch s, bool on) { m_switches[s] = on; }
-
-    // --- remark (the rules of CareReportForm::remarkChange) ------------------------------------
-    QString remark() const { return m_remark; }
-    RemarkChange changeRemark(int start, int length, const QString& inserted);
-
     // --- done -----------------------------------------------------------------------------------
     std::optional<QString> doneCheck() const;
     QVTVisitReport_Bath model() const;
 
     // --- sizes by the main screen's height in points --------------------------------------------
     static double progressScale(int) { return 0.3; }
-    static double switchScale(int screenHeight) { return CareReportForm::switchScale(screenHeight); }
 
 private:
-    QVTBeaconProcess_End m_processInfo;
-    int m_tab = 0;
     QString m_rbNC;
     QString m_rbC;
     QString m_rbW;
@@ -94,8 +78,6 @@ private:
     QString m_carNumber;
     bool m_carNumberEnabled = true;
     QString m_placeholder;
-    std::array<bool, kSwitches> m_switches{};
-    QString m_remark;
 };
 
 } // namespace hc

@@ -3,7 +3,7 @@
 namespace hc {
 
 CareReportForm::CareReportForm(const QVTBeaconProcess_End& processInfo)
-    : m_processInfo(processInfo), m_leftTime(processInfo.time_total())
+    : ReportFormBase(processInfo, kTabCount, kSwitches), m_leftTime(processInfo.time_total())
 {
 }
 
@@ -25,25 +25,26 @@ QString CareReportForm::tabWord(int tab, Source source)
 
 QString CareReportForm::doneCaption(int tab)
 {
-    return tab == kTabCount - 1 ? QStringLiteral("작성완료") : QStringLiteral("다음");
+    return ReportTabs::doneCaption(tab, kTabCount);
 }
 
 std::optional<QString> CareReportForm::moveToTab(int tab, Source source)
 {
-    if (tab < 0 || tab >= kTabCount)
+    if (!m_tabs.moveTo(tab))
         return std::nullopt;
-    m_tab = tab;
     return tabWord(tab, source);
 }
 
 std::optional<QString> CareReportForm::swipeLeft()
 {
-    return isLastTab() ? std::nullopt : moveToTab(m_tab + 1, Source::SwipeOrDone);
+    const std::optional<int> tab = m_tabs.leftTab();
+    return tab ? moveToTab(*tab, Source::SwipeOrDone) : std::nullopt;
 }
 
 std::optional<QString> CareReportForm::swipeRight()
 {
-    return m_tab == 0 ? std::nullopt : moveToTab(m_tab - 1, Source::SwipeOrDone);
+    const std::optional<int> tab = m_tabs.rightTab();
+    return tab ? moveToTab(*tab, Source::SwipeOrDone) : std::nullopt;
 }
 
 int CareReportForm::integerValue(const QString& text)
@@ -104,41 +105,23 @@ QString CareReportForm::endEditing(Field field)
 
 int CareReportForm::countRemainTime() const
 {
+    return remainTime(m_processInfo.time_total(), std::span(m_fields).first(kMinuteFields));
+}
+
+int CareReportForm::remainTime(const QString& total, std::span<const QString> minuteFields)
+{
     int sum = 0;
-    for (int i = 0; i < kMinuteFields; ++i) {
-        if (!m_fields.at(i).isEmpty())
-            sum += integerValue(m_fields.at(i));
+    for (const QString& field : minuteFields) {
+        if (!field.isEmpty())
+            sum += integerValue(field);
     }
-    return integerValue(m_processInfo.time_total()) - sum;
+    return integerValue(total) - sum;
 }
 
 void CareReportForm::choose(Group group, int button)
 {
     if (button >= 1 && button <= 3)
         m_choices[group] = QString::number(button);
-}
-
-CareReportForm::RemarkChange CareReportForm::remarkChange(const QString& current, int start, int length,
-                                                          const QString& inserted)
-{
-    for (const QChar c : inserted) {
-        if (kForbiddenRemarkCharacters.contains(c))
-            return RemarkChange::Refuse;
-    }
-    if (inserted == QLatin1String("\n"))
-        return RemarkChange::EndEditing;
-    if (start < 0 || length < 0 || start + length > current.size())
-        return RemarkChange::Refuse;
-    return current.size() - length + inserted.size() <= kRemarkLimit ? RemarkChange::Accept
-                                                                     : RemarkChange::Refuse;
-}
-
-CareReportForm::RemarkChange CareReportForm::changeRemark(int start, int length, const QString& inserted)
-{
-    const RemarkChange change = remarkChange(m_remark, start, length, inserted);
-    if (change == RemarkChange::Accept)
-        m_remark.replace(start, length, inserted);
-    return change;
 }
 
 std::optional<QString> CareReportForm::doneCheck() const
@@ -185,13 +168,6 @@ QVTVisitReport_Care CareReportForm::model() const
 double CareReportForm::progressScale(int screenHeight)
 {
     return screenHeight < 668 ? 0.33 : 0.4;
-}
-
-double CareReportForm::switchScale(int screenHeight)
-{
-    if (screenHeight < 569)
-        return 0.6;
-    return screenHeight < 668 ? 0.7 : 0.95;
 }
 
 double CareReportForm::progress(int reportTimerCnt)

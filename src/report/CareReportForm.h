@@ -18,33 +18,31 @@
 // Plain value class; any single thread.
 #include "model/VisitRecords.h"
 #include "model/VisitReportModels.h"
+#include "report/ReportFormBase.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <optional>
+#include <span>
 
 namespace hc {
 
-class CareReportForm
+class CareReportForm : public ReportFormBase
 {
 public:
     static constexpr int kTabCount = 4;
     static constexpr int kMinuteFields = 6;
     static constexpr int kFieldLimit = 3;
-    static constexpr int kRemarkLimit = 60;
     static constexpr int kSwitches = 8; // S_B1..S_B6, S_H1, S_H2
     static inline const QString kLeftTimeText =
         QStringLiteral("남은 시간은 0분이 되도록 각 항목을 입력해 주세요.");
     static inline const QString kRecognitionText = QStringLiteral("인지자극활동을 60분이상 입력해야 합니다.");
     static inline const QString kCommunicationText =
         QStringLiteral("정서지원 서비스는 60분을 초과할 수 없습니다.");
-    static inline const QString kForbiddenRemarkCharacters =
-        QString::fromUtf16(u"/:;`!@#$%^&*_+=|\\<>?[]{}~\"\u00A3\u00A5\u2022\u20A9");
 
     enum class Source { Button, SwipeOrDone };
-    enum class RemarkChange { Accept, Refuse, EndEditing };
     enum Field {
         TF_1_Body,
         TF_2_Recognition,
@@ -60,10 +58,7 @@ public:
 
     explicit CareReportForm(const QVTBeaconProcess_End& processInfo = QVTBeaconProcess_End());
 
-    const QVTBeaconProcess_End& processInfo() const { return m_processInfo; }
-
     // --- tabs ---------------------------------------------------------------------------------
-    int tabPosition() const { return m_tab; }
     // The word spoken for a tab reached from a source; the done caption of a tab.
     static QString tabWord(int tab, Source source);
     static QString doneCaption(int tab);
@@ -71,7 +66,6 @@ public:
     std::optional<QString> moveToTab(int tab, Source source);
     std::optional<QString> swipeLeft();
     std::optional<QString> swipeRight();
-    bool isLastTab() const { return m_tab == kTabCount - 1; }
 
     // --- fields -------------------------------------------------------------------------------
     // Leading decimal integer of a text, 0 when none ("12a" -> 12).
@@ -86,21 +80,14 @@ public:
     // text afterwards (for the widget to show). Count fields just return their text.
     QString endEditing(Field field);
     int countRemainTime() const;
+    // The minutes of total less the non-empty fields among minuteFields (leading decimal integers).
+    static int remainTime(const QString& total, std::span<const QString> minuteFields);
     QString leftTimeText() const { return m_leftTime; }
 
-    // --- switches and choice groups -------------------------------------------------------------
-    bool switchOn(Switch s) const { return m_switches.at(s); }
-    void setSwitch(Switch s, bool on) { m_switches[s] = on; }
+    // --- choice groups (the switches as ReportFormBase has them) ----------------------------------
     QString choice(Group group) const { return m_choices.at(group); }
     // button 1-3 of a group; others ignored.
     void choose(Group group, int button);
-
-    // --- remark -------------------------------------------------------------------------------
-    QString remark() const { return m_remark; }
-    // The change of [start, start + length) of the current remark to inserted.
-    static RemarkChange remarkChange(const QString& current, int start, int length, const QString& inserted);
-    // Applies the change when accepted; returns what it was.
-    RemarkChange changeRemark(int start, int length, const QString& inserted);
 
     // --- done -----------------------------------------------------------------------------------
     // The first failed check's text, or none.
@@ -108,22 +95,17 @@ public:
     QVTVisitReport_Care model() const;
 
     // --- sizes by the main screen's height in points --------------------------------------------
-    // The progress bar's vertical scale (0.33 below 668, 0.4 from 668) and the switches' scale
-    // (0.6 below 569, 0.7 below 668, 0.95 from 668).
+    // The progress bar's vertical scale (0.33 below 668, 0.4 from 668); the switches' scale as
+    // ReportFormBase has it.
     static double progressScale(int screenHeight);
-    static double switchScale(int screenHeight);
 
     // --- ticks ----------------------------------------------------------------------------------
     static double progress(int reportTimerCnt);
 
 private:
-    QVTBeaconProcess_End m_processInfo;
-    int m_tab = 0;
     int m_tmpTime = 0;
     std::array<QString, 8> m_fields;
-    std::array<bool, kSwitches> m_switches{};
     std::array<QString, 3> m_choices{QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("2")};
-    QString m_remark;
     QString m_leftTime;
 };
 

@@ -3,7 +3,7 @@
 namespace hc {
 
 NurseReportForm::NurseReportForm(const QVTBeaconProcess_End& processInfo)
-    : m_processInfo(processInfo), m_leftTime(processInfo.time_total())
+    : ReportFormBase(processInfo, kTabCount, kSwitches), m_leftTime(processInfo.time_total())
 {
 }
 
@@ -23,25 +23,26 @@ QString NurseReportForm::tabWord(int tab)
 
 QString NurseReportForm::doneCaption(int tab)
 {
-    return tab == kTabCount - 1 ? QStringLiteral("작성완료") : QStringLiteral("다음");
+    return ReportTabs::doneCaption(tab, kTabCount);
 }
 
 std::optional<QString> NurseReportForm::moveToTab(int tab)
 {
-    if (tab < 0 || tab >= kTabCount)
+    if (!m_tabs.moveTo(tab))
         return std::nullopt;
-    m_tab = tab;
     return tabWord(tab);
 }
 
 std::optional<QString> NurseReportForm::swipeLeft()
 {
-    return isLastTab() ? std::nullopt : moveToTab(m_tab + 1);
+    const std::optional<int> tab = m_tabs.leftTab();
+    return tab ? moveToTab(*tab) : std::nullopt;
 }
 
 std::optional<QString> NurseReportForm::swipeRight()
 {
-    return m_tab == 0 ? std::nullopt : moveToTab(m_tab - 1);
+    const std::optional<int> tab = m_tabs.rightTab();
+    return tab ? moveToTab(*tab) : std::nullopt;
 }
 
 bool NurseReportForm::acceptsFieldText(Field field, const QString& next)
@@ -84,20 +85,7 @@ QString NurseReportForm::endEditing(Field field)
 
 int NurseReportForm::countRemainTime() const
 {
-    int sum = 0;
-    for (int i = 0; i < kMinuteFields; ++i) {
-        if (!m_fields.at(i).isEmpty())
-            sum += CareReportForm::integerValue(m_fields.at(i));
-    }
-    return CareReportForm::integerValue(m_processInfo.time_total()) - sum;
-}
-
-NurseReportForm::RemarkChange NurseReportForm::changeRemark(int start, int length, const QString& inserted)
-{
-    const RemarkChange change = CareReportForm::remarkChange(m_remark, start, length, inserted);
-    if (change == RemarkChange::Accept)
-        m_remark.replace(start, length, inserted);
-    return change;
+    return CareReportForm::remainTime(m_processInfo.time_total(), std::span(m_fields).first(kMinuteFields));
 }
 
 std::optional<QString> NurseReportForm::doneCheck() const

@@ -19,6 +19,7 @@
 #include "model/VisitRecords.h"
 #include "model/VisitReportModels.h"
 #include "report/CareReportForm.h"
+#include "report/ReportFormBase.h"
 
 #include <QString>
 
@@ -27,7 +28,7 @@
 
 namespace hc {
 
-class NurseReportForm
+class NurseReportForm : public ReportFormBase
 {
 public:
     static constexpr int kTabCount = 3;
@@ -37,23 +38,18 @@ public:
     static inline const QString kLeftTimeText =
         QStringLiteral("남은 시간은 0분이 되도록 각 항목을 입력해 주세요.");
 
-    using RemarkChange = CareReportForm::RemarkChange;
     enum Field { TF_1_HealthCare, TF_2_NurseCare, TF_LBP, TF_HBP, TF_P, TF_T };
     enum Switch { S_N1, S_N2, S_N3, S_N4, S_N5, S_N6, S_N7, S_N8, S_H1, S_H2, S_H3, S_H4 };
 
     explicit NurseReportForm(const QVTBeaconProcess_End& processInfo = QVTBeaconProcess_End());
 
-    const QVTBeaconProcess_End& processInfo() const { return m_processInfo; }
-
     // --- tabs ---------------------------------------------------------------------------------
-    int tabPosition() const { return m_tab; }
     static QString tabWord(int tab);
     static QString doneCaption(int tab);
     // Moves to tab (0-2) and returns the word to speak; none for a tab out of range.
     std::optional<QString> moveToTab(int tab);
     std::optional<QString> swipeLeft();
     std::optional<QString> swipeRight();
-    bool isLastTab() const { return m_tab == kTabCount - 1; }
 
     // --- fields -------------------------------------------------------------------------------
     // Whether a field may hold next: at most 3 characters of the field's kind.
@@ -69,29 +65,16 @@ public:
     int countRemainTime() const;
     QString leftTimeText() const { return m_leftTime; }
 
-    // --- switches -------------------------------------------------------------------------------
-    bool switchOn(Switch s) const { return m_switches.at(s); }
-    void setSwitch(Switch s, bool on) { m_switches[s] = on; }
-
-    // --- remark (the rules of CareReportForm::remarkChange) ------------------------------------
-    QString remark() const { return m_remark; }
-    RemarkChange changeRemark(int start, int length, const QString& inserted);
-
     // --- done -----------------------------------------------------------------------------------
     std::optional<QString> doneCheck() const;
     QVTVisitReport_Nurse model() const;
 
     // --- sizes by the main screen's height in points --------------------------------------------
     static double progressScale(int) { return 0.3; }
-    static double switchScale(int screenHeight) { return CareReportForm::switchScale(screenHeight); }
 
 private:
-    QVTBeaconProcess_End m_processInfo;
-    int m_tab = 0;
     int m_tmpTime = 0;
     std::array<QString, 6> m_fields;
-    std::array<bool, kSwitches> m_switches{};
-    QString m_remark;
     QString m_leftTime;
 };
 

@@ -395,15 +395,12 @@ void QVTSignatureViewController::confirmProcessWithSignature(bool recipientSigne
                 return;
             if (AppDelegateInterface* delegate = appDelegate())
                 delegate->stopReportTimer();
-            self->m_requestInFlight = true;
-            self->sendRequest(workCode, record, files,
-                              [self, beaconID, allowNum, success](
-                                  const QString& code, const std::optional<QVTOrderedDictionary>& dictionary,
-                                  const std::optional<QString>& error) {
-                                  self->m_requestInFlight = false;
-                                  self->responseAPI(code, dictionary, error);
-                                  self->handleVisitEndReply(dictionary, error, beaconID, allowNum, success);
-                              });
+            self->sendInFlight(workCode, record, files,
+                               [self, beaconID, allowNum, success](
+                                   const QString&, const std::optional<QVTOrderedDictionary>& dictionary,
+                                   const std::optional<QString>& error) {
+                                   self->handleVisitEndReply(dictionary, error, beaconID, allowNum, success);
+                               });
         });
 }
 
@@ -471,13 +468,10 @@ void QVTSignatureViewController::service24YnProcess(const QString& beaconID, con
             self->batteryCheckPopup();
             return;
         }
-        self->m_requestInFlight = true;
-        self->sendRequest(
+        self->sendInFlight(
             QStringLiteral("43"), allowNum, std::nullopt,
-            [self, beaconID](const QString& code, const std::optional<QVTOrderedDictionary>& dictionary,
+            [self, beaconID](const QString&, const std::optional<QVTOrderedDictionary>& dictionary,
                              const std::optional<QString>& error) {
-                self->m_requestInFlight = false;
-                self->responseAPI(code, dictionary, error);
                 self->errorAlert(dictionary, error);
                 const std::optional<QString> approved = allDayApproval(dictionary);
                 if (!approved)
@@ -510,33 +504,53 @@ void QVTSignatureViewController::batteryCheckPopup()
     });
 }
 
+void QVTSignatureViewController::sendInFlight(const QString& workCode, const std::optional<QString>& data,
+                                              const std::optional<QStringList>& files, ReplyHandler handler)
+{
+    QPointer<QVTSignatureViewController> self = this;
+    m_requestInFlight = true;
+    sendRequest(workCode, data, files,
+                [self, handler](const QString& code, const std::optional<QVTOrderedDictionary>& dictionary,
+                                const std::optional<QString>& error) {
+                    self->m_requestInFlight = false;
+                    self->responseAPI(code, dictionary, error);
+                    handler(code, dictionary, error);
+                });
+}
+
+void QVTSignatureViewController::sendSigned(
+    const QString& workCode, const QString& data, const QString& signatureText,
+    std::function<void(const QVTOrderedDictionary& dictionary)> onSuccess)
+{
+    QPointer<QVTSignatureViewController> self = this;
+    sendInFlight(workCode, data, QStringList{signatureText},
+                 [self, onSuccess](const QString&, const std::optional<QVTOrderedDictionary>& dictionary,
+                                   const std::optional<QString>& error) {
+                     self->errorAlert(dictionary, error);
+                     if (successHeader(dictionary))
+                         onSuccess(*dictionary);
+                 });
+}
+
 void QVTSignatureViewController::sendTerms(const QString& signatureText)
 {
     const QString data = m_paramDic.value(QStringLiteral("agree")).toString() + QLatin1Char('^');
     QPointer<QVTSignatureViewController> self = this;
-    m_requestInFlight = true;
-    sendRequest(QStringLiteral("02"), data, QStringList{signatureText},
-                [self](const QString& code, const std::optional<QVTOrderedDictionary>& dictionary,
-                       const std::optional<QString>& error) {
-                    self->m_requestInFlight = false;
-                    self->responseAPI(code, dictionary, error);
-                    self->errorAlert(dictionary, error);
-                    if (!successHeader(dictionary))
-                        return;
-                    AppDelegateInterface* delegate = appDelegate();
-                    if (delegate && delegate->agreeNavigationController()) {
-                        delegate->agreeNavigationController()->dismiss(true, [] {
-                            if (const auto& next = SignatureScreenHooks::installed().moveToLoginAfterProcess)
-                                next();
-                        });
-                        return;
-                    }
-                    Settings::setFirstLaunch(kFirstLaunchDone);
-                    self->showAlertWithTitle(kAlertTitle, kSetUpDoneText, kOk)->open([](int) {
-                        if (AppDelegateInterface* d = appDelegate())
-                            d->moveToLogin();
-                    });
-                });
+    sendSigned(QStringLiteral("02"), data, signatureText, [self](const QVTOrderedDictionary&) {
+        AppDelegateInterface* delegate = appDelegate();
+        if (delegate && delegate->agreeNavigationController()) {
+            delegate->agreeNavigationController()->dismiss(true, [] {
+                if (const auto& next = SignatureScreenHooks::installed().moveToLoginAfterProcess)
+                    next();
+            });
+            return;
+        }
+        Settings::setFirstLaunch(kFirstLaunchDone);
+        self->showAlertWithTitle(kAlertTitle, kSetUpDoneText, kOk)->open([](int) {
+            if (AppDelegateInterface* d = appDelegate())
+                d->moveToLogin();
+        });
+    });
 }
 
 void QVTSignatureViewController::sendTrainee(const QString& signatureText)
@@ -544,26 +558,17 @@ void QVTSignatureViewController::sendTrainee(const QString& signatureText)
     const QString data =
         m_paramDic.value(QStringLiteral("QVTQRcodeReport_Student")).toString() + QLatin1Char('^');
     QPointer<QVTSignatureViewController> self = this;
-    m_requestInFlight = true;
-    sendRequest(QStringLiteral("64"), data, QStringList{signatureText},
-                [self](const QString& code, const std::optional<QVTOrderedDictionary>& dictionary,
-                       const std::optional<QString>& error) {
-                    self->m_requestInFlight = false;
-                    self->responseAPI(code, dictionary, error);
-                    self->errorAlert(dictionary, error);
-                    if (!successHeader(dictionary))
-                        return;
-                    const QString message =
-                        replyField(*dictionary, QStringLiteral("D")).split(QLatin1Char('^')).value(0);
-                    self->showAlertWithTitle(kAlertTitle, message, kOk)->open([self](int) {
-                        if (!self)
-                            return;
-                        if (ui::NavigationController* stack = self->navigationController())
-                            stack->popViewController(true);
-                        if (AppDelegateInterface* d = appDelegate())
-                            d->logout();
-                    });
-                });
+    sendSigned(QStringLiteral("64"), data, signatureText, [self](const QVTOrderedDictionary& dictionary) {
+        const QString message = replyField(dictionary, QStringLiteral("D")).split(QLatin1Char('^')).value(0);
+        self->showAlertWithTitle(kAlertTitle, message, kOk)->open([self](int) {
+            if (!self)
+                return;
+            if (ui::NavigationController* stack = self->navigationController())
+                stack->popViewController(true);
+            if (AppDelegateInterface* d = appDelegate())
+                d->logout();
+        });
+    });
 }
 
 void QVTSignatureViewController::reportTimeTic()

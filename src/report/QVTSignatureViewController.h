@@ -116,6 +116,14 @@ private:
     void handleVisitEndReply(const std::optional<QVTOrderedDictionary>& dictionary,
                              const std::optional<QString>& error, const QString& beaconID,
                              const QString& allowNum, const QString& successText);
+    // Sends a work-code request marked in flight; the reply clears the mark and goes to the
+    // common reply log (responseAPI) before handler.
+    void sendInFlight(const QString& workCode, const std::optional<QString>& data,
+                      const std::optional<QStringList>& files, ReplyHandler handler);
+    // Sends data with the signature; a reply without a dictionary alerts its error, and a
+    // successful one goes to onSuccess.
+    void sendSigned(const QString& workCode, const QString& data, const QString& signatureText,
+                    std::function<void(const QVTOrderedDictionary& dictionary)> onSuccess);
     void sendTerms(const QString& signatureText);
     void sendTrainee(const QString& signatureText);
     void errorAlert(const std::optional<QVTOrderedDictionary>& dictionary,

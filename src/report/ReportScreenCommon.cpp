@@ -108,6 +108,24 @@ QPushButton* ReportScreenCommon::makeBottomButton(int width, int screenHeight, c
     return button;
 }
 
+QPushButton* ReportScreenCommon::makeCheckButton(QWidget* parent, const QString& text, const QString& name,
+                                                 const QRect& rect, bool checked)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setCheckable(true);
+    showChecked(button, checked);
+    button->setGeometry(rect);
+    return button;
+}
+
+void ReportScreenCommon::showChecked(QPushButton* button, bool checked)
+{
+    button->setChecked(checked);
+    button->setProperty("imageName",
+                        checked ? QStringLiteral("icon_check_on") : QStringLiteral("icon_check"));
+}
+
 QString ReportScreenCommon::switchIndicatorStyle(double scale)
 {
     return QStringLiteral("QCheckBox::indicator { width: %1px; height: %2px }")
@@ -265,9 +283,9 @@ std::optional<bool> ReportScreenCommon::viewTouch(QEvent* event)
 
 void ReportScreenCommon::remarkEdited(
     QPlainTextEdit* remark, const QString& before,
-    const std::function<CareReportForm::RemarkChange(int, int, const QString&)>& change)
+    const std::function<ReportFormBase::RemarkChange(int, int, const QString&)>& change)
 {
-    using RemarkChange = CareReportForm::RemarkChange;
+    using RemarkChange = ReportFormBase::RemarkChange;
     const QString after = remark->toPlainText();
     qsizetype prefix = 0;
     while (prefix < before.size() && prefix < after.size() && before.at(prefix) == after.at(prefix))

@@ -5,7 +5,7 @@
 // closing the report stack (dismissed, then the delegate forgets it) and the hand-over to the
 // worker's signature screen (900001) on the same stack. The screen must outlive its common part
 // (it holds it as a member). Main thread only.
-#include "report/CareReportForm.h"
+#include "report/ReportFormBase.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRect>
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
@@ -63,6 +64,11 @@ public:
     // Builds the wide button (named name, showing text) along the bottom kBottomHeight of a screen
     // width wide and screenHeight high.
     QPushButton* makeBottomButton(int width, int screenHeight, const QString& text, const QString& name);
+    // Builds a check button (named name, showing text) at rect on parent, checked or not.
+    static QPushButton* makeCheckButton(QWidget* parent, const QString& text, const QString& name,
+                                        const QRect& rect, bool checked);
+    // Shows button checked or not: its state and its mark ("icon_check_on" or "icon_check").
+    static void showChecked(QPushButton* button, bool checked);
     // The style of the switches' 51 x 31 indicators scaled by scale.
     static QString switchIndicatorStyle(double scale);
     // Builds the remark (TV_Remark) on parent, a tab's content width wide.
@@ -103,7 +109,7 @@ public:
     // EndEditing also ends the edit. Logs the change by its lengths only.
     static void
     remarkEdited(QPlainTextEdit* remark, const QString& before,
-                 const std::function<CareReportForm::RemarkChange(int, int, const QString&)>& change);
+                 const std::function<ReportFormBase::RemarkChange(int, int, const QString&)>& change);
 
 private:
     void reportTimeTic();

@@ -3,7 +3,6 @@
 // timers, and a visit end from the report to the accepted "91" record.
 #include "support/ReportScreenKit.h"
 
-#include "app/AppScreens.h"
 #include "model/ServiceType.h"
 #include "report/QVTReportVisitForGivingBathViewController.h"
 
@@ -18,13 +17,7 @@ class TestBathReportScreen : public QObject
 
     std::unique_ptr<ReportScreenKit> m_kit;
 
-    Report* open()
-    {
-        auto* report = new Report(QVTServiceType_Bath);
-        report->setProcessInfo(endedVisit(QVTServiceType_Bath, QStringLiteral("45")));
-        m_kit->present(report);
-        return report;
-    }
+    Report* open() { return m_kit->open<Report>(QVTServiceType_Bath, QStringLiteral("45")); }
 
 private Q_SLOTS:
     void init() { m_kit = std::make_unique<ReportScreenKit>(); }
@@ -32,10 +25,8 @@ private Q_SLOTS:
 
     void appMakesTheScreen()
     {
-        QVTScreenFactory factory = QVTScreenFactory::defaults();
-        installBuiltScreens(factory);
-        std::unique_ptr<ui::ViewController> screen(
-            factory.report(QStringLiteral("QVTReportVisitForGivingBathViewController"), QVTServiceType_Bath, endedVisitInfo(QVTServiceType_Bath, "60")));
+        const std::unique_ptr<ui::ViewController> screen =
+            builtReport(QStringLiteral("QVTReportVisitForGivingBathViewController"), QVTServiceType_Bath);
         QVERIFY(qobject_cast<Report*>(screen.get()));
     }
 
@@ -73,13 +64,7 @@ private Q_SLOTS:
     void reportTimesOutAfter600Seconds()
     {
         Report* report = open();
-        m_kit->fx->shell.timers->tick(599);
-        QCOMPARE(report->timeProgressBar()->value(), 1);
-        m_kit->fx->shell.timers->tick();
-        QVTPopupView* alert = m_kit->popup(Report::kTimeOutText);
-        QVERIFY(alert);
-        press(alert, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_kit->delegate->reportNavigation, 5000);
+        m_kit->runOutReportTime<Report>(report->timeProgressBar());
     }
 
     void visitEndFromTheReport()

@@ -1,28 +1,20 @@
 // The home-care report without its widgets: tab moves and their words, the minute bookkeeping with
 // its restore rule, the field and remark rules (with the digits-only rule), each done check with
 // its exact text, and the model handed to the signature screen.
+#include "support/ReportFormKit.h"
+
 #include "report/CareReportForm.h"
 
 #include <QtTest>
 
 using namespace hc;
+using hc::test::edit;
 using Form = CareReportForm;
 
 namespace {
 QVTBeaconProcess_End visit(const QString& total, const QString& recognition = QStringLiteral("N"))
 {
-    QVTBeaconProcess_End end;
-    end.setTime_total(total);
-    end.setRecognitionCheckYn(recognition);
-    return end;
-}
-
-// Types text into a field as one edit (begin, set, end); returns the field's text afterwards.
-QString edit(Form& form, Form::Field field, const QString& text)
-{
-    form.beginEditing(field);
-    form.setFieldText(field, text);
-    return form.endEditing(field);
+    return test::visitOf(total, recognition);
 }
 } // namespace
 
@@ -51,16 +43,7 @@ private Q_SLOTS:
         QFETCH(int, tab);
         QFETCH(QString, lastWord);
         Form form(visit("60"));
-        std::optional<QString> word;
-        for (qsizetype i = 0; i < actions.size(); ++i) {
-            const QChar a = actions.at(i);
-            if (a == QLatin1Char('l'))
-                word = form.swipeLeft();
-            else if (a == QLatin1Char('r'))
-                word = form.swipeRight();
-            else
-                word = form.moveToTab(actions.at(++i).digitValue(), Form::Source::Button);
-        }
+        const std::optional<QString> word = test::moveTabs(form, actions);
         QCOMPARE(form.tabPosition(), tab);
         QCOMPARE(word.value_or(QString()), lastWord);
         QCOMPARE(Form::doneCaption(tab), tab == 3 ? QStringLiteral("작성완료") : QStringLiteral("다음"));

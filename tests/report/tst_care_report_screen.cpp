@@ -3,28 +3,15 @@
 // edit before the done checks, a check's alert, the makers the app installs, the report time-out at 600 s on
 // the fake timers, cancel, and a visit end from the report: report -> worker and recipient signatures -> "91"
 // accepted, the stand-in holding the 59-field record and both JPEG images.
-#include "account/support/AccountTestKit.h"
+#include "support/ReportScreenKit.h"
 
 #include "app/AppScreens.h"
-#include "ui/QVTPlaceholderViewController.h"
-
-#include "localservice/LocalService.h"
-#include "model/QVTUserInfo.h"
 #include "model/ServiceType.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/fake/FakeTimerService.h"
 #include "report/QVTReportVisitViewController.h"
 #include "report/QVTReportVistForCaringViewController.h"
-#include "report/QVTSignatureViewController.h"
-#include "report/SignaturePadView.h"
-#include "ui/AppTimers.h"
-
-#include <QtTest>
 
 using namespace hc;
-using hc::test::popupMessage;
-using hc::test::press;
-using hc::test::settle;
+using namespace hc::test;
 using Report = QVTReportVistForCaringViewController;
 using Form = CareReportForm;
 using Sig = QVTSignatureViewController;
@@ -32,43 +19,7 @@ using Sig = QVTSignatureViewController;
 namespace {
 QVTBeaconProcess_End endedVisit(const QString& total)
 {
-    QVTBeaconProcess_End end;
-    end.setBeaconID(QStringLiteral("BCN-9"));
-    end.setTime_end_Str(QStringLiteral("20261214153000"));
-    end.setAllowNum(QStringLiteral("L0000009"));
-    end.setReciverName(QStringLiteral("박수급"));
-    end.setTime_total(total);
-    end.setTime_start_Date(QStringLiteral("2026.12.14"));
-    end.setTime_start_Time(QStringLiteral("14:00"));
-    end.setTime_end_Date(QStringLiteral("2026.12.14"));
-    end.setTime_end_Time(QStringLiteral("15:30"));
-    end.setServiceType(QVTServiceType_Care);
-    end.setRecognitionCheckYn(QStringLiteral("N"));
-    return end;
-}
-
-// The fake delegate with the app's report countdown on the fake timers.
-class ReportDelegate : public test::CountdownDelegate
-{
-public:
-    void startReportTimer() override
-    {
-        FakeAppDelegate::startReportTimer();
-        countdown.startReportTimer();
-    }
-    void stopReportTimer() override
-    {
-        FakeAppDelegate::stopReportTimer();
-        countdown.stopReportTimer();
-    }
-    bool isReportTimerRunning() const override { return countdown.isReportTimerRunning(); }
-    int reportTimerCnt() const override { return countdown.reportTimerCnt(); }
-};
-
-void typeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    QTest::keyClicks(edit, text);
+    return test::endedVisit(QVTServiceType_Care, total);
 }
 } // namespace
 
@@ -76,62 +27,17 @@ class TestCareReportScreen : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<test::AccountFixture> m_fx;
-    std::unique_ptr<ReportDelegate> m_delegate;
-    QPointer<ui::NavigationController> m_report;
+    std::unique_ptr<ReportScreenKit> m_kit;
 
-    QStringList calls() const { return m_delegate->calls; }
-    QVTPopupView* waitForPopup(const QString& fragment)
-    {
-        QVTPopupView* found = nullptr;
-        // The callers check the popup found (null when none came within the time).
-        (void)QTest::qWaitFor(
-            [&] {
-                for (QVTPopupView* popup : m_fx->shell.popups()) {
-                    if (popupMessage(popup).contains(fragment))
-                        found = popup;
-                }
-                return found != nullptr;
-            },
-            10000);
-        return found;
-    }
+    QStringList calls() const { return m_kit->delegate->calls; }
+    QVTPopupView* waitForPopup(const QString& fragment) { return m_kit->popup(fragment); }
 
-    // The report presented as its own stack over a plain root, as the main screen opens it.
-    Report* open(const QString& total)
-    {
-        m_fx->service.appInfo->userInfo().setSelectUserType(QVTUserType_Helper);
-        m_fx->service.appInfo->setLogin(true);
-        auto* root = new QVTBaseViewController;
-        m_fx->stack = new ui::NavigationController(root);
-        m_fx->shell.window->setRootViewController(m_fx->stack);
-        m_fx->shell.window->makeKeyAndVisible();
-        auto* report = new Report(QVTServiceType_Care);
-        report->setProcessInfo(endedVisit(total));
-        m_report = new ui::NavigationController(report);
-        root->present(m_report, false);
-        m_delegate->reportNavigation = m_report;
-        settle();
-        return report;
-    }
+    Report* open(const QString& total) { return m_kit->open<Report>(QVTServiceType_Care, total); }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_fx = std::make_unique<test::AccountFixture>();
-        // The report countdown runs on the shell's fake timers.
-        m_delegate = std::make_unique<ReportDelegate>();
-        m_delegate->windowObject = m_fx->shell.window.get();
-        m_delegate->install();
-        SignatureScreenHooks::installed().beaconBatteryValue = [] { return QStringLiteral("5"); };
-    }
-    void cleanup()
-    {
-        m_fx->delegate.install();
-        m_delegate.reset();
-        m_fx.reset();
-        SignatureScreenHooks::installed() = SignatureScreenHooks();
-    }
+    // The report countdown runs on the shell's fake timers.
+    void init() { m_kit = std::make_unique<ReportScreenKit>(); }
+    void cleanup() { m_kit.reset(); }
 
     void appInstallsTheBuiltScreens()
     {
@@ -140,8 +46,9 @@ private Q_SLOTS:
         const auto info = [](const QVTBeaconProcess_End& record) {
             return QVariantMap{{QVTBeaconProcess_End::dictionaryKey(), QVariant::fromValue(record)}};
         };
-        std::unique_ptr<ui::ViewController> care(factory.report(
-            QStringLiteral("QVTReportVistForCaringViewController"), QVTServiceType_Care, info(endedVisit("60"))));
+        std::unique_ptr<ui::ViewController> care(
+            factory.report(QStringLiteral("QVTReportVistForCaringViewController"), QVTServiceType_Care,
+                           info(endedVisit("60"))));
         QVERIFY(qobject_cast<Report*>(care.get()));
         std::unique_ptr<ui::ViewController> other(
             factory.report(QStringLiteral("QVTReportVisitViewController"), 0, info(endedVisit("60"))));
@@ -160,12 +67,12 @@ private Q_SLOTS:
         QCOMPARE(report->labelLeftTime()->text(), QStringLiteral("90"));
         QCOMPARE(report->frontContentView(), report->contentView(0));
         QCOMPARE(report->buttonDone()->text(), QStringLiteral("다음"));
-        QVERIFY(m_delegate->countdown.isReportTimerRunning());
+        QVERIFY(m_kit->delegate->countdown.isReportTimerRunning());
         for (int g = 0; g < 3; ++g)
             QCOMPARE(report->choiceButton(Form::Group(g), 2)->property("imageName").toString(),
                      QStringLiteral("icon_check_on"));
 
-        m_delegate->calls.clear();
+        m_kit->delegate->calls.clear();
         report->handleSwipe(false); // right on tab 0: nothing
         report->buttonDone()->click();
         report->buttonDone()->click();
@@ -177,7 +84,7 @@ private Q_SLOTS:
         report->tabButton(0)->click();
         report->handleSwipe(true);
         report->handleSwipe(false);
-        QCOMPARE(m_delegate->callsStartingWith(QStringLiteral("textToSpeech ")),
+        QCOMPARE(m_kit->delegate->callsStartingWith(QStringLiteral("textToSpeech ")),
                  (QStringList{"textToSpeech 서비쓰2", "textToSpeech 변화상태", "textToSpeech 특이사항",
                               "textToSpeech 서비쓰", "textToSpeech 서비쓰2", "textToSpeech 서비스"}));
         QVERIFY(report->tabButton(0)->styleSheet().contains(QStringLiteral("#ef4031")));
@@ -210,40 +117,40 @@ private Q_SLOTS:
         report->buttonDone()->click();
         QCOMPARE(report->field(Form::TF_3_Daily)->text(), QStringLiteral("9"));
         QCOMPARE(report->labelLeftTime()->text(), QStringLiteral("51"));
-        QCOMPARE(popupMessage(m_fx->shell.lastPopup()), Form::kLeftTimeText);
-        QCOMPARE(m_report->viewControllers().size(), 1);
+        QCOMPARE(popupMessage(m_kit->fx->shell.lastPopup()), Form::kLeftTimeText);
+        QCOMPARE(m_kit->report->viewControllers().size(), 1);
     }
 
     void reportTimesOutAfter600Seconds()
     {
         Report* report = open(QStringLiteral("60"));
-        m_fx->shell.timers->tick(599);
+        m_kit->fx->shell.timers->tick(599);
         QCOMPARE(report->timeProgressBar()->value(), 1);
         QVERIFY(!waitForPopupNow(Report::kTimeOutText));
-        m_fx->shell.timers->tick();
+        m_kit->fx->shell.timers->tick();
         QVTPopupView* alert = waitForPopup(Report::kTimeOutText);
         QVERIFY(alert);
-        QVERIFY(!m_delegate->countdown.isReportTimerRunning());
+        QVERIFY(!m_kit->delegate->countdown.isReportTimerRunning());
         press(alert, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_delegate->reportNavigation, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_kit->delegate->reportNavigation, 5000);
         QVERIFY(!calls().contains(QStringLiteral("stopReportTimer")));
     }
 
     void cancel()
     {
         open(QStringLiteral("60"));
-        Report* report = qobject_cast<Report*>(m_report->topViewController());
+        Report* report = qobject_cast<Report*>(m_kit->report->topViewController());
         report->buttonCancel()->click();
         settle();
         QVTPopupView* ask = waitForPopup(Report::kCancelQuestion);
         QVERIFY(ask);
         press(ask, 0);
-        QVERIFY(m_delegate->countdown.isReportTimerRunning());
+        QVERIFY(m_kit->delegate->countdown.isReportTimerRunning());
         report->buttonCancel()->click();
         settle();
         press(waitForPopup(Report::kCancelQuestion), 1);
-        QVERIFY(!m_delegate->countdown.isReportTimerRunning());
-        QTRY_VERIFY_WITH_TIMEOUT(!m_delegate->reportNavigation, 5000);
+        QVERIFY(!m_kit->delegate->countdown.isReportTimerRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_kit->delegate->reportNavigation, 5000);
     }
 
     void visitEndFromTheReport()
@@ -262,28 +169,11 @@ private Q_SLOTS:
         report->buttonDone()->click();
         settle();
 
-        auto* worker = qobject_cast<Sig*>(m_report->topViewController());
-        QVERIFY(worker);
-        QCOMPARE(worker->signType(), 900001);
-        SignaturePadView* pad = worker->contentsView();
-        QTest::mousePress(pad, Qt::LeftButton, {}, QPoint(20, 20));
-        pad->canvas().touchMoved(pad->size(), QPointF(150, 90));
-        QTest::mouseRelease(pad, Qt::LeftButton, {}, QPoint(150, 90));
-        worker->btnConfirm()->click();
-        settle();
-        auto* recipient = qobject_cast<Sig*>(m_report->topViewController());
-        QVERIFY(recipient && recipient->signType() == 900002);
-        QTest::mouseClick(recipient->contentsView(), Qt::LeftButton, {}, QPoint(40, 40));
-        recipient->btnConfirm()->click();
-        settle();
-        QVTPopupView* confirm = waitForPopup(QStringLiteral("[시작시간]"));
-        QVERIFY(confirm);
-        press(confirm, 1);
-        QVERIFY(waitForPopup(QStringLiteral("보담온 앱")));
-        QVERIFY(!m_delegate->countdown.isReportTimerRunning());
-
-        const auto kept = m_fx->service.service->visitEnds().endedVisit(QStringLiteral("BCN-9"));
+        // The worker's signature (900001), the recipient's (900002), the confirm and the
+        // accepted end.
+        const auto kept = m_kit->signAndSend();
         QVERIFY(kept);
+        QVERIFY(!m_kit->delegate->countdown.isReportTimerRunning());
         QCOMPARE(kept->workCode, QStringLiteral("91"));
         QCOMPARE(kept->fields.size(), 59);
         QCOMPARE(kept->fields.at(3), QStringLiteral("30"));
@@ -302,7 +192,7 @@ private Q_SLOTS:
 private:
     bool waitForPopupNow(const QString& fragment) const
     {
-        for (QVTPopupView* popup : m_fx->shell.popups()) {
+        for (QVTPopupView* popup : m_kit->fx->shell.popups()) {
             if (popupMessage(popup).contains(fragment))
                 return true;
         }

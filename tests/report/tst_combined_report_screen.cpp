@@ -16,13 +16,7 @@ class TestCombinedReportScreen : public QObject
 
     std::unique_ptr<ReportScreenKit> m_kit;
 
-    Report* open()
-    {
-        auto* report = new Report(0);
-        report->setProcessInfo(endedVisit(0, QStringLiteral("75")));
-        m_kit->present(report);
-        return report;
-    }
+    Report* open() { return m_kit->open<Report>(0, QStringLiteral("75")); }
 
 private Q_SLOTS:
     void init() { m_kit = std::make_unique<ReportScreenKit>(); }
@@ -45,13 +39,7 @@ private Q_SLOTS:
     void reportTimesOutAfter600Seconds()
     {
         Report* report = open();
-        m_kit->fx->shell.timers->tick(599);
-        QCOMPARE(report->progressView()->value(), 1);
-        m_kit->fx->shell.timers->tick();
-        QVTPopupView* alert = m_kit->popup(Report::kTimeOutText);
-        QVERIFY(alert);
-        press(alert, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_kit->delegate->reportNavigation, 5000);
+        m_kit->runOutReportTime<Report>(report->progressView());
     }
 
     void cancel()

@@ -2,28 +2,16 @@
 // (only the two minute fields count and restore), the field rules (3 characters, digits, "." in
 // the temperature only), the done check as a text compare and the model handed to the signature
 // screen.
+#include "support/ReportFormKit.h"
+
 #include "report/NurseReportForm.h"
 
 #include <QtTest>
 
 using namespace hc;
+using hc::test::edit;
+using hc::test::visitOf;
 using Form = NurseReportForm;
-
-namespace {
-QVTBeaconProcess_End visit(const QString& total)
-{
-    QVTBeaconProcess_End end;
-    end.setTime_total(total);
-    return end;
-}
-
-QString edit(Form& form, Form::Field field, const QString& text)
-{
-    form.beginEditing(field);
-    form.setFieldText(field, text);
-    return form.endEditing(field);
-}
-} // namespace
 
 class TestNurseReportForm : public QObject
 {
@@ -48,17 +36,8 @@ private Q_SLOTS:
         QFETCH(QString, actions);
         QFETCH(int, tab);
         QFETCH(QString, lastWord);
-        Form form(visit("60"));
-        std::optional<QString> word;
-        for (qsizetype i = 0; i < actions.size(); ++i) {
-            const QChar a = actions.at(i);
-            if (a == QLatin1Char('l'))
-                word = form.swipeLeft();
-            else if (a == QLatin1Char('r'))
-                word = form.swipeRight();
-            else
-                word = form.moveToTab(actions.at(++i).digitValue());
-        }
+        Form form(visitOf("60"));
+        const std::optional<QString> word = test::moveTabs(form, actions);
         QCOMPARE(form.tabPosition(), tab);
         QCOMPARE(word.value_or(QString()), lastWord);
         QCOMPARE(Form::doneCaption(tab), tab == 2 ? QStringLiteral("작성완료") : QStringLiteral("다음"));
@@ -87,7 +66,7 @@ private Q_SLOTS:
         QFETCH(int, field);
         QFETCH(QString, text);
         QFETCH(bool, accepted);
-        Form form(visit("60"));
+        Form form(visitOf("60"));
         form.setFieldText(Form::Field(field), QStringLiteral("1"));
         QCOMPARE(form.setFieldText(Form::Field(field), text), accepted);
         QCOMPARE(form.fieldText(Form::Field(field)), accepted ? text : QStringLiteral("1"));
@@ -130,7 +109,7 @@ private Q_SLOTS:
         QFETCH(QString, left);
         QFETCH(QString, lastField);
         QFETCH(QString, alert);
-        Form form(visit(total));
+        Form form(visitOf(total));
         QString last;
         for (const QString& e : edits)
             last = edit(form, Form::Field(e.section(QLatin1Char('='), 0, 0).toInt()),
@@ -150,7 +129,7 @@ private Q_SLOTS:
     void model()
     {
         QFETCH(int, onSwitch);
-        Form form(visit("60"));
+        Form form(visitOf("60"));
         edit(form, Form::TF_1_HealthCare, QStringLiteral("40"));
         edit(form, Form::TF_2_NurseCare, QStringLiteral("20"));
         QCOMPARE(form.changeRemark(0, 0, QStringLiteral("잘 주무심")), Form::RemarkChange::Accept);

@@ -3,7 +3,6 @@
 // 600 s on the fake timers, and a visit end from the report to the accepted "91" record.
 #include "support/ReportScreenKit.h"
 
-#include "app/AppScreens.h"
 #include "model/ServiceType.h"
 #include "report/QVTReportVistforNursingCareViewController.h"
 
@@ -18,13 +17,7 @@ class TestNurseReportScreen : public QObject
 
     std::unique_ptr<ReportScreenKit> m_kit;
 
-    Report* open(const QString& total)
-    {
-        auto* report = new Report(QVTServiceType_Nurse);
-        report->setProcessInfo(endedVisit(QVTServiceType_Nurse, total));
-        m_kit->present(report);
-        return report;
-    }
+    Report* open(const QString& total) { return m_kit->open<Report>(QVTServiceType_Nurse, total); }
 
 private Q_SLOTS:
     void init() { m_kit = std::make_unique<ReportScreenKit>(); }
@@ -32,10 +25,8 @@ private Q_SLOTS:
 
     void appMakesTheScreen()
     {
-        QVTScreenFactory factory = QVTScreenFactory::defaults();
-        installBuiltScreens(factory);
-        std::unique_ptr<ui::ViewController> screen(
-            factory.report(QStringLiteral("QVTReportVistforNursingCareViewController"), QVTServiceType_Nurse, endedVisitInfo(QVTServiceType_Nurse, "60")));
+        const std::unique_ptr<ui::ViewController> screen =
+            builtReport(QStringLiteral("QVTReportVistforNursingCareViewController"), QVTServiceType_Nurse);
         auto* report = qobject_cast<Report*>(screen.get());
         QVERIFY(report);
         QCOMPARE(report->form().processInfo().time_total(), QStringLiteral("60"));
@@ -73,13 +64,7 @@ private Q_SLOTS:
     void reportTimesOutAfter600Seconds()
     {
         Report* report = open(QStringLiteral("60"));
-        m_kit->fx->shell.timers->tick(599);
-        QCOMPARE(report->timeProgressBar()->value(), 1);
-        m_kit->fx->shell.timers->tick();
-        QVTPopupView* alert = m_kit->popup(Report::kTimeOutText);
-        QVERIFY(alert);
-        press(alert, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_kit->delegate->reportNavigation, 5000);
+        m_kit->runOutReportTime<Report>(report->timeProgressBar());
     }
 
     void visitEndFromTheReport()

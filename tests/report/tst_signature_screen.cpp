@@ -189,6 +189,21 @@ class TestSignatureScreen : public QObject
         return waitForPopup(QStringLiteral("[시작시간]"));
     }
 
+    // A care worker's visit end, both signing, sent and accepted with the all-day offer: the
+    // all-day question asked once the success is confirmed, or null when a step did not come.
+    QVTPopupView* allDayQuestionAfterVisitEnd()
+    {
+        QVTPopupView* confirm = careWorkerEnd(true);
+        if (!confirm)
+            return nullptr;
+        press(confirm, 1);
+        QVTPopupView* success = waitForPopup(QStringLiteral("보담온 앱"));
+        if (!success)
+            return nullptr;
+        press(success, 0);
+        return waitForPopup(QStringLiteral("계속할까요?"));
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -395,13 +410,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, approve);
         book().setOfferAllDay(true);
-        QVTPopupView* confirm = careWorkerEnd(true);
-        QVERIFY(confirm);
-        press(confirm, 1);
-        QVTPopupView* success = waitForPopup(QStringLiteral("보담온 앱"));
-        QVERIFY(success);
-        press(success, 0);
-        QVTPopupView* question = waitForPopup(QStringLiteral("계속할까요?"));
+        QVTPopupView* question = allDayQuestionAfterVisitEnd();
         QVERIFY(question);
         QCOMPARE(popupMessage(question), Sig::kAllDayQuestion);
         if (!approve) {
@@ -456,13 +465,7 @@ private Q_SLOTS:
         refused.responseCode = QStringLiteral("E7");
         refused.message = QStringLiteral("승인 불가");
         m_fx->service.service->setWorkCodeReply(QStringLiteral("43"), refused);
-        QVTPopupView* confirm = careWorkerEnd(true);
-        QVERIFY(confirm);
-        press(confirm, 1);
-        QVTPopupView* success = waitForPopup(QStringLiteral("보담온 앱"));
-        QVERIFY(success);
-        press(success, 0);
-        QVTPopupView* question = waitForPopup(QStringLiteral("계속할까요?"));
+        QVTPopupView* question = allDayQuestionAfterVisitEnd();
         QVERIFY(question);
         press(question, 1);
         QVTPopupView* serverMessage = waitForPopup(QStringLiteral("승인 불가"));

@@ -1,8 +1,11 @@
 #pragma once
 // Shared by the report screens' tests: an ended visit, the fake delegate whose report countdown
 // runs on the shell's fake timers, a report presented as its own stack over a plain root (as the
-// main screen opens it), popups by their text, and the two signatures up to the accepted "91".
+// main screen opens it), the screen the app's factory makes, popups by their text, the report
+// time-out, and the two signatures up to the accepted "91".
 #include "account/support/AccountTestKit.h"
+
+#include "app/AppScreens.h"
 
 #include "localservice/LocalService.h"
 #include "model/QVTUserInfo.h"
@@ -37,6 +40,17 @@ inline QVTBeaconProcess_End endedVisit(int serviceType, const QString& total)
 inline QVariantMap endedVisitInfo(int serviceType, const QString& total)
 {
     return {{QVTBeaconProcess_End::dictionaryKey(), QVariant::fromValue(endedVisit(serviceType, total))}};
+}
+
+// The report screen the app's factory makes by its class name for serviceType over an ended visit
+// of total minutes.
+inline std::unique_ptr<ui::ViewController> builtReport(const QString& name, int serviceType,
+                                                       const QString& total = QStringLiteral("60"))
+{
+    QVTScreenFactory factory = QVTScreenFactory::defaults();
+    installBuiltScreens(factory);
+    return std::unique_ptr<ui::ViewController>(
+        factory.report(name, serviceType, endedVisitInfo(serviceType, total)));
 }
 
 class ReportDelegate : public CountdownDelegate
@@ -94,6 +108,28 @@ struct ReportScreenKit
         root->present(report, false);
         delegate->reportNavigation = report;
         settle();
+    }
+
+    // A Screen for serviceType over an ended visit of total minutes, presented.
+    template <class Screen> Screen* open(int serviceType, const QString& total)
+    {
+        auto* screen = new Screen(serviceType);
+        screen->setProcessInfo(endedVisit(serviceType, total));
+        present(screen);
+        return screen;
+    }
+
+    // The report time on the fake timers: progress shows 1 after 599 s, the time-out alert comes at
+    // 600 s, and its "확인" closes the report stack. The caller checks QTest::currentTestFailed().
+    template <class Screen> void runOutReportTime(QProgressBar* progress)
+    {
+        fx->shell.timers->tick(599);
+        QCOMPARE(progress->value(), 1);
+        fx->shell.timers->tick();
+        QVTPopupView* alert = popup(Screen::kTimeOutText);
+        QVERIFY(alert);
+        press(alert, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!delegate->reportNavigation, 5000);
     }
 
     QVTPopupView* popup(const QString& fragment, int timeoutMs = 10000)
