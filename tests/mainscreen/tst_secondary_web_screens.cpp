@@ -323,6 +323,7 @@ private Q_SLOTS:
         localservice::WorkCodeReply reply;
         reply.responseCode = responseCode;
         reply.data = agencies;
+        reply.delayMs = 300; // the reply comes after the checks of the waiting state below
         m_env->service.service->setWorkCodeReply(QStringLiteral("81"), reply);
         m_env->service.service->clearRequestLog();
         auto* screen = show(new QVTReciverScheduleWebViewController(QStringLiteral("서비스 계획보기")));
