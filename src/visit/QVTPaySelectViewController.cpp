@@ -180,6 +180,22 @@ void QVTPaySelectViewController::tagCancelButtonAction()
         nav->popViewController(true);
 }
 
+void QVTPaySelectViewController::requestPassedData(const QString& workCode, const QString& data,
+                                                   std::function<void(const QString& data)> passed)
+{
+    QPointer<QVTPaySelectViewController> self(this);
+    sendRequest(workCode, data, std::nullopt,
+                [self, passed = std::move(passed)](const QString& replyWorkCode,
+                                                   const std::optional<QVTOrderedDictionary>& dictionary,
+                                                   const std::optional<QString>& error) {
+                    if (!self)
+                        return;
+                    self->responseAPI(replyWorkCode, dictionary, error);
+                    if (const std::optional<QString> replyData = self->passedData(dictionary, error))
+                        passed(*replyData);
+                });
+}
+
 std::optional<QString>
 QVTPaySelectViewController::passedData(const std::optional<QVTOrderedDictionary>& dictionary,
                                        const std::optional<QString>& error)
@@ -221,19 +237,10 @@ void QVTPaySelectViewController::startServiceWithType(int serviceType)
         return;
     }
     QPointer<QVTPaySelectViewController> self(this);
-    sendRequest(
+    requestPassedData(
         QStringLiteral("07"), QStringLiteral("%1^%2^").arg(record->beaconID(), serviceCode(serviceType)),
-        std::nullopt,
-        [self, record, serviceType](const QString& workCode,
-                                    const std::optional<QVTOrderedDictionary>& dictionary,
-                                    const std::optional<QString>& error) {
-            if (!self)
-                return;
-            self->responseAPI(workCode, dictionary, error);
-            const std::optional<QString> data = self->passedData(dictionary, error);
-            if (!data)
-                return;
-            const QList<QVTAgency> agencies = QVTAgency_List::initWithString(*data);
+        [self, record, serviceType](const QString& data) {
+            const QList<QVTAgency> agencies = QVTAgency_List::initWithString(data);
             if (agencies.isEmpty())
                 return;
             if (agencies.size() == 1) {
@@ -267,19 +274,11 @@ void QVTPaySelectViewController::startServiceWithHelperInfoPre(Record record, in
         return;
     }
     QPointer<QVTPaySelectViewController> self(this);
-    sendRequest(
+    requestPassedData(
         QStringLiteral("18"),
-        QStringLiteral("%1^05^%2^").arg(record->beaconID(), agencyCodeOf(*record, serviceType)), std::nullopt,
-        [self, record, serviceType](const QString& workCode,
-                                    const std::optional<QVTOrderedDictionary>& dictionary,
-                                    const std::optional<QString>& error) {
-            if (!self)
-                return;
-            self->responseAPI(workCode, dictionary, error);
-            const std::optional<QString> data = self->passedData(dictionary, error);
-            if (!data)
-                return;
-            const QList<QVTHelper> helpers = QVTHelper_List::initWithString(*data);
+        QStringLiteral("%1^05^%2^").arg(record->beaconID(), agencyCodeOf(*record, serviceType)),
+        [self, record, serviceType](const QString& data) {
+            const QList<QVTHelper> helpers = QVTHelper_List::initWithString(data);
             if (helpers.isEmpty())
                 return;
             if (helpers.size() == 1) {

@@ -102,6 +102,10 @@ private:
     // the error popup for a request without reply.
     std::optional<QString> passedData(const std::optional<QVTOrderedDictionary>& dictionary,
                                       const std::optional<QString>& error);
+    // Sends the request; on a reply, the common reply step, then passed(data) when the reply passed
+    // (passedData()). Nothing runs once this screen is gone.
+    void requestPassedData(const QString& workCode, const QString& data,
+                           std::function<void(const QString& data)> passed);
     void speak(const QString& text);
 
     Record m_record;
