@@ -2,6 +2,7 @@
 // envelope and the in-process stand-in on loopback, beside a plain POST of a body of the same size
 // to the stand-in's echo route, measured in the same run. After the usual table it prints the
 // ratio work-code round trip / plain POST (target: <= 1.5).
+#include "localservice/DevelopmentPki.h"
 #include "localservice/LocalService.h"
 #include "model/QVTAppInfo.h"
 #include "model/Settings.h"
@@ -61,6 +62,7 @@ struct Rig
         QVTHTTPClient::Services services;
         services.appInfo = appInfo.get();
         services.reachability = std::make_shared<fake::FakeReachability>();
+        services.caCertificate = localservice::developmentCaCertificate();
         client = std::make_unique<QVTHTTPClient>(services);
 
         QEventLoop loop;

@@ -139,7 +139,7 @@ QString Accounts::normalizedLoginId(const QString& typed)
 
 std::optional<AccountReply> Accounts::answer(const QString& workCode, const QString& header,
                                              const QString& data, const QString& sessionId,
-                                             const QDateTime& now)
+                                             const QDateTime& now, const QByteArray& sessionKey)
 {
     if (!m_active || !isAccountWorkCode(workCode))
         return std::nullopt;
@@ -159,17 +159,17 @@ std::optional<AccountReply> Accounts::answer(const QString& workCode, const QStr
     UserAccount* user = userIt == m_users.end() ? nullptr : &*userIt;
 
     if (workCode == QLatin1String("98"))
-        return masterLogin(user, hasData ? fields : QStringList(), sessionId);
+        return masterLogin(user, hasData ? fields : QStringList(), sessionId, sessionKey);
     if (!user)
         return unknownUser();
 
     if (workCode == QLatin1String("06")) {
         if (!hasData)
             return badData();
-        return login(*user, fields, sessionId);
+        return login(*user, fields, sessionId, sessionKey);
     }
     if (workCode == QLatin1String("81") || workCode == QLatin1String("86")) {
-        if (sessionId.isEmpty() || m_sessionLogins.value(sessionId) != id)
+        if (sessionId.isEmpty() || m_sessionLogins.value(sessionId).loginId != id)
             return notLoggedIn();
         QStringList records;
         if (workCode == QLatin1String("81")) {
@@ -241,7 +241,7 @@ std::optional<AccountReply> Accounts::answer(const QString& workCode, const QStr
         return setPin(*user, workCode, fields, now);
     }
     if (workCode == QLatin1String("04")) {
-        if (sessionId.isEmpty() || m_sessionLogins.value(sessionId) != id)
+        if (sessionId.isEmpty() || m_sessionLogins.value(sessionId).loginId != id)
             return notLoggedIn();
         if (fields.size() < 3)
             return badData();
@@ -250,7 +250,8 @@ std::optional<AccountReply> Accounts::answer(const QString& workCode, const QStr
     return std::nullopt;
 }
 
-AccountReply Accounts::login(UserAccount& user, const QStringList& fields, const QString& sessionId)
+AccountReply Accounts::login(UserAccount& user, const QStringList& fields, const QString& sessionId,
+                             const QByteArray& sessionKey)
 {
     if (user.pinRecord.isEmpty())
         return refused(
@@ -272,10 +273,11 @@ AccountReply Accounts::login(UserAccount& user, const QStringList& fields, const
                     .arg(locked ? QStringLiteral(", now locked") : QString())};
     }
     user.loginFailCnt = 0;
-    return loggedIn(user, sessionId, QStringLiteral("login"));
+    return loggedIn(user, sessionId, sessionKey, QStringLiteral("login"));
 }
 
-AccountReply Accounts::masterLogin(UserAccount* user, const QStringList& fields, const QString& sessionId)
+AccountReply Accounts::masterLogin(UserAccount* user, const QStringList& fields, const QString& sessionId,
+                                   const QByteArray& sessionKey)
 {
     // The same answer whether the switch is off or the marker wrong.
     if (!m_masterLogin || m_masterMarker.isEmpty() || fields.isEmpty() ||
@@ -285,10 +287,11 @@ AccountReply Accounts::masterLogin(UserAccount* user, const QStringList& fields,
                                      : QStringLiteral("master login is off"));
     if (!user)
         return unknownUser();
-    return loggedIn(*user, sessionId, QStringLiteral("master login"));
+    return loggedIn(*user, sessionId, sessionKey, QStringLiteral("master login"));
 }
 
-AccountReply Accounts::loggedIn(UserAccount& user, const QString& sessionId, const QString& how)
+AccountReply Accounts::loggedIn(UserAccount& user, const QString& sessionId, const QByteArray& sessionKey,
+                               const QString& how)
 {
     QString note = how;
     if (user.suspended)
@@ -296,7 +299,7 @@ AccountReply Accounts::loggedIn(UserAccount& user, const QString& sessionId, con
     else if (sessionId.isEmpty())
         note += QStringLiteral(", no session id: not bound");
     else
-        bind(sessionId, user.loginId);
+        bind(sessionId, user.loginId, sessionKey);
     return {kOk, QStringLiteral("로그인되었습니다."), loginData(user, user.loginFailCnt), note};
 }
 
@@ -352,11 +355,11 @@ AccountReply Accounts::changePin(UserAccount& user, const QStringList& fields)
     return {kOk, QStringLiteral("비밀번호가 변경되었습니다."), QString(), QStringLiteral("PIN changed")};
 }
 
-void Accounts::bind(const QString& sessionId, const QString& loginId)
+void Accounts::bind(const QString& sessionId, const QString& loginId, const QByteArray& sessionKey)
 {
     if (!m_sessionLogins.contains(sessionId))
         m_sessionOrder << sessionId;
-    m_sessionLogins.insert(sessionId, loginId);
+    m_sessionLogins.insert(sessionId, SessionBinding{loginId, sessionKey});
     while (m_sessionOrder.size() > kSessionBindingLimit)
         m_sessionLogins.remove(m_sessionOrder.takeFirst());
 }
@@ -388,7 +391,7 @@ PageAccess Accounts::pageAccess(const QString& key, const QString& data, const Q
     };
 
     QMutexLocker lock(&m_mutex);
-    const QString id = sessionId.isEmpty() ? QString() : m_sessionLogins.value(sessionId);
+    const QString id = sessionId.isEmpty() ? QString() : m_sessionLogins.value(sessionId).loginId;
     if (id.isEmpty())
         return refuse(QStringLiteral("the session has no login"));
     const QString headerId = normalizedLoginId(header.section(u'^', 4, 4));
@@ -472,7 +475,14 @@ bool Accounts::recordAgreement(const QString& header)
 QString Accounts::sessionLogin(const QString& sessionId) const
 {
     QMutexLocker lock(&m_mutex);
-    return m_sessionLogins.value(sessionId);
+    return m_sessionLogins.value(sessionId).loginId;
+}
+
+bool Accounts::sessionKeyFits(const QString& sessionId, const QByteArray& sessionKey) const
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_sessionLogins.constFind(sessionId);
+    return it == m_sessionLogins.constEnd() || it->sessionKey == sessionKey;
 }
 
 QString Accounts::pinRecord(const QString& loginId) const

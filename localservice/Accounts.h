@@ -6,7 +6,8 @@
 //   "06" login          PIN checked against its salted hash; wrong PINs counted per login ID
 //                       ("P3" for failures 1-4, "P4" for the 5th, "P5" without a check once 5
 //                       are reached); a right PIN resets the count and binds the login to the
-//                       request's session id (S), unless the user is suspended.
+//                       request's session id (S) and to the session key it came under, unless
+//                       the user is suspended.
 //   "98" master login   only while the master login is switched on, with its marker word.
 //   "81", "86"          the agencies and recipients of the login bound to S ("L9" otherwise).
 //   "34"                a new certification code "sent" by SMS (SmsCertification's limits).
@@ -65,9 +66,16 @@ public:
     static bool isAccountWorkCode(const QString& workCode);
 
     // The reply to an account work code, or nullopt (not active, or not an account work code).
-    // header and data are the decrypted texts of the request, sessionId its S.
+    // header and data are the decrypted texts of the request, sessionId its S, sessionKey what
+    // identifies the key and IV it came under (a login binds S to it; see sessionKeyFits()).
     std::optional<AccountReply> answer(const QString& workCode, const QString& header, const QString& data,
-                                       const QString& sessionId, const QDateTime& now);
+                                       const QString& sessionId, const QDateTime& now,
+                                       const QByteArray& sessionKey = QByteArray());
+
+    // False when S has a login that was made under another session key: the caller answers such a
+    // request as one on an unknown session, before anything else looks at S (S travels in clear,
+    // the key does not). True for S without a login.
+    bool sessionKeyFits(const QString& sessionId, const QByteArray& sessionKey) const;
 
     // Whether a page request (page key, its plain data, its S and decrypted header, which may be
     // empty) may be served.
@@ -94,13 +102,16 @@ public:
     static QString normalizedLoginId(const QString& typed);
 
 private:
-    AccountReply login(UserAccount& user, const QStringList& fields, const QString& sessionId);
-    AccountReply masterLogin(UserAccount* user, const QStringList& fields, const QString& sessionId);
-    AccountReply loggedIn(UserAccount& user, const QString& sessionId, const QString& how);
+    AccountReply login(UserAccount& user, const QStringList& fields, const QString& sessionId,
+                       const QByteArray& sessionKey);
+    AccountReply masterLogin(UserAccount* user, const QStringList& fields, const QString& sessionId,
+                             const QByteArray& sessionKey);
+    AccountReply loggedIn(UserAccount& user, const QString& sessionId, const QByteArray& sessionKey,
+                          const QString& how);
     AccountReply setPin(UserAccount& user, const QString& workCode, const QStringList& fields,
                         const QDateTime& now);
     AccountReply changePin(UserAccount& user, const QStringList& fields);
-    void bind(const QString& sessionId, const QString& loginId);
+    void bind(const QString& sessionId, const QString& loginId, const QByteArray& sessionKey);
 
     const bool m_active;
     const QList<Agency> m_agencies;
@@ -112,7 +123,12 @@ private:
     SmsCertification m_sms;
     bool m_masterLogin = false;
     QString m_masterMarker;
-    QHash<QString, QString> m_sessionLogins; // session id -> login ID
+    struct SessionBinding
+    {
+        QString loginId;
+        QByteArray sessionKey; // the digest of the key and IV the login came under
+    };
+    QHash<QString, SessionBinding> m_sessionLogins; // session id -> its login
     QStringList m_sessionOrder;              // oldest first
 };
 

@@ -1,5 +1,6 @@
 #include "localservice/Fixture.h"
 
+#include "localservice/DevelopmentPki.h"
 #include "localservice/JsonMembers.h"
 
 #include <QDir>
@@ -137,6 +138,7 @@ std::optional<Fixture> Fixture::fromJson(const QByteArray& json, const QString& 
         listen->ports("pushCheckPorts", f.pushCheckPorts);
     }
 
+    bool namesCertificate = false, namesKey = false;
     if (auto pki = root.object("pki")) {
         pki->onlyMembers({"certificate", "privateKey", "otherCaCertificate"});
         const std::pair<const char*, QByteArray*> files[] = {
@@ -150,6 +152,18 @@ std::optional<Fixture> Fixture::fromJson(const QByteArray& json, const QString& 
             if (pki->ok() && !fileName.isEmpty() && !readFile(baseDir, fileName, *target, problem))
                 pki->fail(QLatin1String(name), problem);
         }
+        namesCertificate = pki->has("certificate");
+        namesKey = pki->has("privateKey");
+    }
+    // Neither named: the development PKI of this checkout (DevelopmentPki.h).
+    if (root.ok() && !namesCertificate && !namesKey) {
+        QString problem;
+        if (!readFile(developmentPkiDir(), QStringLiteral("server.der"), f.certificateDer, problem) ||
+            !readFile(developmentPkiDir(), QStringLiteral("server.key.pem"), f.privateKeyPem, problem))
+            root.fail(QStringLiteral("pki"),
+                      QStringLiteral("names no certificate and key, and the development PKI is missing: "
+                                     "%1 (build the project, or run scripts/make-test-pki.sh %2)")
+                          .arg(problem, developmentPkiDir()));
     }
     if (root.ok() && (f.certificateDer.isEmpty() || f.privateKeyPem.isEmpty()))
         root.fail(QStringLiteral("pki"), QStringLiteral("must name the certificate and the private key"));

@@ -72,7 +72,8 @@ struct Fixture
     QList<quint16> apiPorts;
     QList<quint16> pushCheckPorts;
 
-    // pki (read when loaded)
+    // pki (read when loaded): the files the fixture names, else the development PKI of this
+    // checkout (DevelopmentPki.h)
     QByteArray certificateDer;
     QByteArray privateKeyPem;
     QByteArray otherCaCertificateDer; // for the OtherCaCertificate fault (may be empty)

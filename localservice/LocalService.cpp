@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 
 #include <QAbstractHttpServer>
+#include <QCryptographicHash>
 #include <QHttpServerRequest>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -53,6 +54,18 @@ struct Response
 
 // Session ids kept for checkSessionId; the oldest go first beyond this.
 constexpr int kSessionLimit = 10000;
+
+// What identifies the key and IV a request came under: a digest, so that a session's login binding
+// holds no key material (it is never logged either).
+QByteArray sessionKeyTag(const kovrin::server::SessionKeys& keys)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const char code = char(keys.code);
+    hash.addData(QByteArrayView(&code, 1));
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(keys.key.data()), qsizetype(keys.key.size())));
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(keys.iv.data()), qsizetype(keys.iv.size())));
+    return hash.result();
+}
 
 QByteArray reasonPhrase(int status)
 {
@@ -694,6 +707,12 @@ Response LocalService::Impl::api(const QHttpServerRequest& request, RequestLogEn
     e.workCode = e.header.section(u'^', 0, 0);
     e.dataMasked = isSecret(e.workCode);
 
+    // S travels in clear: a session with a login answers only under the key it logged in with.
+    const QByteArray sessionKey = sessionKeyTag(header.session);
+    if (!m_accounts.sessionKeyFits(e.sessionId, sessionKey)) {
+        e.outcome = QStringLiteral("session id logged in under another key: answered H \"SESSION\"");
+        return {200, kJsonType, jsonReply(kNoFrame, QByteArray())};
+    }
     if (s.checkSessionId && !sessionValid(e.sessionId, e.time, s)) {
         e.outcome = QStringLiteral("unknown or expired session id: answered H \"SESSION\"");
         return {200, kJsonType, jsonReply(kNoFrame, QByteArray())};
@@ -713,7 +732,7 @@ Response LocalService::Impl::api(const QHttpServerRequest& request, RequestLogEn
     // The accounts answer their work codes unless a reply of the work code's own is set.
     QString accountNote;
     if (e.dataResult == 0 && !s.workCodes.contains(e.workCode)) {
-        if (const auto answer = m_accounts.answer(e.workCode, e.header, data, e.sessionId, e.time)) {
+        if (const auto answer = m_accounts.answer(e.workCode, e.header, data, e.sessionId, e.time, sessionKey)) {
             reply = WorkCodeReply{QString(), answer->responseCode, QString(), answer->message, answer->data};
             accountNote = answer->note;
         } else if (const auto push = m_pushSettings.answer(e.workCode, e.header, data)) {
@@ -832,10 +851,12 @@ Response LocalService::Impl::page(const QHttpServerRequest& request, const QStri
     const auto form = parseForm(request.body());
     e.sessionId = QString::fromUtf8(formValue(form, QStringLiteral("S")));
     const QByteArray h = formValue(form, QStringLiteral("H"));
+    QByteArray sessionKey; // none without a readable header
     if (!h.isEmpty()) {
         DecryptedField header;
         e.headerResult = m_codec.decrypt(h, header);
         if (e.headerResult == 0) {
+            sessionKey = sessionKeyTag(header.session);
             e.frameType = header.frameType;
             e.cipherCode = header.code;
             e.hasExtra = header.hasExtra;
@@ -847,9 +868,12 @@ Response LocalService::Impl::page(const QHttpServerRequest& request, const QStri
     const QString data = QString::fromUtf8(formValue(form, QStringLiteral("D")));
     e.dataMasked = isSecret(e.workCode);
     e.data = e.dataMasked ? maskSecret(data) : data;
-    const PageAccess access = m_accounts.pageAccess(key, data, e.sessionId, e.header);
+    // A session with a login lends it only to a request under the key it logged in with.
+    const bool keyFits = m_accounts.sessionKeyFits(e.sessionId, sessionKey);
+    const PageAccess access = m_accounts.pageAccess(key, data, keyFits ? e.sessionId : QString(), e.header);
     if (!access.allowed) {
-        e.outcome = QStringLiteral("page refused: %1").arg(access.note);
+        e.outcome = QStringLiteral("page refused: %1%2")
+                        .arg(access.note, keyFits ? QString() : QStringLiteral(" (S logged in under another key)"));
         return {403, kHtmlType, m_pages.refused()};
     }
     e.outcome = QStringLiteral("page served");

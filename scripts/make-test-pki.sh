@@ -1,12 +1,27 @@
 #!/usr/bin/env bash
-# Generates the development-only test PKI (RSA-2048, openssl command line) and writes it to
-#   tests/data/pki/   fixtures for the envelope tests, fuzzers and benchmarks
-#   resources/pki/    the app's default CA and the local stand-in's server certificate and key
-# Every key made here is a throw-away key of our own; none belongs to a real party.
-# Re-running it replaces all of them (the committed fixtures then change too).
+# Makes throw-away test keys of our own (RSA-2048, openssl command line); none belongs to a real
+# party. Two uses:
 #
-# Files (DER certificates, PEM private keys):
+#   scripts/make-test-pki.sh DIR
+#       The development PKI of this checkout, into DIR (the build folder's "pki", made by CMake the
+#       first time a build needs it; scripts/run.sh copies its CA into the app's data folder):
+#         ca.der                   the development CA (self-signed, CA:TRUE, keyCertSign)
+#         server.der, server.key.pem
+#                                  the stand-in's certificate (issued by the CA, keyEncipherment,
+#                                  CN localhost) and key: the session set-up and device registration
+#       The CA's private key is thrown away once the server certificate is signed, so nobody can
+#       issue another certificate under this CA. DIR already holding the three files: nothing is
+#       done. An incomplete DIR is made afresh.
+#
+#   scripts/make-test-pki.sh --test-fixtures
+#       Rewrites the fixed fixtures of tests/data/pki/ (envelope known-answer tests, fuzzers,
+#       benchmarks, certificate cases). Their keys are in the repository, so no app or stand-in
+#       configuration trusts their CA outside those tests. Re-running it replaces all of them (the
+#       committed fixtures then change too).
+#
+# Fixture files (DER certificates, PEM private keys):
 #   ca.der, ca.key.pem                    CA: self-signed, basicConstraints CA:TRUE, keyCertSign
+#   ca-expired.der                        a CA of the same profile whose validity ended in 2001
 #   server.der, server.key.pem            server certificate issued by the CA (keyEncipherment)
 #   server-expired.der, .key.pem          the same profile, validity ended in 2001
 #   server-sigonly.der, .key.pem          key usage digitalSignature only
@@ -18,11 +33,18 @@
 #   intermediate-ca.der, .key.pem         an intermediate CA issued by the CA (not self-signed)
 #   server-intermediate.der, .key.pem     server certificate issued by the intermediate CA
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
-out=tests/data/pki
-res=resources/pki
-mkdir -p "$out" "$res"
+usage() {
+  echo "usage: scripts/make-test-pki.sh DIR | --test-fixtures" >&2
+  exit 2
+}
+[ $# -eq 1 ] || usage
+mode=$1
+case "$mode" in
+  --test-fixtures) ;;
+  -*) usage ;;
+esac
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -62,27 +84,22 @@ self_signed() {
       -out "$work/$1.pem"
 }
 
-# issue NAME SUBJECT ISSUER EXTENSIONS [KEYTYPE] [not-before not-after]
-issue() {
-  local name=$1 subject=$2 issuer=$3 ext=$4 keytype=${5:-rsa}
-  if [ "$keytype" = ec ]; then
-    openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$work/$name.key.pem"
-  else
-    rsa_key "$work/$name.key.pem"
-  fi
-  openssl req -new -key "$work/$name.key.pem" -subj "$subject" -out "$work/$name.csr"
-  if [ $# -ge 7 ]; then
-    # A fixed validity window (openssl x509 -req only offers -days from now).
-    mkdir -p "$work/db-$name"
-    : >"$work/db-$name/index.txt"
-    cat >"$work/db-$name/ca.cnf" <<CNF
+# sign_dated NAME ISSUER EXTENSIONS NOT-BEFORE NOT-AFTER: signs $work/NAME.csr with ISSUER's key for
+# a fixed validity window (openssl x509 -req only offers -days from now); ISSUER = NAME: self-signed.
+sign_dated() {
+  local name=$1 issuer=$2 ext=$3 db="$work/db-$1" selfsign=()
+  mkdir -p "$db"
+  : >"$db/index.txt"
+  openssl rand -hex 8 >"$db/serial"
+  [ "$issuer" = "$name" ] && selfsign=(-selfsign)
+  cat >"$db/ca.cnf" <<CNF
 [ca]
 default_ca = tca
 [tca]
-database = $work/db-$name/index.txt
-new_certs_dir = $work/db-$name
-serial = $work/db-$name/serial
-certificate = $work/$issuer.pem
+database = $db/index.txt
+new_certs_dir = $db
+serial = $db/serial
+$([ "$issuer" = "$name" ] || echo "certificate = $work/$issuer.pem")
 private_key = $work/$issuer.key.pem
 default_md = sha256
 policy = pol
@@ -93,9 +110,21 @@ commonName = supplied
 organizationName = optional
 countryName = optional
 CNF
-    openssl rand -hex 8 >"$work/db-$name/serial"
-    openssl ca -batch -config "$work/db-$name/ca.cnf" -extfile "$work/ext.cnf" -extensions "$ext" \
-        -startdate "$6" -enddate "$7" -in "$work/$name.csr" -out "$work/$name.pem" -notext 2>/dev/null
+  openssl ca -batch "${selfsign[@]}" -config "$db/ca.cnf" -extfile "$work/ext.cnf" -extensions "$ext" \
+      -startdate "$4" -enddate "$5" -in "$work/$name.csr" -out "$work/$name.pem" -notext 2>/dev/null
+}
+
+# issue NAME SUBJECT ISSUER EXTENSIONS [KEYTYPE] [not-before not-after]
+issue() {
+  local name=$1 subject=$2 issuer=$3 ext=$4 keytype=${5:-rsa}
+  if [ "$keytype" = ec ]; then
+    openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$work/$name.key.pem"
+  else
+    rsa_key "$work/$name.key.pem"
+  fi
+  openssl req -new -key "$work/$name.key.pem" -subj "$subject" -out "$work/$name.csr"
+  if [ $# -ge 7 ]; then
+    sign_dated "$name" "$issuer" "$ext" "$6" "$7"
   else
     openssl x509 -req -in "$work/$name.csr" -CA "$work/$issuer.pem" -CAkey "$work/$issuer.key.pem" \
         -set_serial "0x$(openssl rand -hex 8)" -days 10950 -sha256 \
@@ -103,9 +132,49 @@ CNF
   fi
 }
 
+# self_signed_dated NAME SUBJECT NOT-BEFORE NOT-AFTER: a CA whose validity window is fixed.
+self_signed_dated() {
+  rsa_key "$work/$1.key.pem"
+  openssl req -new -key "$work/$1.key.pem" -subj "$2" -out "$work/$1.csr"
+  sign_dated "$1" "$1" ca_ext "$3" "$4"
+}
+
+if [ "$mode" != --test-fixtures ]; then
+  # The development PKI of this checkout.
+  dir=$mode
+  if [ -s "$dir/ca.der" ] && [ -s "$dir/server.der" ] && [ -s "$dir/server.key.pem" ]; then
+    exit 0
+  fi
+  self_signed ca "/C=KR/O=HomeCare Development/CN=HomeCare Development Root CA (this checkout)"
+  issue server "/C=KR/O=HomeCare Development/CN=localhost" ca server_ext
+  openssl verify -CAfile "$work/ca.pem" "$work/server.pem" >/dev/null
+  # Made beside DIR and moved into place at once, so a build running at the same time never sees
+  # half of it; the CA's key stays in $work and goes with it.
+  parent=$(dirname "$dir")
+  mkdir -p "$parent"
+  fresh=$(mktemp -d "$parent/.pki.XXXXXX")
+  openssl x509 -in "$work/ca.pem" -outform DER -out "$fresh/ca.der"
+  openssl x509 -in "$work/server.pem" -outform DER -out "$fresh/server.der"
+  install -m 600 "$work/server.key.pem" "$fresh/server.key.pem"
+  chmod 755 "$fresh"
+  rm -rf "$dir"
+  if ! mv -T "$fresh" "$dir" 2>/dev/null; then
+    rm -rf "$fresh" # another run made it meanwhile
+    [ -s "$dir/server.key.pem" ] || { echo "make-test-pki.sh: cannot write $dir" >&2; exit 1; }
+  fi
+  echo "development PKI written to $dir"
+  exit 0
+fi
+
+cd "$(dirname "$0")/.."
+out=tests/data/pki
+mkdir -p "$out"
+
 self_signed ca "/C=KR/O=HomeCare Development/CN=HomeCare Development Root CA"
 self_signed other-ca "/C=KR/O=Unrelated Test Authority/CN=Unrelated Test CA"
 self_signed impostor-ca "/C=KR/O=HomeCare Development/CN=HomeCare Development Root CA"
+self_signed_dated ca-expired "/C=KR/O=HomeCare Development/CN=HomeCare Expired Test CA" \
+    20000101000000Z 20010101000000Z
 
 issue server "/C=KR/O=HomeCare Development/CN=localhost" ca server_ext
 issue server-expired "/C=KR/O=HomeCare Development/CN=expired.localhost" ca server_ext rsa \
@@ -117,8 +186,8 @@ issue server-impostor "/C=KR/O=HomeCare Development/CN=localhost" impostor-ca se
 issue intermediate-ca "/C=KR/O=HomeCare Development/CN=HomeCare Development Issuing CA" ca sub_ca_ext
 issue server-intermediate "/C=KR/O=HomeCare Development/CN=issued.localhost" intermediate-ca server_ext
 
-for name in ca other-ca impostor-ca server server-expired server-sigonly server-ec server-otherca \
-    server-impostor intermediate-ca server-intermediate; do
+for name in ca ca-expired other-ca impostor-ca server server-expired server-sigonly server-ec \
+    server-otherca server-impostor intermediate-ca server-intermediate; do
   openssl x509 -in "$work/$name.pem" -outform DER -out "$out/$name.der"
 done
 for name in ca other-ca server server-expired server-sigonly server-ec server-otherca server-impostor \
@@ -132,8 +201,4 @@ openssl verify -no_check_time -CAfile "$work/ca.pem" "$work/server.pem" "$work/s
 ! openssl verify -no_check_time -CAfile "$work/ca.pem" "$work/server-otherca.pem" >/dev/null 2>&1
 ! openssl verify -no_check_time -CAfile "$work/ca.pem" "$work/server-impostor.pem" >/dev/null 2>&1
 ! openssl verify -CAfile "$work/ca.pem" "$work/server-expired.pem" >/dev/null 2>&1
-
-cp "$out/ca.der" "$res/ca.der"
-cp "$out/server.der" "$res/server.der"
-cp "$out/server.key.pem" "$res/server.key.pem"
-echo "test PKI written to $out and $res"
+echo "test fixtures written to $out"

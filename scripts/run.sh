@@ -76,6 +76,12 @@ cmake --build "$build_dir" -j "$jobs" --target homecare localservice
 export HC_DATA_DIR="${HC_DATA_DIR:-$PWD/build/run-data}"
 mkdir -p "$HC_DATA_DIR"
 chmod 700 "$HC_DATA_DIR"
+# The app has no built-in trust anchor: it trusts the CA of this checkout's development PKI (made
+# in the build folder by the build), which issued the stand-in's certificate.
+if ! cmp -s "$build_dir/pki/ca.der" "$HC_DATA_DIR/server-ca.der"; then
+  install -m 600 "$build_dir/pki/ca.der" "$HC_DATA_DIR/server-ca.der"
+  echo "run.sh: the stand-in's CA certificate copied to $HC_DATA_DIR/server-ca.der"
+fi
 "$build_dir/src/homecare" "--mark-first-start-$first_start"
 
 # A first run's device profile: the stand-in fixture's beacon (ID 1025100042, battery level 0, so

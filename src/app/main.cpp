@@ -32,8 +32,9 @@
 // desktop platform services themselves, as the app does.
 //
 // The data folder is $HC_DATA_DIR, else the platform's application data folder (see
-// DesktopPlatform.h). A "server-ca.der" in it replaces the built-in CA certificate that the
-// server's certificate is verified against.
+// DesktopPlatform.h). The app has no built-in trust anchor: the server's certificate is verified
+// against "server-ca.der" in it, else against the CA compiled in for a deployment
+// (HC_SERVER_CA_FILE); with neither, the app and --once stop with a configuration error (status 2).
 #include "app/AppScreens.h"
 #include "app/CommandLine.h"
 #include "app/QVTAppDelegate.h"
@@ -41,6 +42,7 @@
 #include "net/CaCertificateFile.h"
 #include "net/OnceRequest.h"
 #include "net/QVTHTTPClient.h"
+#include "net/ServerKeyPin.h"
 #include "platform/DesktopPlatform.h"
 #include "platform/HiddenString.h"
 #include "platform/Log.h"
@@ -207,15 +209,20 @@ hc::QVTAppDelegate::Dependencies appDependencies()
     return deps;
 }
 
-// The client's services for this run: the data folder's CA certificate, when there is one.
+// The client's services for this run: the trust anchor (the data folder's server-ca.der, else the
+// CA compiled in for a deployment; neither is a configuration error) and the server key pin of the
+// settings, when one is set.
 QString configureClient()
 {
-    hc::CaCertificateFile ca = hc::loadCaCertificateFile(
-        QDir(hc::DesktopPlatform::dataDirectory()).filePath(QStringLiteral("server-ca.der")));
+    hc::CaCertificateFile ca = hc::loadServerTrustAnchor(hc::DesktopPlatform::dataDirectory());
     if (!ca.der)
         return ca.error;
+    hc::ServerKeyPin pin = hc::parseServerKeyPin(hc::Settings::serverKeyPin());
+    if (!pin.error.isEmpty())
+        return pin.error;
     hc::QVTHTTPClient::Services services;
     services.caCertificate = std::move(ca.der);
+    services.serverKeyPin = std::move(pin.sha256);
     hc::QVTHTTPClient::setSharedServices(std::move(services));
     return {};
 }

@@ -216,6 +216,15 @@ bool Settings::setSessionMaxAgeHours(const Text& value)
     return writeText(SettingsKey::SessionMaxAgeHours, value);
 }
 
+Settings::Text Settings::serverKeyPin()
+{
+    return readText(SettingsKey::ServerKeyPin);
+}
+bool Settings::setServerKeyPin(const Text& value)
+{
+    return writeText(SettingsKey::ServerKeyPin, value);
+}
+
 Settings::Text Settings::masterPasscode()
 {
     return readSecret(SettingsKey::MasterPasscode);

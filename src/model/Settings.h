@@ -35,6 +35,9 @@ inline const QString RequestDeadline = QStringLiteral("NSUserDefaultsRequestDead
 // When the stored session was made, and the age past which it is made again (StoredSession.h).
 inline const QString E2ESessionCreatedAt = QStringLiteral("NSUserDefaultsE2ESessionCreatedAt");
 inline const QString SessionMaxAgeHours = QStringLiteral("NSUserDefaultsSessionMaxAgeHours");
+// The SHA-256 of the server certificate's public key (SubjectPublicKeyInfo) that a session set-up
+// must find, when set (ServerKeyPin.h).
+inline const QString ServerKeyPin = QStringLiteral("NSUserDefaultsServerKeyPin");
 inline const QString MasterPasscode = QStringLiteral("NSUserDefaultsMasterPasscode");
 inline const QString MasterMarker = QStringLiteral("NSUserDefaultsMasterMarker");
 inline const QString OperationTestPasscode = QStringLiteral("NSUserDefaultsOperationTestPasscode");
@@ -103,6 +106,10 @@ public:
     // (StoredSession.h reads it; absent: 24).
     static Text sessionMaxAgeHours();
     static bool setSessionMaxAgeHours(const Text& value);
+    // The server key pin: 64 hexadecimal digits, the SHA-256 of the SubjectPublicKeyInfo of the
+    // server's certificate; absent or empty: no pin (ServerKeyPin.h reads it).
+    static Text serverKeyPin();
+    static bool setServerKeyPin(const Text& value);
 
     // The login screen's switches. None has a built-in value: while one is absent or empty its
     // feature is off. All three are kept in the secure store.

@@ -1,9 +1,12 @@
 #pragma once
-// The data folder's CA certificate file ("server-ca.der"), checked when the app starts: a file that
-// is there must be one DER certificate (the form the session making verifies against), so that a
-// wrong file is a configuration error naming it at start, not a failed server authentication at
-// the first session set-up.
+// The CA certificate the app trusts for the server's certificate (the session set-up) and for
+// device registration. There is no built-in one: the app takes "server-ca.der" from its data
+// folder, else the CA compiled in at build time for a deployment (the CMake option
+// HC_SERVER_CA_FILE, DeploymentCa.h), else it does not start (a configuration error that names the
+// file to provide). A CA file that is there but unusable is a configuration error naming it, never
+// a reason to fall back to another anchor.
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -12,13 +15,24 @@ namespace hc {
 
 struct CaCertificateFile
 {
-    // The certificate's DER bytes; nullopt when there is no file (the built-in CA applies) or on error.
+    // The certificate's DER bytes (what the session making verifies against); nullopt on error.
     std::optional<QByteArray> der;
     // "" or the configuration error, naming the file.
     QString error;
 };
 
-// Reads and checks the CA certificate file at path.
-CaCertificateFile loadCaCertificateFile(const QString& path);
+// Checks the content of a CA certificate file named name (for the messages): one certificate, DER
+// or PEM; a CA (basic constraints CA:TRUE, and key usage, when there, allowing certificate
+// signing); not expired at now. Errors: empty, neither DER nor PEM, not a CA, expired.
+CaCertificateFile checkCaCertificate(const QByteArray& content, const QString& name, const QDateTime& now);
+
+// Reads and checks the CA certificate file at path; a missing file is an error too.
+CaCertificateFile loadCaCertificateFile(const QString& path,
+                                        const QDateTime& now = QDateTime::currentDateTimeUtc());
+
+// The app's trust anchor: dataDirectory/server-ca.der when that file exists, else the deployment's
+// compiled-in CA when the build has one, else an error that names dataDirectory/server-ca.der.
+CaCertificateFile loadServerTrustAnchor(const QString& dataDirectory,
+                                        const QDateTime& now = QDateTime::currentDateTimeUtc());
 
 } // namespace hc

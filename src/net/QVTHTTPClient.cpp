@@ -4,7 +4,6 @@
 #include "model/QVTClock.h"
 #include "model/Settings.h"
 #include "model/StoredSession.h"
-#include "net/BuiltInCa.h"
 #include "net/ReplyHandling.h"
 #include "net/RequestFraming.h"
 #include "net/envelope/Kovrin.h"
@@ -90,7 +89,7 @@ QByteArray QVTHTTPClient::sharedCaCertificate()
 {
     SharedSlot& slot = sharedSlot();
     QMutexLocker lock(&slot.mutex);
-    return slot.services.caCertificate ? *slot.services.caCertificate : builtInCaCertificate();
+    return slot.services.caCertificate.value_or(QByteArray());
 }
 
 QVTHTTPClient& QVTHTTPClient::sharedQVTHTTPClient()
@@ -120,7 +119,12 @@ QVTHTTPClient::QVTHTTPClient(Services services, QObject* parent)
     m_network = m_services.network ? m_services.network : new QNetworkAccessManager(this);
     m_reachability =
         m_services.reachability ? m_services.reachability : std::make_shared<DesktopReachability>();
-    m_caCertificate = m_services.caCertificate ? *m_services.caCertificate : builtInCaCertificate();
+    m_caCertificate = m_services.caCertificate.value_or(QByteArray());
+    m_serverKeyPin = m_services.serverKeyPin.value_or(QByteArray());
+    if (m_caCertificate.isEmpty())
+        qCWarning(lcNet) << "no CA certificate is configured: every session set-up fails";
+    if (!m_serverKeyPin.isEmpty() && m_serverKeyPin.size() != 32)
+        qCWarning(lcNet) << "the server key pin is not 32 bytes: every session set-up fails";
     m_activity = m_services.activity ? m_services.activity : std::make_shared<RequestActivity>();
     if (!kovrin::initialiseProviders())
         qCCritical(lcNet) << "the envelope's ciphers are not available";
@@ -466,13 +470,20 @@ std::optional<QString> QVTHTTPClient::makeSessionString(const QString& serverCer
     const bool legacy = Settings::allowLegacySessionTypes() == QLatin1String("Y");
     const QByteArray frame = serverCertFrame.toUtf8();
     char* rawSession = nullptr;
-    const int code = Kovrin_MakeSessionKeyAccepting(
+    if (!m_serverKeyPin.isEmpty() && m_serverKeyPin.size() != 32)
+        return std::nullopt; // a pin of the wrong size matches no key (logged at construction)
+    kovrin::SessionChecks checks;
+    checks.accepted = legacy ? kovrin::SessionFrames::AnyType : kovrin::SessionFrames::ContainerOnly;
+    checks.serverKeySha256 =
+        m_serverKeyPin.isEmpty() ? nullptr : reinterpret_cast<const unsigned char*>(m_serverKeyPin.constData());
+    const int code = Kovrin_MakeSessionKeyChecked(
         frame.constData(), &rawSession, reinterpret_cast<const unsigned char*>(m_caCertificate.constData()),
-        long(m_caCertificate.size()),
-        legacy ? kovrin::SessionFrames::AnyType : kovrin::SessionFrames::ContainerOnly);
+        long(m_caCertificate.size()), checks);
     const KovrinTextPtr session(rawSession);
     if (code != kovrin::Ok || !session) {
         qCWarning(lcNet).noquote() << QStringLiteral("Kovrin_MakeSessionKey : %1").arg(code);
+        if (code == kovrin::PinnedKeyMismatch)
+            qCWarning(lcNet) << "the server's certificate does not carry the pinned key";
         if (code == kovrin::ErrFrameType && !legacy)
             qCWarning(lcNet) << "the server's certificate frame is not a container; older frame types "
                                 "are refused while allowLegacySessionTypes is off";

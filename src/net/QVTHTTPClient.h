@@ -29,7 +29,8 @@
 // Session: the session id and the session string live in the persisted settings (E2ESessionID,
 // E2ESessionKey). A set-up or refresh stores them together, with the session's creation time
 // (StoredSession.h), only when the session string could be made from the server's certificate
-// (verified against the CA certificate); one whose session cannot be stored (a local storage
+// (verified against the CA certificate, and against the server key pin when one is set); one
+// whose session cannot be stored (a local storage
 // fault) answers kStorageFailureText. Only container
 // certificate frames (type 100) are accepted unless the setting allowLegacySessionTypes
 // (Settings::allowLegacySessionTypes(), read at each set-up) is "Y": the older types 0, 2 and 3
@@ -100,8 +101,13 @@ public:
         std::shared_ptr<const Reachability> reachability;
         // Null: nothing happens (setActivity() may install one later).
         std::shared_ptr<RequestActivity> activity;
-        // The trust anchor for the server's certificate (DER). Null: the built-in CA.
+        // The trust anchor for the server's certificate (DER). There is no built-in one: null
+        // (or empty) makes every session set-up fail with kAuthFailureText (CaCertificateFile.h
+        // gives the app's).
         std::optional<QByteArray> caCertificate;
+        // The SHA-256 (32 bytes) of the SubjectPublicKeyInfo the server's certificate must carry,
+        // on top of chaining to caCertificate (ServerKeyPin.h). Null: no pin.
+        std::optional<QByteArray> serverKeyPin;
         // Null: QVTAppInfo::sharedQVTAppInfo(). Must outlive the client.
         QVTAppInfo* appInfo = nullptr;
         std::chrono::milliseconds transferTimeout{30000};
@@ -121,8 +127,8 @@ public:
     // The services the shared client is made with (the defaults until set). False, and nothing
     // changed, once the shared client exists.
     static bool setSharedServices(Services services);
-    // The CA certificate (DER) the app's clients trust: the shared services' caCertificate, else the
-    // built-in CA. Any thread.
+    // The CA certificate (DER) the app's clients trust: the shared services' caCertificate, or
+    // empty when none is configured (nothing is trusted then). Any thread.
     static QByteArray sharedCaCertificate();
 
     QVTHTTPClient();
@@ -229,6 +235,7 @@ private:
     QNetworkAccessManager* m_network = nullptr;
     std::shared_ptr<const Reachability> m_reachability;
     QByteArray m_caCertificate;
+    QByteArray m_serverKeyPin; // empty: no pin
     mutable QMutex m_activityMutex;
     std::shared_ptr<RequestActivity> m_activity;
     QSet<QNetworkReply*> m_inFlight; // client's thread only

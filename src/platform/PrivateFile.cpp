@@ -109,10 +109,22 @@ bool restrictTreeToOwner(const QString& dir, QString* error)
         setError(error, QStringLiteral("%1 is not a folder").arg(dir));
         return false;
     }
-    if (!restrictEntry(dir, error))
+    // A folder given as a symbolic link: the folder it leads to is the one made private.
+    QString folder = dir;
+    if (QFileInfo(dir).isSymLink()) {
+        folder = QFileInfo(dir).canonicalFilePath();
+        QString why;
+        if (folder.isEmpty() || !restrictEntry(folder, &why)) {
+            setError(error, QStringLiteral("the folder %1 is a symbolic link whose target cannot be made "
+                                           "private to its owner%2")
+                                .arg(dir, why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+            return false;
+        }
+    } else if (!restrictEntry(folder, error)) {
         return false;
+    }
     // The folder is private first, so nothing below it is reachable by others while it is fixed.
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         if (!restrictEntry(it.next(), error))

@@ -15,7 +15,9 @@ bool writePrivateFileAtomically(const QString& path, const QByteArray& data, QSt
 bool ensurePrivateDirectory(const QString& dir, QString* error = nullptr);
 
 // Makes dir and everything in it private to its owner, whatever their modes were: dir and every
-// folder below it 0700, every other entry 0600. Symbolic links are neither followed nor changed.
+// folder below it 0700, every other entry 0600. Symbolic links below dir are neither followed nor
+// changed; dir itself given as a symbolic link has its target made private (an error naming the
+// link when that cannot be done).
 // Stops at the first entry whose mode cannot be set and returns false; error (when given) names
 // it. dir must exist.
 bool restrictTreeToOwner(const QString& dir, QString* error = nullptr);

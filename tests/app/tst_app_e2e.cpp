@@ -52,6 +52,9 @@ private Q_SLOTS:
         hidden.write(
             QStringLiteral("{\"fallbackHost\": \"%1\"}").arg(encodeHiddenString("127.0.0.63")).toUtf8());
         hidden.close();
+        // The stand-in's CA, as scripts/run.sh puts it there: the app has no built-in one.
+        QVERIFY(QFile::copy(localservice::developmentPkiFile(QStringLiteral("ca.der")),
+                            data.filePath(QStringLiteral("server-ca.der"))));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HC_DATA_DIR"), data.path());
@@ -108,6 +111,9 @@ private Q_SLOTS:
         hidden.write(
             QStringLiteral("{\"fallbackHost\": \"%1\"}").arg(encodeHiddenString("127.0.0.63")).toUtf8());
         hidden.close();
+        // The stand-in's CA, as scripts/run.sh puts it there: the app has no built-in one.
+        QVERIFY(QFile::copy(localservice::developmentPkiFile(QStringLiteral("ca.der")),
+                            data.filePath(QStringLiteral("server-ca.der"))));
 
         QProcess app;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -1,6 +1,7 @@
 // The command line: how arguments parse into a mode, which application object they need, and the
 // built program's console tools run without any display, on the stores of their data folder.
 #include "app/CommandLine.h"
+#include "net/DeploymentCa.h"
 #include "platform/HiddenString.h"
 #include "visit/BeaconConfig.h"
 #include "visit/BeaconDecoder.h"
@@ -180,6 +181,28 @@ private Q_SLOTS:
             << "--encode-beacon 1 2" << Files{{"secure-store.json", R"({"BeaconAESKey": "short"})"}} << 2
             << ""
             << "\"BeaconAESKey\"";
+        // The trust anchor: there is no built-in one (this build names no deployment CA).
+        QTest::newRow("once, no CA certificate")
+            << "--once" << Files{} << 2 << ""
+            << "configuration error: no CA certificate for the server's certificate: provide ";
+        QTest::newRow("the app, no CA certificate")
+            << "-platform offscreen" << Files{} << 2 << ""
+            << "server-ca.der (the CA certificate that issued it";
+        QTest::newRow("once, CA file not a certificate")
+            << "--once" << Files{{"server-ca.der", "hello"}} << 2 << ""
+            << "server-ca.der is neither a DER nor a PEM certificate";
+        QFile expiredCa(QStringLiteral(HC_TEST_DATA_DIR "/pki/ca-expired.der"));
+        QVERIFY(expiredCa.open(QIODevice::ReadOnly));
+        QTest::newRow("once, expired CA") << "--once" << Files{{"server-ca.der", expiredCa.readAll()}} << 2
+                                          << ""
+                                          << "server-ca.der expired on 2001-01-01";
+        QFile ca(QStringLiteral(HC_TEST_DATA_DIR "/pki/ca.der"));
+        QVERIFY(ca.open(QIODevice::ReadOnly));
+        QTest::newRow("once, server key pin of the wrong length")
+            << "--once"
+            << Files{{"server-ca.der", ca.readAll()}, {"settings.json", R"({"NSUserDefaultsServerKeyPin": "abc"})"}}
+            << 2 << ""
+            << "the setting NSUserDefaultsServerKeyPin is not 64 hexadecimal digits";
         // The device profile of the data folder.
         QTest::newRow("once, screen out of range")
             << "--once" << Files{{"device-profile.json", R"({"screenWidth": 100000})"}} << 2 << ""
@@ -194,6 +217,8 @@ private Q_SLOTS:
         QFETCH(QString, err);
         if (!QFileInfo(appPath()).isExecutable())
             QSKIP("the app is not built beside the tests");
+        if (hc::deploymentCaCertificate() && QString::fromLatin1(QTest::currentDataTag()).contains(u"no CA"))
+            QSKIP("this build has a deployment CA");
         QTemporaryDir data;
         QVERIFY(data.isValid());
         for (auto it = files.cbegin(); it != files.cend(); ++it) {

@@ -3,6 +3,7 @@
 // the push check, web pages, the echo route, the request log with its masking and escaping, and
 // the fixture's checks. The built program too: started with one port of each kind, it answers
 // and stops cleanly when asked.
+#include "localservice/DevelopmentPki.h"
 #include "localservice/EnvelopeCodec.h"
 #include "localservice/FormBody.h"
 #include "localservice/LocalService.h"
@@ -103,7 +104,7 @@ public:
         if (!service->start(spec))
             qFatal("start: %s", qPrintable(service->error()));
         apiPort = service->port(PortRole::Api);
-        ca = readFile(QStringLiteral(HC_SOURCE_DIR "/resources/pki/ca.der"));
+        ca = readFile(developmentPkiFile(QStringLiteral("ca.der")));
     }
 
     HttpResult post(const QUrl& url, const QByteArray& body, int timeoutMs = 0)
@@ -228,10 +229,10 @@ private Q_SLOTS:
     {
         QVERIFY(kovrin::initialiseProviders());
         kovrin::setBundleIdentifier(kBundleId);
-        const QByteArray cert = readFile(QStringLiteral(HC_SOURCE_DIR "/resources/pki/server.der"));
+        const QByteArray cert = readFile(developmentPkiFile(QStringLiteral("server.der")));
         QCOMPARE(m_identity.load(
                      kovrin::Bytes(cert.begin(), cert.end()),
-                     readFile(QStringLiteral(HC_SOURCE_DIR "/resources/pki/server.key.pem")).toStdString()),
+                     readFile(developmentPkiFile(QStringLiteral("server.key.pem"))).toStdString()),
                  0);
         m_sessions.insert(100, makeDirectSession(100));
         m_sessions.insert(3, makeDirectSession(3));
@@ -917,13 +918,16 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("named");
         const QByteArray pki =
-            R"("pki":{"certificate":"resources/pki/server.der","privateKey":"resources/pki/server.key.pem"})";
+            R"("pki":{"certificate":"tests/data/pki/server.der","privateKey":"tests/data/pki/server.key.pem"})";
         QTest::newRow("fine") << "{" + pki + "}" << QString();
         QTest::newRow("not an object") << QByteArray("[]") << "not a JSON object";
         QTest::newRow("unknown member") << "{" + pki + R"(,"sesion":{}})"
                                         << "\"sesion\"";
+        QTest::newRow("no pki: the development PKI of the checkout") << QByteArray("{}") << QString();
         QTest::newRow("no private key")
-            << QByteArray(R"({"pki":{"certificate":"resources/pki/server.der"}})") << "\"pki\"";
+            << QByteArray(R"({"pki":{"certificate":"tests/data/pki/server.der"}})") << "\"pki\"";
+        QTest::newRow("no certificate")
+            << QByteArray(R"({"pki":{"privateKey":"tests/data/pki/server.key.pem"}})") << "\"pki\"";
         QTest::newRow("missing file")
             << QByteArray(R"({"pki":{"certificate":"nowhere.der"}})") << "\"pki.certificate\"";
         QTest::newRow("cipher code") << "{" + pki + R"(,"session":{"cipherCode":40}})"
@@ -960,7 +964,7 @@ private:
         if (kovrin::server::makeCertificateFrame(m_identity.certificate(), kovrin::Seed, frame,
                                                  certificateType) != 0)
             qFatal("certificate frame");
-        const QByteArray ca = readFile(QStringLiteral(HC_SOURCE_DIR "/resources/pki/ca.der"));
+        const QByteArray ca = readFile(developmentPkiFile(QStringLiteral("ca.der")));
         char* session = nullptr;
         if (Kovrin_MakeSessionKey(frame.c_str(), &session,
                                   reinterpret_cast<const unsigned char*>(ca.constData()),

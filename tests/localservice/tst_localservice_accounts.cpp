@@ -3,6 +3,7 @@
 // that the first PIN and the PIN reset need (with its ten-minute window on an injected clock),
 // PIN change, the agency and recipient lists, page access by the session's login, PIN records
 // that never hold the PIN, and the fixture's checks of its "accounts" section.
+#include "localservice/DevelopmentPki.h"
 #include "localservice/FormBody.h"
 #include "localservice/LocalService.h"
 #include "localservice/PinHash.h"
@@ -127,7 +128,7 @@ public:
     {
         const QList<QByteArray> fields = post(service->sessionUrl(kLoopback, port), QByteArray()).split('^');
         const QByteArray ca = [] {
-            QFile file(QStringLiteral(HC_SOURCE_DIR "/resources/pki/ca.der"));
+            QFile file(developmentPkiFile(QStringLiteral("ca.der")));
             file.open(QIODevice::ReadOnly);
             return file.readAll();
         }();
@@ -560,6 +561,54 @@ private Q_SLOTS:
         QCOMPARE(h.call(workCode, loginId, QString()).code(), QStringLiteral("L9"));
     }
 
+    // S travels in clear. A request that brings the S of a logged-in session under a key of its
+    // own (here: the key of another set-up, which the stand-in can unwrap) is answered as one on an
+    // unknown session, for every work code and the login itself, and pages treat it as having no
+    // login; the key that logged in keeps working throughout.
+    void otherKeyOnALoggedInSessionIsRefused()
+    {
+        Harness h;
+        QCOMPARE(h.login(kManager, QStringLiteral("246813")).code(), QStringLiteral("00"));
+        const QString victimId = h.sessionId;
+        const QByteArray victimKey = h.session;
+        const QString agencies = h.call(QStringLiteral("81"), kManager, QString()).data;
+        QVERIFY(!agencies.isEmpty());
+        const QString agency = QStringLiteral("QUdFTkNZMDE=^A0001^행복 재가센터^0^");
+        QCOMPARE(h.page(QStringLiteral("agencyManagerPagePath"), QStringLiteral("81"), kManager, agency).status,
+                 200);
+
+        h.newSession(); // a key of its own ...
+        h.sessionId = victimId; // ... with the logged-in S
+        const QList<std::pair<QString, QString>> requests{{QStringLiteral("81"), QString()},
+                                                          {QStringLiteral("86"), QString()},
+                                                          {QStringLiteral("06"), QStringLiteral("246813^^^")},
+                                                          {QStringLiteral("04"), QStringLiteral("246813^111111^")},
+                                                          {QStringLiteral("05"), QString()}};
+        for (const auto& [workCode, data] : requests) {
+            const QByteArray body = "H=" + encryptField(h.session, header(workCode, kManager).toUtf8()) +
+                                    "&D=" + (data.isEmpty() ? QByteArray() : encryptField(h.session, data.toUtf8())) +
+                                    "&S=" + victimId.toLatin1() + "&F1=&F2=&F3=";
+            const QJsonObject json =
+                QJsonDocument::fromJson(h.post(h.service->apiUrl(kLoopback, h.port), body)).object();
+            QCOMPARE(json.value(QStringLiteral("H")).toString(), QStringLiteral("SESSION"));
+            QCOMPARE(json.value(QStringLiteral("D")).toString(), QString());
+            QVERIFY2(h.service->requestLog().last().outcome.contains(u"another key"),
+                     qPrintable(h.service->requestLog().last().outcome));
+            QCOMPARE(h.service->accounts().sessionLogin(victimId), kManager); // neither ended nor taken
+        }
+        const Page refused =
+            h.page(QStringLiteral("agencyManagerPagePath"), QStringLiteral("81"), kManager, agency);
+        QCOMPARE(refused.status, 403);
+        QVERIFY(h.service->requestLog().last().outcome.contains(u"another key"));
+
+        h.session = victimKey; // the key that logged in
+        const Reply r = h.call(QStringLiteral("81"), kManager, QString());
+        QCOMPARE(r.code(), QStringLiteral("00"));
+        QCOMPARE(r.data, agencies);
+        QCOMPARE(h.page(QStringLiteral("agencyManagerPagePath"), QStringLiteral("81"), kManager, agency).status,
+                 200);
+    }
+
     void fixedReplyOverridesTheAccounts()
     {
         Harness h;
@@ -790,7 +839,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, accounts);
         QFETCH(QString, named);
         const QByteArray json =
-            R"({"pki":{"certificate":"resources/pki/server.der","privateKey":"resources/pki/server.key.pem"},)"
+            R"({"pki":{"certificate":"tests/data/pki/server.der","privateKey":"tests/data/pki/server.key.pem"},)"
             R"("accounts":)" +
             accounts + "}";
         QString error;
@@ -806,7 +855,7 @@ private Q_SLOTS:
     {
         QString error;
         auto fixture = Fixture::fromJson(
-            R"({"pki":{"certificate":"resources/pki/server.der","privateKey":"resources/pki/server.key.pem"},)"
+            R"({"pki":{"certificate":"tests/data/pki/server.der","privateKey":"tests/data/pki/server.key.pem"},)"
             R"("workCodes":{"default":{"responseCode":"00","data":"x^"}}})",
             QStringLiteral(HC_SOURCE_DIR), &error);
         QVERIFY2(fixture, qPrintable(error));

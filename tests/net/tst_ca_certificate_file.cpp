@@ -1,6 +1,8 @@
-// The data folder's CA certificate file, checked at start: there or not, one DER certificate or a
-// configuration error that names the file.
+// The app's trust anchor, checked at start: the data folder's CA certificate file (DER or PEM, a
+// CA, not expired), else the CA compiled in for a deployment, else a configuration error that names
+// the file to provide. A file that is there but unusable is an error naming it, never a fallback.
 #include "net/CaCertificateFile.h"
+#include "net/DeploymentCa.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,10 +13,19 @@ using namespace hc;
 
 namespace {
 
-QByteArray testCa()
+QByteArray pki(const char* name)
 {
-    QFile file(QStringLiteral(HC_TEST_DATA_DIR "/pki/ca.der"));
+    QFile file(QStringLiteral(HC_TEST_DATA_DIR "/pki/") + QLatin1String(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray pem(const QByteArray& der)
+{
+    QByteArray text = "-----BEGIN CERTIFICATE-----\n";
+    const QByteArray base64 = der.toBase64();
+    for (qsizetype i = 0; i < base64.size(); i += 64)
+        text += base64.mid(i, 64) + '\n';
+    return text + "-----END CERTIFICATE-----\n";
 }
 
 } // namespace
@@ -25,47 +36,76 @@ class TestCaCertificateFile : public QObject
 private Q_SLOTS:
     void checkedAtStart_data()
     {
-        QTest::addColumn<QString>("kind"); // "absent", "folder" or "file"
+        QTest::addColumn<QString>("kind"); // "absent", "folder", "dangling link" or "file"
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QString>("error"); // "" or the error after the file's path
-        const QByteArray der = testCa();
-        QVERIFY(!der.isEmpty());
-        QTest::newRow("no file: the built-in CA") << "absent" << QByteArray() << "";
-        QTest::newRow("a DER certificate") << "file" << der << "";
-        QTest::newRow("not a certificate") << "file" << QByteArray("hello") << " is not a DER certificate";
-        QTest::newRow("an empty file") << "file" << QByteArray() << " is not a DER certificate";
-        QTest::newRow("a PEM certificate")
-            << "file"
-            << "-----BEGIN CERTIFICATE-----\n" + der.toBase64() + "\n-----END CERTIFICATE-----\n"
-            << " is not a DER certificate";
-        QTest::newRow("bytes after the certificate") << "file" << der + "x"
-                                                     << " is not a DER certificate";
-        QTest::newRow("a folder in its place") << "folder" << QByteArray() << ": ";
+        QTest::addColumn<QByteArray>("der");  // the anchor when accepted
+        QTest::addColumn<QString>("error");   // "" or the error's text around the file's path
+        const QByteArray ca = pki("ca.der");
+        QVERIFY(!ca.isEmpty());
+        QTest::newRow("a DER certificate") << "file" << ca << ca << "";
+        QTest::newRow("a PEM certificate") << "file" << pem(ca) << ca << "";
+        QTest::newRow("an intermediate CA") << "file" << pki("intermediate-ca.der")
+                                            << pki("intermediate-ca.der") << "";
+        QTest::newRow("no file: nothing to trust")
+            << "absent" << QByteArray() << QByteArray() << "provide %1 (the CA certificate";
+        QTest::newRow("an empty file") << "file" << QByteArray() << QByteArray() << "%1 is empty";
+        QTest::newRow("not a certificate")
+            << "file" << QByteArray("hello") << QByteArray() << "%1 is neither a DER nor a PEM certificate";
+        QTest::newRow("bytes after the DER certificate")
+            << "file" << ca + "x" << QByteArray() << "%1 is neither a DER nor a PEM certificate";
+        QTest::newRow("a PEM file of two certificates")
+            << "file" << pem(ca) + pem(pki("other-ca.der")) << QByteArray()
+            << "%1 is neither a DER nor a PEM certificate";
+        QTest::newRow("a PEM private key")
+            << "file" << pki("ca.key.pem") << QByteArray() << "%1 is neither a DER nor a PEM certificate";
+        QTest::newRow("a server certificate, not a CA")
+            << "file" << pki("server.der") << QByteArray() << "the certificate in %1 is not a CA certificate";
+        QTest::newRow("an expired CA") << "file" << pki("ca-expired.der") << QByteArray()
+                                       << "the CA certificate in %1 expired on 2001-01-01";
+        QTest::newRow("a folder in its place") << "folder" << QByteArray() << QByteArray()
+                                               << "cannot read the CA certificate file %1: ";
+        QTest::newRow("a link that leads nowhere")
+            << "dangling link" << QByteArray() << QByteArray() << "the CA certificate file %1";
     }
     void checkedAtStart()
     {
         QFETCH(QString, kind);
         QFETCH(QByteArray, content);
+        QFETCH(QByteArray, der);
         QFETCH(QString, error);
+        if (deploymentCaCertificate())
+            QSKIP("this build has a deployment CA, which applies when the file is absent");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("server-ca.der"));
         if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkdir(path));
+        } else if (kind == QLatin1String("dangling link")) {
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere.der")), path));
         } else if (kind == QLatin1String("file")) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
         }
 
-        const CaCertificateFile ca = loadCaCertificateFile(path);
+        const CaCertificateFile anchor = loadServerTrustAnchor(dir.path());
         if (error.isEmpty()) {
-            QCOMPARE(ca.error, QString());
-            QCOMPARE(ca.der,
-                     kind == QLatin1String("absent") ? std::nullopt : std::optional<QByteArray>(content));
+            QCOMPARE(anchor.error, QString());
+            QCOMPARE(anchor.der, std::optional<QByteArray>(der)); // DER, also from a PEM file
         } else {
-            QCOMPARE(ca.der, std::nullopt);
-            QVERIFY2(ca.error.contains(path + error), qPrintable(ca.error)); // names the file
+            QCOMPARE(anchor.der, std::nullopt);
+            QVERIFY2(anchor.error.contains(error.arg(path)), qPrintable(anchor.error)); // names the file
         }
+    }
+
+    // The expiry is checked against the time of the start.
+    void expiryFollowsTheClock()
+    {
+        const QByteArray expired = pki("ca-expired.der");
+        const QDateTime during(QDate(2000, 6, 1), QTime(0, 0), Qt::UTC);
+        const QDateTime after(QDate(2001, 1, 1), QTime(0, 0, 1), Qt::UTC);
+        QCOMPARE(checkCaCertificate(expired, QStringLiteral("x.der"), during).der,
+                 std::optional<QByteArray>(expired));
+        QVERIFY(checkCaCertificate(expired, QStringLiteral("x.der"), after).error.contains(u"expired"));
     }
 };
 

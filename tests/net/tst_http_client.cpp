@@ -1,21 +1,25 @@
 // The HTTP client against the real stand-in, in-process on loopback (each test on its own free
 // port): session set-up, work-code round trips, replies out of order, the session refresh, the
 // refusal off the cellular network, transport errors, timeouts and the request deadline, web
-// bodies, the push read check, and a proxy on the path that re-wraps
-// the server's certificate as an older frame type. What the log never shows is tested through a
+// bodies, the push read check, a proxy on the path that re-wraps the server's certificate as an
+// older frame type, a man in the middle whose certificate was issued with a CA key of the
+// repository, and the server key pin. What the log never shows is tested through a
 // whole run (tests/app/tst_log_secrets.cpp).
 #include "support/NetTestSupport.h"
 
+#include "localservice/DevelopmentPki.h"
 #include "localservice/LocalService.h"
 #include "model/QVTAppInfo.h"
 #include "model/Settings.h"
 #include "net/QVTHTTPClient.h"
 #include "net/RequestFraming.h"
+#include "net/ServerKeyPin.h"
 #include "platform/HiddenConfig.h"
 #include "platform/HiddenString.h"
 #include "platform/fake/FakePlatform.h"
 #include "platform/fake/FakeReachability.h"
 
+#include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
@@ -25,6 +29,9 @@
 #include <QtTest>
 
 #include <thread>
+
+#include <openssl/crypto.h>
+#include <openssl/x509.h>
 
 using namespace hc;
 using hc::localservice::Fault;
@@ -156,6 +163,22 @@ QByteArray rewrapCertificate(const QByteArray& frameText, int frameType)
     return {};
 }
 
+// The SHA-256 of a certificate's SubjectPublicKeyInfo (what the pin setting holds).
+QByteArray spkiSha256(const QByteArray& der)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
+    X509* cert = d2i_X509(nullptr, &p, long(der.size()));
+    unsigned char* spki = nullptr;
+    const int len = cert ? i2d_X509_PUBKEY(X509_get_X509_PUBKEY(cert), &spki) : 0;
+    X509_free(cert);
+    if (len <= 0)
+        qFatal("not a certificate");
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char*>(spki), len), QCryptographicHash::Sha256);
+    OPENSSL_free(spki);
+    return digest;
+}
+
 // A proxy between the client and the stand-in on loopback: requests pass as they are; in every
 // set-up reply ("id^frame^version") the certificate frame is re-wrapped as frameType and the
 // Content-Length set to match. Everything else passes unchanged.
@@ -237,12 +260,19 @@ class TestHttpClient : public QObject
     std::unique_ptr<QVTHTTPClient> m_client;
     quint16 m_port = 0;
 
-    std::unique_ptr<LocalService> startService(const QHostAddress& address = QHostAddress::LocalHost)
+    // The stand-in of the default fixture; with a name ("server" for tests/data/pki/server.der and
+    // server.key.pem), under that certificate and key of the fixed test PKI instead.
+    std::unique_ptr<LocalService> startService(const QHostAddress& address = QHostAddress::LocalHost,
+                                               const QString& identity = QString())
     {
         QString error;
         auto fixture = localservice::Fixture::fromFile(QStringLiteral(HC_LOCALSERVICE_FIXTURE), &error);
         if (!fixture)
             qFatal("fixture: %s", qPrintable(error));
+        if (!identity.isEmpty()) {
+            fixture->certificateDer = nettest::readPki(identity + QStringLiteral(".der"));
+            fixture->privateKeyPem = nettest::readPki(identity + QStringLiteral(".key.pem"));
+        }
         auto service = std::make_unique<LocalService>(std::move(*fixture));
         if (!service->isReady() || !service->start(localservice::ListenSpec::freePorts(address)))
             qFatal("stand-in: %s", qPrintable(service->error()));
@@ -250,7 +280,8 @@ class TestHttpClient : public QObject
     }
 
     void makeClient(std::chrono::milliseconds timeout = std::chrono::milliseconds(30000),
-                    std::optional<std::chrono::milliseconds> deadline = std::nullopt)
+                    std::optional<std::chrono::milliseconds> deadline = std::nullopt,
+                    std::optional<QByteArray> pin = std::nullopt)
     {
         m_client.reset();
         QVTHTTPClient::Services services;
@@ -259,6 +290,8 @@ class TestHttpClient : public QObject
         services.activity = m_activity;
         services.transferTimeout = timeout;
         services.requestDeadline = deadline;
+        services.caCertificate = localservice::developmentCaCertificate();
+        services.serverKeyPin = pin;
         m_client = std::make_unique<QVTHTTPClient>(services);
     }
 
@@ -730,6 +763,130 @@ private Q_SLOTS:
         QCOMPARE(m_service->requestLog().last().frameType, 3); // the older session kind
     }
 
+    // A man in the middle answers the set-up with an ordinary container holding a certificate it
+    // issued with a CA key that is in the repository (the fixed test PKI), and would unwrap the
+    // session key the app envelopes for it. The app trusts only the CA it is configured with (here
+    // the checkout's development CA, as scripts/run.sh gives it): the set-up fails with the
+    // auth-failure text, nothing is stored, and the login request that follows carries nothing the
+    // man in the middle can read (no header, no PIN).
+    void certificateMintedWithATrackedKeyIsRefused_data()
+    {
+        QTest::addColumn<QString>("identity");
+        QTest::newRow("issued by the test CA") << "server";
+        QTest::newRow("issued by an intermediate of the test CA") << "server-intermediate";
+        QTest::newRow("issued by another test CA") << "server-otherca";
+        QTest::newRow("issued by a test CA named like the development CA") << "server-impostor";
+    }
+    void certificateMintedWithATrackedKeyIsRefused()
+    {
+        QFETCH(QString, identity);
+        std::unique_ptr<LocalService> impostor = startService(QHostAddress::LocalHost, identity);
+        m_appInfo->setServerIP(
+            impostor->serverIP(QHostAddress::LocalHost, impostor->port(PortRole::Api)));
+
+        Outcomes outcomes;
+        m_client->sendASyncRequestServerCert(outcomes.block());
+        QTRY_COMPARE(outcomes.size(), 1);
+        QCOMPARE(outcomes.at(0).dictionary, std::nullopt);
+        QCOMPARE(outcomes.at(0).error, std::optional<QString>(kAuthFailureText));
+        QCOMPARE(impostor->requestLog().first().route, Route::Setup);
+        QCOMPARE(Settings::E2ESessionID(), std::nullopt);
+        QCOMPARE(Settings::E2ESessionKey(), std::nullopt);
+
+        const QString pin = QStringLiteral("135790");
+        sendAndWait(QStringLiteral("06"), pin + QStringLiteral("^^^"));
+        QTRY_VERIFY(impostor->requestLog().size() >= 2); // and the refresh it may start
+        for (const localservice::RequestLogEntry& entry : impostor->requestLog()) {
+            if (entry.route != Route::Api)
+                continue;
+            QVERIFY(entry.headerResult != 0);
+            QCOMPARE(entry.header, QString());
+            QCOMPARE(entry.data, QString());
+        }
+        QCOMPARE(Settings::E2ESessionKey(), std::nullopt);
+    }
+
+    // With a pin, the server's certificate must also carry the pinned key: one of the trusted CA
+    // with another key is refused like a failed authentication, and nothing is stored.
+    void pinnedKeyRefusesAnotherKeyOfTheTrustedCa_data()
+    {
+        QTest::addColumn<QString>("pinned"); // the certificate whose key is pinned; "": no pin
+        QTest::addColumn<QString>("served");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("the pinned key") << "server"
+                                        << "server" << true;
+        QTest::newRow("the same CA, another key") << "server"
+                                                  << "server-expired" << false;
+        QTest::newRow("another CA's certificate of the pinned subject") << "server"
+                                                                         << "server-impostor" << false;
+        QTest::newRow("no pin: any key of the CA") << ""
+                                                   << "server-expired" << true;
+    }
+    void pinnedKeyRefusesAnotherKeyOfTheTrustedCa()
+    {
+        QFETCH(QString, pinned);
+        QFETCH(QString, served);
+        QFETCH(bool, accepted);
+        std::unique_ptr<LocalService> server = startService(QHostAddress::LocalHost, served);
+        m_appInfo->setServerIP(server->serverIP(QHostAddress::LocalHost, server->port(PortRole::Api)));
+        m_client.reset();
+        QVTHTTPClient::Services services;
+        services.appInfo = m_appInfo.get();
+        services.reachability = m_reachability;
+        services.caCertificate = nettest::readPki(QStringLiteral("ca.der"));
+        if (!pinned.isEmpty())
+            services.serverKeyPin = spkiSha256(nettest::readPki(pinned + QStringLiteral(".der")));
+        m_client = std::make_unique<QVTHTTPClient>(services);
+
+        Outcomes outcomes;
+        m_client->sendASyncRequestServerCert(outcomes.block());
+        QTRY_COMPARE(outcomes.size(), 1);
+        QCOMPARE(outcomes.at(0).dictionary.has_value(), accepted);
+        QCOMPARE(outcomes.at(0).error, accepted ? std::nullopt : std::optional<QString>(kAuthFailureText));
+        QCOMPARE(Settings::E2ESessionID().has_value(), accepted);
+        QCOMPARE(Settings::E2ESessionKey().has_value(), accepted);
+        if (accepted) // the session works: the reply's header decrypts
+            QCOMPARE(headerFields(sendAndWait(QStringLiteral("11"), QStringLiteral("x^"))).value(0),
+                     QStringLiteral("11"));
+    }
+
+    // The pin setting: 64 hexadecimal digits, or nothing; anything else is a configuration error
+    // that names the setting.
+    void serverKeyPinSetting_data()
+    {
+        QTest::addColumn<std::optional<QString>>("text");
+        QTest::addColumn<QByteArray>("pin"); // "" none
+        QTest::addColumn<bool>("error");
+        const QByteArray digest = QByteArray::fromHex("00112233445566778899aabbccddeeff"
+                                                      "0123456789abcdef0123456789ABCDEF");
+        QTest::newRow("absent") << std::optional<QString>() << QByteArray() << false;
+        QTest::newRow("empty") << std::optional<QString>(QString()) << QByteArray() << false;
+        QTest::newRow("64 digits, mixed case")
+            << std::optional<QString>(QString::fromLatin1(digest.toHex()).toUpper()) << digest << false;
+        QTest::newRow("63 digits") << std::optional<QString>(QString::fromLatin1(digest.toHex()).left(63))
+                                   << QByteArray() << true;
+        QTest::newRow("65 digits") << std::optional<QString>(QString::fromLatin1(digest.toHex()) + u'0')
+                                   << QByteArray() << true;
+        QTest::newRow("not hexadecimal")
+            << std::optional<QString>(QString::fromLatin1(digest.toHex()).replace(0, 1, u'g')) << QByteArray()
+            << true;
+        QTest::newRow("Base64 of the digest") << std::optional<QString>(QString::fromLatin1(digest.toBase64()))
+                                              << QByteArray() << true;
+        QTest::newRow("colons between the bytes")
+            << std::optional<QString>(QString::fromLatin1(digest.toHex(':'))) << QByteArray() << true;
+        QTest::newRow("blank around it")
+            << std::optional<QString>(u' ' + QString::fromLatin1(digest.toHex())) << QByteArray() << true;
+    }
+    void serverKeyPinSetting()
+    {
+        QFETCH(std::optional<QString>, text);
+        QFETCH(QByteArray, pin);
+        QFETCH(bool, error);
+        const ServerKeyPin parsed = parseServerKeyPin(text);
+        QCOMPARE(parsed.sha256, pin.isEmpty() ? std::nullopt : std::optional<QByteArray>(pin));
+        QCOMPARE(parsed.error.contains(SettingsKey::ServerKeyPin), error);
+    }
+
     void timeoutIsATransportError()
     {
         makeClient(std::chrono::milliseconds(200));
@@ -777,6 +934,7 @@ private Q_SLOTS:
         services.appInfo = m_appInfo.get();
         services.reachability = m_reachability;
         services.maxReplyBytes = 64;
+        services.caCertificate = localservice::developmentCaCertificate();
         m_client = std::make_unique<QVTHTTPClient>(services);
         const Outcome outcome = sendAndWait(QStringLiteral("11"), QStringLiteral("x"));
         QCOMPARE(outcome.workCode, QStringLiteral("11"));

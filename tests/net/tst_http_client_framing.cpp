@@ -6,7 +6,6 @@
 
 #include "model/QVTAppInfo.h"
 #include "model/Settings.h"
-#include "net/BuiltInCa.h"
 #include "net/QVTHTTPClient.h"
 #include "net/ReplyHandling.h"
 #include "net/RequestFraming.h"
@@ -525,11 +524,22 @@ private Q_SLOTS:
             QVERIFY(std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0xAC00; }));
     }
 
-    void builtInCaIsTheDevelopmentCa()
+    // There is no built-in trust anchor: a client made without a CA certificate makes no session
+    // from any certificate frame (the server's certificate is never taken unchecked), and the
+    // shared clients' CA is empty until one is configured.
+    void withoutACaNoSessionIsMade()
     {
-        QFile file(QStringLiteral(HC_SOURCE_DIR "/resources/pki/ca.der"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(builtInCaCertificate(), file.readAll());
+        for (const std::optional<QByteArray>& ca : {std::optional<QByteArray>(), std::optional(QByteArray())}) {
+            QVTHTTPClient::Services services;
+            services.appInfo = m_appInfo.get();
+            services.reachability = std::make_shared<fake::FakeReachability>();
+            services.caCertificate = ca;
+            QVTHTTPClient client(services);
+            QVERIFY(!client.makeSessionKey(m_server->certificateFrame(kovrin::Seed)));
+            QCOMPARE(Settings::E2ESessionKey(), std::nullopt);
+        }
+        QVERIFY(m_client->makeSessionKey(m_server->certificateFrame(kovrin::Seed))); // with its CA
+        QCOMPARE(QVTHTTPClient::sharedCaCertificate(), QByteArray());
     }
 };
 

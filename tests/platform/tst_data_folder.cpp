@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -99,6 +100,39 @@ private Q_SLOTS:
         QCOMPARE(DesktopPlatform::install(), QString());
         QCOMPARE(modeOf(data.path()), mode_t(0700));
         QCOMPARE(modeOf(data.filePath(QStringLiteral("settings.json"))), mode_t(0600));
+    }
+
+    // A data folder given as a symbolic link: the folder it leads to is made private (the link
+    // itself has no mode of its own); when that cannot be done, the start stops with an error that
+    // names the link.
+    void folderThatIsALink()
+    {
+        OpenUmask open;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDir target(dir.filePath(QStringLiteral("target")));
+        QVERIFY(QDir().mkpath(target.path()));
+        QVERIFY(::chmod(QFile::encodeName(target.path()).constData(), 0755) == 0);
+        QVERIFY(makeWithMode(target.filePath(QStringLiteral("settings.json")),
+                             R"({"NSUserDefaultsE2ESessionID": "SESSION-1"})", 0644));
+        const QString link = dir.filePath(QStringLiteral("data"));
+        QVERIFY(QFile::link(target.path(), link));
+
+        qputenv("HC_DATA_DIR", QFile::encodeName(link));
+        QCOMPARE(DesktopPlatform::install(), QString());
+        QCOMPARE(modeOf(target.path()), mode_t(0700));
+        QCOMPARE(modeOf(target.filePath(QStringLiteral("settings.json"))), mode_t(0600));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(Settings::E2ESessionID(), std::optional<QString>(QStringLiteral("SESSION-1")));
+        Platform::reset();
+
+        // A folder whose mode nobody may change (not even root): the process's own /proc entry.
+        const QString unchangeable = dir.filePath(QStringLiteral("proc-data"));
+        QVERIFY(QFile::link(QStringLiteral("/proc/self"), unchangeable));
+        qputenv("HC_DATA_DIR", QFile::encodeName(unchangeable));
+        const QString error = DesktopPlatform::install();
+        QVERIFY2(error.contains(QStringLiteral("the folder %1 is a symbolic link").arg(unchangeable)),
+                 qPrintable(error));
     }
 };
 

@@ -2,6 +2,7 @@
 // against the configured CA and the name against the host, the reply's result code decides, and
 // an attempt that cannot start calls no block.
 #include "localservice/PushRegistrationServer.h"
+#include "net/QVTHTTPClient.h"
 #include "platform/fake/FakePlatform.h"
 #include "push/StaticManager.h"
 #include "push/UUIDRegister.h"
@@ -68,6 +69,10 @@ class TestPushRegister : public QObject
 private Q_SLOTS:
     void init()
     {
+        // The app's configured CA (the test PKI's here, which issued the server's certificate).
+        hc::QVTHTTPClient::Services services;
+        services.caCertificate = readFile(pki(QStringLiteral("ca.der")));
+        QVERIFY(hc::QVTHTTPClient::setSharedServices(services));
         m_timers = std::make_shared<FakePushTimers>();
         StaticManager::setDeviceToken(kToken);
         StaticManager::setLog(true);
@@ -83,12 +88,24 @@ private Q_SLOTS:
         StaticManager::setLog(false);
     }
 
-    // The app's CA (the HTTP client's configured or built-in CA) is the default trust anchor.
+    // The app's CA (the one the HTTP client is configured with) is the default trust anchor.
     void trustsTheAppsCaByDefault()
     {
         Outcome outcome;
         UUIDRegister* reg = makeRegister(outcome);
         QCOMPARE(reg->caCertificates(), QSslCertificate::fromPath(pki(QStringLiteral("ca.der")), QSsl::Der));
+    }
+
+    // No CA configured (the app has no built-in one): registration does not start, no block runs.
+    void withoutACaNothingStarts()
+    {
+        QVERIFY(hc::QVTHTTPClient::setSharedServices({}));
+        Outcome outcome;
+        UUIDRegister* reg = makeRegister(outcome);
+        QVERIFY(reg->caCertificates().isEmpty());
+        QVERIFY(!reg->createSocket(QStringLiteral("localhost"), m_server->port()));
+        QCOMPARE(m_server->events().size(), 0);
+        QCOMPARE(outcome.completed + outcome.failed, 0);
     }
 
     void registration_data()

@@ -2,6 +2,7 @@
 // fails shows the reply's alert, and leaving the app sends "05" only over the cellular network.
 #include "ui/support/ShellTestKit.h"
 
+#include "localservice/DevelopmentPki.h"
 #include "localservice/LocalService.h"
 #include "model/Settings.h"
 #include "net/QVTHTTPClient.h"
@@ -87,7 +88,7 @@ private Q_SLOTS:
         services.appInfo = m_fx->appInfo.get();
         services.reachability = m_reachability;
         services.activity = std::make_shared<AppRequestActivity>();
-        services.caCertificate = std::nullopt;
+        services.caCertificate = localservice::developmentCaCertificate();
         m_client = std::make_unique<QVTHTTPClient>(services);
         QVTBaseViewController::setServices(m_client.get(), m_fx->appInfo.get());
 

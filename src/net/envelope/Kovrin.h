@@ -69,6 +69,17 @@ void setBundleIdentifier(const char* bundleId);
 // AnyType: types 0, 2, 3 and 100.
 enum class SessionFrames : int { ContainerOnly, AnyType };
 
+// What a session set-up checks beyond the path to the CA certificate.
+struct SessionChecks
+{
+    SessionFrames accepted = SessionFrames::ContainerOnly;
+    // Null: no pin. Else 32 bytes: the SHA-256 of the server certificate's SubjectPublicKeyInfo
+    // (DER) must equal them, or the set-up fails with PinnedKeyMismatch before any key is wrapped.
+    const unsigned char* serverKeySha256 = nullptr;
+};
+// The positive result code of a server certificate whose public key is not the pinned one.
+inline constexpr int PinnedKeyMismatch = 12;
+
 // Loads OpenSSL's "default" and "legacy" providers once (SEED lives in "legacy"). Returns false
 // when SEED, ARIA-128-CBC or DES-EDE3-CBC cannot be fetched. Called by every entry point; call it
 // at start-up to fail loudly before any thread uses the envelope.
@@ -116,6 +127,11 @@ char* Kovrin_GetVersion(char* buf);
 [[nodiscard]] int Kovrin_MakeSessionKeyAccepting(const char* serverFrame, char** sessionInOut,
                                                  const unsigned char* caCert, long caCertLen,
                                                  kovrin::SessionFrames accepted);
+// The same with the checks of kovrin::SessionChecks (the pin is not looked at in re-make mode,
+// which checks no certificate).
+[[nodiscard]] int Kovrin_MakeSessionKeyChecked(const char* serverFrame, char** sessionInOut,
+                                               const unsigned char* caCert, long caCertLen,
+                                               const kovrin::SessionChecks& checks);
 
 // Releases an output buffer of the functions above, wiping it first. Null is allowed.
 void Kovrin_Free(void* buffer);

@@ -2,7 +2,9 @@
 #include "net/envelope/KovrinDer.h"
 #include "net/envelope/KovrinInternal.h"
 
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -12,6 +14,8 @@
 #include <string>
 
 using namespace kovrin;
+
+static_assert(PinnedKeyMismatch == LibPinnedKey);
 
 namespace {
 
@@ -70,6 +74,23 @@ int verifyParsed(X509* serverCert, X509* caCert)
     return Ok;
 }
 
+// The SHA-256 of the certificate's SubjectPublicKeyInfo (DER) against the pinned 32 bytes.
+int checkPinnedKey(X509* cert, const unsigned char* pin)
+{
+    unsigned char* spki = nullptr;
+    const int len = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(cert), &spki);
+    if (len <= 0)
+        return libraryFailure(LibCertificate);
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    const bool hashed = SHA256(spki, static_cast<std::size_t>(len), digest) != nullptr;
+    OPENSSL_free(spki);
+    if (!hashed)
+        return libraryFailure(LibDigest);
+    if (CRYPTO_memcmp(digest, pin, sizeof digest) != 0)
+        return libraryFailure(LibPinnedKey);
+    return Ok;
+}
+
 // Key-usage and key-type checks of a parsed recipient, then the EnvelopedData.
 int envelopeParsed(int code, X509* recipient, const unsigned char* content, std::size_t contentLen,
                    Bytes& der)
@@ -92,8 +113,8 @@ int envelopeParsed(int code, X509* recipient, const unsigned char* content, std:
 // Key, IV, verification and envelope for a new session over the server's certificate. keyAndIv
 // receives key || IV and env the EnvelopedData DER. The certificate is parsed once for both
 // the verification and the envelope (decoding a certificate's key is the costly part).
-int wrapNewKey(int code, const Bytes& cert, const unsigned char* ca, long caLen, bool containerHasKeyIv,
-               bool containerHasEnvelope, SecretBytes& keyAndIv, Bytes& env)
+int wrapNewKey(int code, const Bytes& cert, const unsigned char* ca, long caLen, const unsigned char* pin,
+               bool containerHasKeyIv, bool containerHasEnvelope, SecretBytes& keyAndIv, Bytes& env)
 {
     if (containerHasKeyIv)
         return ErrOutputNotEmpty;
@@ -108,13 +129,17 @@ int wrapNewKey(int code, const Bytes& cert, const unsigned char* ca, long caLen,
         return libraryFailure(LibCertificate);
     if (int rc = verifyParsed(serverCert.get(), caCert.get()); rc != 0)
         return rc;
+    if (pin != nullptr)
+        if (int rc = checkPinnedKey(serverCert.get(), pin); rc != 0)
+            return rc;
     if (containerHasEnvelope)
         return ErrOutputNotEmpty;
     return envelopeParsed(code, serverCert.get(), keyAndIv.data(), keyAndIv.size(), env);
 }
 
 // Types 0, 2 and 3 (the payload is the certificate, or in re-make mode the session payload).
-int makeFromPlainFrame(const Bytes& decoded, bool remake, const unsigned char* ca, long caLen, char*& out)
+int makeFromPlainFrame(const Bytes& decoded, bool remake, const unsigned char* ca, long caLen,
+                       const unsigned char* pin, char*& out)
 {
     const unsigned char code = decoded[1];
     if (remake) {
@@ -124,7 +149,7 @@ int makeFromPlainFrame(const Bytes& decoded, bool remake, const unsigned char* c
     const Bytes cert(decoded.begin() + 2, decoded.end());
     SecretBytes keyAndIv;
     Bytes env;
-    if (int rc = wrapNewKey(code, cert, ca, caLen, false, false, keyAndIv, env); rc != 0)
+    if (int rc = wrapNewKey(code, cert, ca, caLen, pin, false, false, keyAndIv, env); rc != 0)
         return rc;
     SecretBytes payload;
     payload.reserve(env.size() + keyAndIv.size());
@@ -134,7 +159,8 @@ int makeFromPlainFrame(const Bytes& decoded, bool remake, const unsigned char* c
 }
 
 // Type 100: a container.
-int makeFromContainer(const Bytes& decoded, bool remake, const unsigned char* ca, long caLen, char*& out)
+int makeFromContainer(const Bytes& decoded, bool remake, const unsigned char* ca, long caLen,
+                      const unsigned char* pin, char*& out)
 {
     const unsigned char code = decoded[1];
     std::uint32_t flags = 0;
@@ -196,7 +222,7 @@ int makeFromContainer(const Bytes& decoded, bool remake, const unsigned char* ca
     static const Bytes noCertificate;
     SecretBytes keyAndIv;
     Bytes env;
-    if (int rc = wrapNewKey(code, cert != nullptr ? *cert : noCertificate, ca, caLen, keyIv != nullptr,
+    if (int rc = wrapNewKey(code, cert != nullptr ? *cert : noCertificate, ca, caLen, pin, keyIv != nullptr,
                             hasEnvelope, keyAndIv, env);
         rc != 0)
         return rc;
@@ -219,7 +245,7 @@ int makeFromContainer(const Bytes& decoded, bool remake, const unsigned char* ca
 // Re-make mode: *sessionInOut must be an output buffer of this module (it is released with
 // Kovrin_Free() and replaced on success; on failure it is left as it was).
 int makeSessionKey(const char* serverFrame, char** sessionInOut, const unsigned char* caCert, long caCertLen,
-                   SessionFrames accepted)
+                   const SessionChecks& checks)
 {
     if (serverFrame == nullptr || sessionInOut == nullptr)
         return ErrNullInput;
@@ -243,11 +269,11 @@ int makeSessionKey(const char* serverFrame, char** sessionInOut, const unsigned 
     case 0:
     case 2:
     case 3:
-        if (accepted == SessionFrames::AnyType)
-            rc = makeFromPlainFrame(decoded, remake, caCert, caCertLen, made);
+        if (checks.accepted == SessionFrames::AnyType)
+            rc = makeFromPlainFrame(decoded, remake, caCert, caCertLen, checks.serverKeySha256, made);
         break;
     case 100:
-        rc = makeFromContainer(decoded, remake, caCert, caCertLen, made);
+        rc = makeFromContainer(decoded, remake, caCert, caCertLen, checks.serverKeySha256, made);
         break;
     default:
         break;
@@ -317,12 +343,20 @@ int Kovrin_EnvelopeKey(int code, const unsigned char* cert, std::size_t certLen,
 int Kovrin_MakeSessionKey(const char* serverFrame, char** sessionInOut, const unsigned char* caCert,
                           long caCertLen)
 {
-    return guarded(
-        [&] { return makeSessionKey(serverFrame, sessionInOut, caCert, caCertLen, SessionFrames::AnyType); });
+    return guarded([&] {
+        return makeSessionKey(serverFrame, sessionInOut, caCert, caCertLen, SessionChecks{SessionFrames::AnyType});
+    });
 }
 
 int Kovrin_MakeSessionKeyAccepting(const char* serverFrame, char** sessionInOut, const unsigned char* caCert,
                                    long caCertLen, SessionFrames accepted)
 {
-    return guarded([&] { return makeSessionKey(serverFrame, sessionInOut, caCert, caCertLen, accepted); });
+    return guarded(
+        [&] { return makeSessionKey(serverFrame, sessionInOut, caCert, caCertLen, SessionChecks{accepted}); });
+}
+
+int Kovrin_MakeSessionKeyChecked(const char* serverFrame, char** sessionInOut, const unsigned char* caCert,
+                                 long caCertLen, const SessionChecks& checks)
+{
+    return guarded([&] { return makeSessionKey(serverFrame, sessionInOut, caCert, caCertLen, checks); });
 }

@@ -10,6 +10,7 @@
 #include "net/support/NetTestSupport.h"
 #include "ui/support/ShellTestKit.h"
 
+#include "localservice/DevelopmentPki.h"
 #include "localservice/LocalService.h"
 #include "model/Settings.h"
 #include "platform/ui/NavigationController.h"
@@ -92,6 +93,7 @@ public:
         services.appInfo = service.appInfo.get();
         services.reachability = service.reachability;
         services.network = &network;
+        services.caCertificate = localservice::developmentCaCertificate();
         service.client = std::make_unique<QVTHTTPClient>(services);
         QVTBaseViewController::setServices(service.client.get(), service.appInfo.get());
         delegate.windowObject = shell.window.get();

@@ -7,6 +7,7 @@
 
 #include "account/QVTLoginViewController.h"
 #include "app/QVTAppDelegate.h"
+#include "localservice/DevelopmentPki.h"
 #include "localservice/LocalService.h"
 #include "model/QVTAppInfo.h"
 #include "net/QVTHTTPClient.h"
@@ -73,6 +74,7 @@ public:
         QVTHTTPClient::Services services;
         services.appInfo = appInfo.get();
         services.reachability = reachability;
+        services.caCertificate = localservice::developmentCaCertificate();
         client = std::make_unique<QVTHTTPClient>(services);
         QVTBaseViewController::setServices(client.get(), appInfo.get());
     }
