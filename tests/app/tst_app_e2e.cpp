@@ -49,8 +49,7 @@ private Q_SLOTS:
         QVERIFY(data.isValid());
         QFile hidden(data.filePath(QStringLiteral("hidden-values.json")));
         QVERIFY(hidden.open(QIODevice::WriteOnly));
-        hidden.write(
-            QStringLiteral("{\"fallbackHost\": \"%1\"}").arg(encodeHiddenString("127.0.0.63")).toUtf8());
+        hidden.write(service.hiddenValuesJson().toUtf8());
         hidden.close();
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -78,7 +77,7 @@ private Q_SLOTS:
         const auto log = service.service->requestLog();
         QCOMPARE(log.size(), 1);
         QCOMPARE(log.first().route, localservice::Route::Setup);
-        QCOMPARE(log.first().localAddress, QHostAddress(QStringLiteral("127.0.0.63")));
+        QCOMPARE(log.first().localAddress, service.address);
         QCOMPARE(log.first().localPort, quint16(8002));
         QFile settings(data.filePath(QStringLiteral("settings.json")));
         QVERIFY(settings.open(QIODevice::ReadOnly));
@@ -105,8 +104,7 @@ private Q_SLOTS:
         QVERIFY(data.isValid());
         QFile hidden(data.filePath(QStringLiteral("hidden-values.json")));
         QVERIFY(hidden.open(QIODevice::WriteOnly));
-        hidden.write(
-            QStringLiteral("{\"fallbackHost\": \"%1\"}").arg(encodeHiddenString("127.0.0.63")).toUtf8());
+        hidden.write(service.hiddenValuesJson().toUtf8());
         hidden.close();
 
         QProcess app;
@@ -127,7 +125,8 @@ private Q_SLOTS:
                  qPrintable(err));
 
         // The refresh was started (the app logs every set-up request it makes) ...
-        const QString setupURL = QStringLiteral("URL : http://127.0.0.63:8002/vemona/api/session");
+        const QString setupURL =
+            QStringLiteral("URL : http://%1:8002/vemona/api/session").arg(service.address.toString());
         QCOMPARE(err.count(setupURL), 2);
         // ... after the set-up and the work request; its answer never came.
         const QList<localservice::RequestLogEntry> log = service.service->requestLog();
