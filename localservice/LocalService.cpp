@@ -237,10 +237,10 @@ QString routeName(Route route)
     return QString();
 }
 
-std::optional<ListenSpec> ListenSpec::fromFixture(const Fixture& fixture, int portOffset, QString* error)
+std::optional<QList<QHostAddress>> ListenSpec::listenAddresses(const QStringList& listen, QString* error)
 {
-    ListenSpec spec;
-    QStringList hosts = fixture.listenAddresses;
+    QList<QHostAddress> addresses;
+    QStringList hosts = listen;
     if (hosts.isEmpty()) {
         const auto hidden = HiddenConfig::current();
         for (const HiddenKey key :
@@ -258,9 +258,28 @@ std::optional<ListenSpec> ListenSpec::fromFixture(const Fixture& fixture, int po
             *error = QStringLiteral("listen address \"%1\" is not an IP address").arg(host);
             return std::nullopt;
         }
-        if (!spec.addresses.contains(address))
-            spec.addresses << address;
+        if (!addresses.contains(address))
+            addresses << address;
     }
+    return addresses;
+}
+
+QHostAddress ListenSpec::processLoopbackAddress(quint8 host)
+{
+    static const quint32 middle = [] {
+        QRandomGenerator* random = QRandomGenerator::system();
+        return (random->bounded(1u, 255u) << 8) | random->bounded(0u, 256u);
+    }();
+    return QHostAddress((127u << 24) | (middle << 8) | host);
+}
+
+std::optional<ListenSpec> ListenSpec::fromFixture(const Fixture& fixture, int portOffset, QString* error)
+{
+    ListenSpec spec;
+    std::optional<QList<QHostAddress>> addresses = listenAddresses(fixture.listenAddresses, error);
+    if (!addresses)
+        return std::nullopt;
+    spec.addresses = std::move(*addresses);
     const auto shifted = [&](const QList<quint16>& ports, QList<quint16>& out) {
         for (const quint16 port : ports) {
             const int value = port == 0 ? 0 : int(port) + portOffset;

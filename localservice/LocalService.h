@@ -78,8 +78,17 @@ struct ListenSpec
     // push server's ("pushServer" member) plus portOffset. Nullopt and *error for a host that is not an
     // address or a port out of range.
     static std::optional<ListenSpec> fromFixture(const Fixture& fixture, int portOffset, QString* error);
+    // The addresses for these hosts (IP addresses or "localhost", duplicates dropped) or, when
+    // there are none, for the distinct hosts of the installed hidden values. Nullopt and *error
+    // for a host that is not an address.
+    static std::optional<QList<QHostAddress>> listenAddresses(const QStringList& hosts, QString* error);
     // One address, one free API port and one free push check port: for tests.
     static ListenSpec freePorts(const QHostAddress& address = QHostAddress::LocalHost);
+    // A loopback address of this process's own, for tests that listen on the app's fixed ports:
+    // 127.A.B.host, where A (1-254) and B (0-255) are drawn at random once per process, so that
+    // the test runs of two checkouts on one machine do not meet; host (1-254) keeps the test
+    // programs of one run apart.
+    static QHostAddress processLoopbackAddress(quint8 host);
 };
 
 struct Listener

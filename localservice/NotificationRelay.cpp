@@ -1,12 +1,18 @@
 #include "localservice/NotificationRelay.h"
 
+#include "localservice/LoopbackListeners.h"
 #include "localservice/PushServer.h"
+#include "platform/PrivateFile.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -21,6 +27,26 @@ bool isToken(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{64}$"));
     return pattern.match(text).hasMatch();
+}
+
+// 64 lower-case hex digits (a device token, and the post token).
+QString randomToken()
+{
+    QByteArray bytes(32, '\0');
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(bytes.data()),
+                                         reinterpret_cast<quint32*>(bytes.data() + bytes.size()));
+    return QString::fromLatin1(bytes.toHex());
+}
+
+// Compares the whole of both texts whatever differs first.
+bool sameToken(const QString& given, const QString& expected)
+{
+    const QByteArray a = given.toUtf8();
+    const QByteArray b = expected.toUtf8();
+    unsigned char differs = a.size() == b.size() ? 0 : 1;
+    for (qsizetype i = 0; i < b.size(); ++i)
+        differs |= static_cast<unsigned char>(b.at(i) ^ (i < a.size() ? a.at(i) : 0));
+    return differs == 0;
 }
 
 QString shortToken(const QString& token)
@@ -52,10 +78,12 @@ bool takeLines(QTcpSocket* socket, QByteArray& buffer, QList<QByteArray>& lines)
 class NotificationRelay::Impl
 {
 public:
-    explicit Impl(PushServer& push) : push(push) {}
+    Impl(PushServer& push, QObject* owner) : push(push), listeners(owner) {}
 
     PushServer& push;
-    QTcpServer server;
+    LoopbackListeners listeners;
+    QList<QHostAddress> addresses;
+    const QString postToken = randomToken();
     QHash<QString, QPointer<QTcpSocket>> devices; // by token
     quint32 nextId = 50001;
 
@@ -71,11 +99,15 @@ public:
 };
 
 NotificationRelay::NotificationRelay(PushServer& push, QObject* parent)
-    : QObject(parent), d(std::make_unique<Impl>(push))
+    : QObject(parent), d(std::make_unique<Impl>(push, this))
 {
-    connect(&d->server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = d->server.nextPendingConnection()) {
-            socket->setParent(this);
+}
+
+void NotificationRelay::accept(QTcpServer* server)
+{
+    connect(server, &QTcpServer::newConnection, this, [this, server] {
+        while (QTcpSocket* socket = server->nextPendingConnection()) {
+            socket->setParent(d->listeners.connections());
             if (!socket->peerAddress().isLoopback()) {
                 socket->abort();
                 socket->deleteLater();
@@ -120,7 +152,13 @@ NotificationRelay::NotificationRelay(PushServer& push, QObject* parent)
                         const QJsonObject post = object.value(QStringLiteral("post")).toObject();
                         int delivered = -1;
                         QString error;
-                        if (post.value(QStringLiteral("payload")).isObject()) {
+                        if (!sameToken(object.value(QStringLiteral("token")).toString(), d->postToken)) {
+                            error = object.contains(QStringLiteral("token"))
+                                        ? QStringLiteral("wrong token: the post is refused")
+                                        : QStringLiteral("a post needs the stand-in's token");
+                            qCWarning(lcNotify).noquote()
+                                << QStringLiteral("notify: a post without the right token refused");
+                        } else if (post.value(QStringLiteral("payload")).isObject()) {
                             delivered = postPayload(post.value(QStringLiteral("payload")).toObject(),
                                                     post.value(QStringLiteral("alert")).toString());
                         } else if (post.value(QStringLiteral("message")).isString() &&
@@ -152,39 +190,88 @@ NotificationRelay::~NotificationRelay()
     stop();
 }
 
-bool NotificationRelay::start(const QHostAddress& address, quint16 port, QString* error)
+bool NotificationRelay::start(const QList<QHostAddress>& addresses, quint16 port, QString* error)
 {
     stop();
-    if (!address.isLoopback()) {
+    QString why;
+    bool ok = !addresses.isEmpty();
+    if (!ok)
+        why = QStringLiteral("the notification service has no address to listen on");
+    // A free port is the first address's, then taken on the others.
+    for (qsizetype i = 0; ok && i < addresses.size(); ++i) {
+        const quint16 wanted = i == 0 ? port : this->port();
+        ok = d->listeners.listen({addresses.at(i)}, {wanted}, QStringLiteral("notifications"), &why, {},
+                                 [this](QTcpServer* server) { accept(server); });
+    }
+    if (!ok) {
+        stop();
         if (error)
-            *error = QStringLiteral("the notification service listens on loopback only, not %1")
-                         .arg(address.toString());
+            *error = why;
         return false;
     }
-    if (!d->server.listen(address, port)) {
-        if (error)
-            *error = QStringLiteral("notification service on %1:%2: %3")
-                         .arg(address.toString())
-                         .arg(port)
-                         .arg(d->server.errorString());
-        return false;
-    }
+    d->addresses = addresses;
     return true;
 }
 
 void NotificationRelay::stop()
 {
-    d->server.close();
-    for (const QPointer<QTcpSocket>& s : std::as_const(d->devices)) {
-        if (s)
-            s->abort();
-    }
+    d->listeners.close(); // the listening sockets and every connection, devices among them
     d->devices.clear();
+    d->addresses.clear();
 }
 
 quint16 NotificationRelay::port() const
 {
-    return d->server.isListening() ? d->server.serverPort() : 0;
+    const QList<QTcpServer*>& servers = d->listeners.servers();
+    return servers.isEmpty() || !servers.first()->isListening() ? 0 : servers.first()->serverPort();
+}
+
+QList<QHostAddress> NotificationRelay::addresses() const
+{
+    return d->addresses;
+}
+
+QString NotificationRelay::postToken() const
+{
+    return d->postToken;
+}
+
+QString NotificationRelay::tokenFilePath(const QString& dataFolder, const QHostAddress& address, quint16 port)
+{
+    QString name = address.toString();
+    name.replace(u':', u'_'); // an IPv6 address stays one path component
+    return QDir(dataFolder).filePath(QStringLiteral("notification-token-%1-%2").arg(name).arg(port));
+}
+
+bool NotificationRelay::writeTokenFile(const QString& path, QString* error) const
+{
+    return hc::ensurePrivateDirectory(QFileInfo(path).absolutePath(), error) &&
+           hc::writePrivateFileAtomically(path, d->postToken.toLatin1() + '\n', error);
+}
+
+void NotificationRelay::removeTokenFile(const QString& path) const
+{
+    QString ignored;
+    const std::optional<QString> held = readTokenFile(path, &ignored);
+    if (held && sameToken(*held, d->postToken))
+        QFile::remove(path);
+}
+
+std::optional<QString> NotificationRelay::readTokenFile(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot read the stand-in's token file %1 (%2)").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    const QString token = QString::fromLatin1(file.read(256)).trimmed();
+    if (!isToken(token)) {
+        if (error)
+            *error = QStringLiteral("the stand-in's token file %1 holds no token").arg(path);
+        return std::nullopt;
+    }
+    return token;
 }
 
 QStringList NotificationRelay::registeredTokens() const
@@ -237,8 +324,8 @@ int NotificationRelay::postPayload(const QJsonObject& payload, const QString& al
     return delivered;
 }
 
-std::optional<int> postToRelay(const QHostAddress& address, quint16 port, const QJsonObject& post,
-                               int timeoutMs, QString* error)
+std::optional<int> postToRelay(const QHostAddress& address, quint16 port, const QString& token,
+                               const QJsonObject& post, int timeoutMs, QString* error)
 {
     const auto fail = [error](const QString& why) -> std::optional<int> {
         if (error)
@@ -252,7 +339,7 @@ std::optional<int> postToRelay(const QHostAddress& address, quint16 port, const 
                         .arg(address.toString())
                         .arg(port)
                         .arg(socket.errorString()));
-    socket.write(line({{QStringLiteral("post"), post}}));
+    socket.write(line({{QStringLiteral("token"), token}, {QStringLiteral("post"), post}}));
     QByteArray answer;
     while (!answer.contains('\n')) {
         if (!socket.waitForReadyRead(timeoutMs))

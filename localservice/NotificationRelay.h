@@ -9,13 +9,19 @@
 //   relay -> app      {"registered":true}
 //   relay -> app      {"notification":<dictionary or null>,"alert":"<text the platform shows>"}
 //
-//   poster -> relay   {"post":{"message":"<alert text>","data":"<push data record>"}}
+//   poster -> relay   {"token":"<the relay's post token>","post":{"message":"<alert text>",
+//                     "data":"<push data record>"}}
 //                     adds the message to the push server for every registered device (a new id,
 //                     push id "N<yyyyMMddHHmmss><id>"), then sends each a notification WITHOUT a
 //                     dictionary (the app then fetches its message list)
-//                     {"post":{"payload":{...},"alert":"<text>"}}
+//                     {"token":"...","post":{"payload":{...},"alert":"<text>"}}
 //                     sends each registered device a notification WITH that dictionary
 //   relay -> poster   {"delivered":<number of devices>} and closes; {"error":"<why>"} on a bad post
+//                     or on a missing or wrong token (then nothing is posted)
+//
+// The post token is made at random for each relay object (postToken(), 64 hex digits); the
+// program writes it into its data folder for `localservice --post-message` (tokenFilePath()), so
+// that only who can read that file posts to the app.
 //
 // A connection that registers stays open and receives notifications; registering again with the
 // same token replaces the older connection. Connections from other than loopback are closed.
@@ -32,6 +38,8 @@
 #include <memory>
 #include <optional>
 
+class QTcpServer;
+
 namespace hc::localservice {
 
 class PushServer;
@@ -47,11 +55,30 @@ public:
     explicit NotificationRelay(PushServer& push, QObject* parent = nullptr);
     ~NotificationRelay() override;
 
-    // Listens on address:port (0: a free port). False and *error when the address is not loopback or
-    // the port cannot be bound.
-    bool start(const QHostAddress& address, quint16 port, QString* error);
+    // Listens on every address at port (0: a free port, the first address's; the others then take
+    // the same one). False and *error when an address is not loopback or the port cannot be
+    // bound; nothing listens then.
+    bool start(const QList<QHostAddress>& addresses, quint16 port, QString* error);
+    bool start(const QHostAddress& address, quint16 port, QString* error)
+    {
+        return start(QList<QHostAddress>{address}, port, error);
+    }
     void stop();
     quint16 port() const;
+    QList<QHostAddress> addresses() const;
+
+    // The token every post must carry.
+    QString postToken() const;
+    // The file in dataFolder that holds the post token of the relay on address:port:
+    // "notification-token-<address>-<port>".
+    static QString tokenFilePath(const QString& dataFolder, const QHostAddress& address, quint16 port);
+    // Writes the post token to path (mode 0600, the folder made 0700 when absent); false and *error.
+    bool writeTokenFile(const QString& path, QString* error) const;
+    // Removes the file at path when it holds this relay's token.
+    void removeTokenFile(const QString& path) const;
+    // Reads a post token from path: nullopt and *error when the file is missing, unreadable or
+    // holds no token.
+    static std::optional<QString> readTokenFile(const QString& path, QString* error);
 
     QStringList registeredTokens() const;
     // Adds the message for every registered device and notifies each without a dictionary; answers
@@ -64,14 +91,16 @@ Q_SIGNALS:
     void deviceRegistered(const QString& token);
 
 private:
+    void accept(QTcpServer* server);
+
     class Impl;
     std::unique_ptr<Impl> d;
 };
 
-// The poster's side, for `localservice --post-message`: sends one post to the relay at
-// address:port and waits (at most timeoutMs) for its answer. Answers the number of devices, or
-// nullopt and *error.
-std::optional<int> postToRelay(const QHostAddress& address, quint16 port, const QJsonObject& post,
-                               int timeoutMs, QString* error);
+// The poster's side, for `localservice --post-message`: sends one post with the token to the
+// relay at address:port and waits (at most timeoutMs) for its answer. Answers the number of
+// devices, or nullopt and *error.
+std::optional<int> postToRelay(const QHostAddress& address, quint16 port, const QString& token,
+                               const QJsonObject& post, int timeoutMs, QString* error);
 
 } // namespace hc::localservice

@@ -4,13 +4,19 @@
 //                [--port-offset N | --api-ports P,P,.. --push-ports P,P,..]
 //                [--push-list-ports P,P,..] [--push-read-ports P,P,..] [--fault NAME]...
 //                [--visit-minutes N] [--notification-port P] [--push-register-ports P,P,..]
-//                [--download-ports P,P,..] [--download-folder DIR]
+//                [--download-ports P,P,..] [--download-folder DIR] [--data-folder DIR]
 //   localservice --post-message TEXT [--post-program ID] [--post-data RECORD] [--post-url PATH]
-//                [--post-payload] [--notification-port P] [--port-offset N]
+//                [--post-payload] [--listen ADDRESS] [--notification-port P] [--port-offset N]
+//                [--hidden-values FILE] [--data-folder DIR]
 //
-// The second form posts one push message to the running stand-in (its notification service,
-// NotificationRelay.h), which holds it for every app connected and notifies them; exit code 0
-// when at least one app got it, 1 otherwise.
+// The notification service (NotificationRelay.h) listens on every listen address at the
+// notification port plus the offset, like the other ports, and writes its post token into the
+// data folder (mode 0600; removed when the stand-in stops).
+//
+// The second form posts one push message to the running stand-in of the same listen address,
+// offset and data folder: it reads the stand-in's token file and sends the post with it; the
+// stand-in holds the message for every app connected and notifies them. Exit code 0 when at
+// least one app got it, 1 otherwise (also when the token file is missing or the token wrong).
 //
 // Prints every address and port it listens on and the routes it serves, then serves until it is
 // stopped: SIGINT (Ctrl-C), SIGTERM or SIGHUP end it normally (exit code 0). Every request is
@@ -30,6 +36,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTextStream>
 
@@ -114,8 +121,16 @@ QString postedRecord(const QString& programId, const QString& title, const QStri
     return fields.join(u'^') + u'^';
 }
 
-int postMessage(const QCommandLineParser& parser, quint16 port)
+// Posts to the notification service on address:port with the token from its file in dataFolder.
+int postMessage(const QCommandLineParser& parser, const QHostAddress& address, quint16 port,
+                const QString& dataFolder)
 {
+    QString error;
+    const std::optional<QString> token =
+        NotificationRelay::readTokenFile(NotificationRelay::tokenFilePath(dataFolder, address, port), &error);
+    if (!token)
+        return failWith(error + QStringLiteral("; is the stand-in running with the same --listen, "
+                                               "--port-offset and --data-folder?"));
     const QString text = parser.value(QStringLiteral("post-message"));
     const QString program = parser.value(QStringLiteral("post-program"));
     const QString url = parser.value(QStringLiteral("post-url"));
@@ -137,8 +152,7 @@ int postMessage(const QCommandLineParser& parser, quint16 port)
                                    : postedRecord(program, QStringLiteral("알림"), url);
         post = {{QStringLiteral("message"), text}, {QStringLiteral("data"), record}};
     }
-    QString error;
-    const std::optional<int> delivered = postToRelay(QHostAddress::LocalHost, port, post, 5000, &error);
+    const std::optional<int> delivered = postToRelay(address, port, *token, post, 5000, &error);
     if (!delivered)
         return failWith(error);
     if (*delivered == 0)
@@ -228,28 +242,31 @@ int main(int argc, char* argv[])
         QStringLiteral("download-folder"),
         QStringLiteral("The folder the download ports serve (default: files/ beside the fixture)."),
         QStringLiteral("dir"));
+    const QCommandLineOption dataFolderOption(
+        QStringLiteral("data-folder"),
+        QStringLiteral("The stand-in's own data folder, where the notification service's post token is "
+                       "kept (default: %1).")
+            .arg(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)),
+        QStringLiteral("dir"));
     parser.addOptions({fixtureOption, hiddenOption, listenOption, offsetOption, apiPortsOption,
                        pushPortsOption, pushListPortsOption, pushReadPortsOption, faultOption,
                        visitMinutesOption, notificationPortOption, postMessageOption, postProgramOption,
                        postDataOption, postUrlOption, postPayloadOption, registerPortsOption,
-                       downloadPortsOption, downloadFolderOption});
+                       downloadPortsOption, downloadFolderOption, dataFolderOption});
     parser.process(app);
 
-    std::optional<quint16> notificationPort;
+    quint16 notificationPort = 0; // 0: no notification service
     {
         bool portOk = false, offsetOk = false;
         const uint port = parser.value(notificationPortOption).toUInt(&portOk);
         const int offset = parser.value(offsetOption).toInt(&offsetOk);
-        if (!portOk || !offsetOk || port + offset > 65535 || int(port) + offset < 0)
-            return failWith(QStringLiteral("--notification-port: not a port"));
-        notificationPort = quint16(port + offset);
+        if (!portOk || !offsetOk || port > 65535 || (port != 0 && (int(port) + offset < 1 || int(port) + offset > 65535)))
+            return failWith(QStringLiteral("--notification-port: not a port (with the offset)"));
+        notificationPort = port == 0 ? 0 : quint16(int(port) + offset);
     }
-    if (parser.isSet(postMessageOption))
-        return postMessage(parser, *notificationPort);
-
-    // Before anything is printed: whoever reads the first line may stop the stand-in at once.
-    if (!quitOnStopSignals(app))
-        return failWith(QStringLiteral("cannot handle stop signals: %1").arg(qt_error_string(errno)));
+    const QString dataFolder = parser.isSet(dataFolderOption)
+                                   ? parser.value(dataFolderOption)
+                                   : QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 
     if (parser.isSet(hiddenOption)) {
         auto loaded = hc::HiddenConfig::fromFile(parser.value(hiddenOption));
@@ -259,6 +276,21 @@ int main(int argc, char* argv[])
     }
 
     QString error;
+    if (parser.isSet(postMessageOption)) {
+        // The stand-in's first listen address, as it chose it.
+        const std::optional<QList<QHostAddress>> addresses =
+            ListenSpec::listenAddresses(parser.values(listenOption), &error);
+        if (!addresses)
+            return failWith(error);
+        if (notificationPort == 0)
+            return failWith(QStringLiteral("--post-message needs a notification port"));
+        return postMessage(parser, addresses->first(), notificationPort, dataFolder);
+    }
+
+    // Before anything is printed: whoever reads the first line may stop the stand-in at once.
+    if (!quitOnStopSignals(app))
+        return failWith(QStringLiteral("cannot handle stop signals: %1").arg(qt_error_string(errno)));
+
     std::optional<Fixture> fixture = Fixture::fromFile(parser.value(fixtureOption), &error);
     if (!fixture)
         return failWith(error);
@@ -327,9 +359,13 @@ int main(int argc, char* argv[])
     if (!service.start(*spec))
         return failWith(service.error());
     NotificationRelay relay(service.pushServer());
-    if (*notificationPort != 0) {
-        if (QString why; !relay.start(QHostAddress::LocalHost, *notificationPort, &why))
-            return failWith(why);
+    QString tokenFile;
+    if (notificationPort != 0) {
+        if (!relay.start(spec->addresses, notificationPort, &error))
+            return failWith(error);
+        tokenFile = NotificationRelay::tokenFilePath(dataFolder, spec->addresses.first(), relay.port());
+        if (!relay.writeTokenFile(tokenFile, &error))
+            return failWith(QStringLiteral("the notification service's token: %1").arg(error));
     }
 
     if (!extraPorts[0].isEmpty() && !registration.start(spec->addresses, extraPorts[0], &error))
@@ -348,8 +384,9 @@ int main(int argc, char* argv[])
         out << "localservice: listening on " << service.serverIP(l.address, l.port)
             << (l.role == PushPortRole::MessageList ? " (push message list)" : " (push read check)") << '\n';
     }
-    if (relay.port() != 0)
-        out << "localservice: listening on 127.0.0.1:" << relay.port() << " (notifications)\n";
+    for (const QHostAddress& address : relay.addresses())
+        out << "localservice: listening on " << service.serverIP(address, relay.port())
+            << " (notifications, post token in " << tokenFile << ")\n";
     for (int i = 0; i < extraPorts[0].size() * int(spec->addresses.size()); ++i)
         out << "localservice: listening on "
             << service.serverIP(spec->addresses[i / extraPorts[0].size()], registration.port(i))
@@ -373,5 +410,8 @@ int main(int argc, char* argv[])
                 << service.pushCheckUrl(QStringLiteral("ID"), first, push).toString() << '\n';
     }
     out.flush();
-    return app.exec();
+    const int status = app.exec();
+    if (!tokenFile.isEmpty())
+        relay.removeTokenFile(tokenFile);
+    return status;
 }

@@ -38,12 +38,14 @@
 #include "app/AppScreens.h"
 #include "app/CommandLine.h"
 #include "app/QVTAppDelegate.h"
+#include "model/QVTAppInfo.h"
 #include "model/Settings.h"
 #include "net/CaCertificateFile.h"
 #include "net/OnceRequest.h"
 #include "net/QVTHTTPClient.h"
 #include "net/ServerKeyPin.h"
 #include "platform/DesktopPlatform.h"
+#include "platform/DesktopRemoteNotifications.h"
 #include "platform/HiddenString.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
@@ -70,6 +72,7 @@
 #include <QMutex>
 #include <QTextStream>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -180,6 +183,24 @@ void installQrScanner()
     }
     qCInfo(lcApp).noquote() << "QR scanner:" << choice.description;
     hc::ui::Services::setQrScanners(std::move(choice.factory));
+}
+
+// The desktop's notification service is the stand-in's, at the app's server: the chosen server's
+// host, on the service's port moved by as much as the server's port is (unless
+// $HC_NOTIFICATION_SERVICE names the service).
+void locateNotificationsAtTheServer()
+{
+    auto desktop = std::dynamic_pointer_cast<hc::DesktopRemoteNotifications>(hc::Platform::remoteNotifications());
+    if (!desktop)
+        return;
+    desktop->setServiceLocator([]() -> std::optional<hc::DesktopRemoteNotifications::Address> {
+        const hc::QVTAppInfo& info = hc::QVTAppInfo::sharedQVTAppInfo();
+        const QString host = QUrl(QStringLiteral("http://") + info.serverIP()).host();
+        const int port = hc::DesktopRemoteNotifications::kDefaultPort + info.serverPortOffset();
+        if (host.isEmpty() || port < 1 || port > 65535)
+            return std::nullopt;
+        return hc::DesktopRemoteNotifications::Address{host, quint16(port)};
+    });
 }
 
 // The delegate's dependencies on this machine: the window size of the device profile, the beacon
@@ -356,6 +377,7 @@ int main(int argc, char* argv[])
     }
     hc::ui::installQtPlatformServices();
     installQrScanner();
+    locateNotificationsAtTheServer();
     hc::installBuiltScreens(hc::QVTScreenFactory::shared());
     hc::QVTScreenFactory::shared().useNativeTermsAgreement = line.nativeTerms;
     FirstPaintProbe probe;

@@ -113,6 +113,7 @@ void QVTAppInfo::resetting()
         QMutexLocker lock(&m_mutex);
         m_deviceInfo.telecom = QStringLiteral("K");
         m_serverIP = hidden->value(HiddenKey::FallbackHost) + QLatin1Char(':') + kFallbackPort;
+        m_routePort = kFallbackPort.toInt();
         return;
     }
     {
@@ -128,11 +129,12 @@ void QVTAppInfo::resetting()
 
     const bool real = !serverSet || *serverSet == QLatin1String("2");
     const QString host = hidden->value(route->host);
-    const QString server =
-        host + QLatin1Char(':') + QString::fromLatin1(real ? route->realPort : route->testPort);
+    const QString port = QString::fromLatin1(real ? route->realPort : route->testPort);
+    const QString server = host + QLatin1Char(':') + port;
     {
         QMutexLocker lock(&m_mutex);
         m_serverIP = server;
+        m_routePort = port.toInt();
     }
     logLine((real ? QStringLiteral(" real serverIP : %1") : QStringLiteral(" realTest serverIP : %1"))
                 .arg(server));
@@ -228,6 +230,17 @@ void QVTAppInfo::setServerIP(const QString& value)
 {
     QMutexLocker lock(&m_mutex);
     m_serverIP = value;
+    m_routePort = 0;
+}
+
+int QVTAppInfo::serverPortOffset() const
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_routePort == 0)
+        return 0;
+    bool ok = false;
+    const int port = m_serverIP.mid(m_serverIP.lastIndexOf(QLatin1Char(':')) + 1).toInt(&ok);
+    return ok ? port - m_routePort : 0;
 }
 
 bool QVTAppInfo::isLogin() const

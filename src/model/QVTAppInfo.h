@@ -64,6 +64,9 @@ public:
     std::optional<QString> sCarrierName() const; // read once, at creation
     QString serverIP() const;                    // host ":" port
     void setServerIP(const QString& value);
+    // How far the chosen server's port lies from the port its route names (8002 for the fallback
+    // address): 0 for the app's own ports; a server set by setServerIP() has no route and gives 0.
+    int serverPortOffset() const;
     bool isLogin() const;
     void setLogin(bool value);
     QString sessionID() const;
@@ -92,6 +95,7 @@ private:
     mutable QMutex m_mutex;
     std::optional<QString> m_sCarrierName;
     QString m_serverIP;
+    int m_routePort = 0; // the port the route of m_serverIP names; 0: none
     bool m_login = false;
     QString m_sessionID;
     QVTUserInfo m_userInfo;

@@ -58,6 +58,7 @@ DesktopRemoteNotifications::Options DesktopRemoteNotifications::optionsFromEnvir
     if (!qEnvironmentVariableIsSet("HC_NOTIFICATION_SERVICE"))
         return options;
     const QString value = qEnvironmentVariable("HC_NOTIFICATION_SERVICE").trimmed();
+    options.named = true;
     if (value == QLatin1String("off")) {
         options.host.clear();
         return options;
@@ -92,6 +93,11 @@ DesktopRemoteNotifications::~DesktopRemoteNotifications()
         m_connection->socket.disconnect(this);
         m_connection->socket.abort();
     }
+}
+
+void DesktopRemoteNotifications::setServiceLocator(Locator locator)
+{
+    m_locator = std::move(locator);
 }
 
 void DesktopRemoteNotifications::setHandlers(Handlers handlers)
@@ -136,7 +142,7 @@ void DesktopRemoteNotifications::registerForRemoteNotifications()
 
 void DesktopRemoteNotifications::connectToService()
 {
-    if (m_options.host.isEmpty() || m_token.isEmpty())
+    if (m_token.isEmpty() || (m_options.host.isEmpty() && (m_options.named || !m_locator)))
         return;
     if (!m_connection) {
         m_connection = std::make_unique<Connection>();
@@ -182,8 +188,8 @@ void DesktopRemoteNotifications::connectToService()
                 qCInfo(lcPlatform).noquote()
                     << QStringLiteral(
                            "notification service %1:%2 not reachable (%3); trying again every %4 ms")
-                           .arg(m_options.host)
-                           .arg(m_options.port)
+                           .arg(c->socket.peerName())
+                           .arg(c->socket.peerPort())
                            .arg(c->socket.errorString())
                            .arg(m_options.reconnectInterval.count());
             }
@@ -197,7 +203,16 @@ void DesktopRemoteNotifications::connectToService()
     if (c->socket.state() != QAbstractSocket::UnconnectedState)
         return;
     c->retry.stop();
-    c->socket.connectToHost(m_options.host, m_options.port);
+    Address address{m_options.host, m_options.port};
+    if (m_locator && !m_options.named) {
+        const std::optional<Address> located = m_locator();
+        if (!located || located->host.isEmpty() || located->port == 0) {
+            c->retry.start(); // the app's server is not chosen yet
+            return;
+        }
+        address = *located;
+    }
+    c->socket.connectToHost(address.host, address.port);
 }
 
 void DesktopRemoteNotifications::deliverLine(const QByteArray& line)

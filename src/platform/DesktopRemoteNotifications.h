@@ -6,7 +6,10 @@
 // "<xxxxxxxx xxxxxxxx ...>" (eight groups of eight hex digits), or fails when it cannot be stored.
 //
 // Notifications come from a notification service over TCP (the stand-in's; wire format in
-// localservice/NotificationRelay.h): after a successful registration the object connects to it,
+// localservice/NotificationRelay.h), at the app's server: the app gives a locator
+// (setServiceLocator) that names its server's host and the service's port at each connection
+// attempt; without one, or when $HC_NOTIFICATION_SERVICE names the service, the options' host and
+// port hold. After a successful registration the object connects to it,
 // registers its token, and hands every {"notification":...} line to didReceive (a JSON null as a
 // notification without a dictionary). When the app is not in front and the line carries an
 // "alert" text, the notice is also shown on the desktop (DesktopNotice). A lost or refused
@@ -36,10 +39,13 @@ public:
     static inline const QString kTokenKey = QStringLiteral("PlatformRemoteNotificationToken");
     static constexpr qsizetype kMaxLineBytes = 64 * 1024;
 
+    static constexpr quint16 kDefaultPort = 8700;
+
     struct Options
     {
         QString host = QStringLiteral("127.0.0.1"); // empty: no notification service
-        quint16 port = 8700;
+        quint16 port = kDefaultPort;
+        bool named = false; // host and port were named ($HC_NOTIFICATION_SERVICE): no locator
         std::chrono::milliseconds reconnectInterval{5000};
         std::shared_ptr<DesktopNotice> notice; // null: a DesktopNotice
         std::function<bool()> appIsActive;     // null: the application state is "active"
@@ -47,6 +53,14 @@ public:
     // The service from $HC_NOTIFICATION_SERVICE: "host:port", or "off" for none; unset: the
     // defaults above. A value that cannot be read is logged and means none.
     static Options optionsFromEnvironment();
+
+    // Where the service is: host and port, or nullopt when not known (tried again later).
+    struct Address
+    {
+        QString host;
+        quint16 port = 0;
+    };
+    using Locator = std::function<std::optional<Address>()>;
 
     explicit DesktopRemoteNotifications(std::shared_ptr<SettingsStore> settings);
     DesktopRemoteNotifications(std::shared_ptr<SettingsStore> settings, Options options,
@@ -58,6 +72,9 @@ public:
     std::optional<QVariantMap> launchNotification() const override;
     int badgeNumber() const override;
     void setBadgeNumber(int number) override;
+
+    // Asked at each connection attempt for the service's address, unless the options name it.
+    void setServiceLocator(Locator locator);
 
     // True while connected to the notification service and registered with it.
     bool isRegisteredWithService() const;
@@ -75,6 +92,7 @@ private:
 
     std::shared_ptr<SettingsStore> m_settings;
     Options m_options;
+    Locator m_locator;
     Handlers m_handlers;
     QString m_token;
     int m_badge = 0;

@@ -75,6 +75,16 @@ bool QVTBaseWebViewController::isServiceURL(const QUrl& url)
     return sameServer(url) && path.startsWith(kServiceBasePath);
 }
 
+bool QVTBaseWebViewController::isAppURL(const QUrl& url)
+{
+    return url.scheme().compare(kAppScheme, Qt::CaseInsensitive) == 0;
+}
+
+bool QVTBaseWebViewController::isPhoneLink(const QString& text)
+{
+    return text.indexOf(QLatin1Char('=')) == kPhoneLinkEqualsIndex;
+}
+
 void QVTBaseWebViewController::viewDidLoad()
 {
     QVTBaseViewController::viewDidLoad();
@@ -109,8 +119,8 @@ void QVTBaseWebViewController::viewDidLoad()
     m_webView->widget()->setGeometry(m_content->rect());
     m_webView->widget()->show();
     QPointer<QVTBaseWebViewController> self(this);
-    m_webView->setNavigationPolicy([self](const QUrl& url, ui::NavigationType type, bool) {
-        return self && self->shouldStartLoad(url, type);
+    m_webView->setNavigationPolicy([self](const QUrl& url, ui::NavigationType type, bool isMainFrame) {
+        return self && self->navigationAllowed(url, type, isMainFrame);
     });
     connect(m_webView, &ui::WebView::loadStarted, this, [this] { webViewDidStartLoad(); });
     connect(m_webView, &ui::WebView::loadFinished, this, [this] { webViewDidFinishLoad(); });
@@ -129,6 +139,28 @@ void QVTBaseWebViewController::viewDidLoad()
         ->open();
 }
 
+bool QVTBaseWebViewController::navigationAllowed(const QUrl& url, ui::NavigationType type, bool isMainFrame)
+{
+    return isMainFrame ? shouldStartLoad(url, type) : subFrameMayLoad(url);
+}
+
+bool QVTBaseWebViewController::subFrameMayLoad(const QUrl& url)
+{
+    if (url.isEmpty() || !url.isValid())
+        return false;
+    if (isAppURL(url)) {
+        qCWarning(lcUi).noquote() << QStringLiteral("app URL from a sub-frame refused");
+        return false;
+    }
+    if (isPhoneLink(urlText(url))) {
+        qCInfo(lcUi).noquote() << QStringLiteral("phone link from a sub-frame refused");
+        return false;
+    }
+    if (AppDelegateInterface* delegate = appDelegate())
+        delegate->reStartCheckAppEnableTimer();
+    return true;
+}
+
 bool QVTBaseWebViewController::shouldStartLoad(const QUrl& url, ui::NavigationType type)
 {
     Q_UNUSED(type);
@@ -137,7 +169,7 @@ bool QVTBaseWebViewController::shouldStartLoad(const QUrl& url, ui::NavigationTy
     const QString text = urlText(url);
     if (text.isEmpty())
         return false;
-    if (text.indexOf(QLatin1Char('=')) == kPhoneLinkEqualsIndex) {
+    if (isPhoneLink(text)) {
         const std::optional<QString> number = dialableNumber(text.mid(kPhoneLinkEqualsIndex + 1));
         if (!number) {
             qCInfo(lcUi).noquote() << QStringLiteral("phone link refused: not a phone number");

@@ -18,6 +18,11 @@
 //                                       refused silently
 //   anything else                       the idle timer restarts; yes
 //
+// Only the page's main frame drives the app. A sub-frame's navigation (navigationAllowed with
+// isMainFrame false) never reaches shouldStartLoad, so no screen's rule acts on it: an app URL
+// ("vemo:") is refused and logged, a phone link is refused without asking, anything else loads in
+// its frame as an ordinary link (the idle timer restarts).
+//
 // Loads: start shows the network activity mark and the activity indicator, finish hides both; a
 // failure logs "error.debugDescription : <text>" and hides both; a cancelled load (a new navigation
 // replaced it, or the rule refused it) ends there; any other failure shows "서버 연결이 원활하지
@@ -40,6 +45,8 @@ public:
     static inline const QString kPhoneQuestionText = QStringLiteral("전화연결할까요?");
     static constexpr int kPhoneLinkEqualsIndex = 19;
     static constexpr int kTitleBarHeight = 44;
+    // The app's own URL scheme, which pages answer the app with.
+    static inline const QString kAppScheme = QStringLiteral("vemo");
 
     // request: the page to load (none: nothing is loaded); title: the screen title (empty keeps
     // the layout's title).
@@ -50,7 +57,10 @@ public:
     std::optional<ui::WebRequest> request() const { return m_request; }
     QString sViewTitle() const { return m_sViewTitle; }
 
-    // The navigation rule; see above.
+    // Every navigation of the web view: the main frame's go to shouldStartLoad, a sub-frame's to
+    // the sub-frame rule (see above).
+    bool navigationAllowed(const QUrl& url, ui::NavigationType type, bool isMainFrame);
+    // The main frame's navigation rule; see above.
     virtual bool shouldStartLoad(const QUrl& url, ui::NavigationType type);
     virtual void webViewDidStartLoad();
     virtual void webViewDidFinishLoad();
@@ -66,6 +76,8 @@ public:
     static bool isOnServiceHost(const QUrl& url);
     // ... and under its base path "/vemona/".
     static bool isServiceURL(const QUrl& url);
+    // A URL of the app's own scheme.
+    static bool isAppURL(const QUrl& url);
 
 protected:
     void viewDidLoad() override;
@@ -74,6 +86,10 @@ protected:
     QWidget* contentArea() const { return m_content; }
 
 private:
+    bool subFrameMayLoad(const QUrl& url);
+    // A phone link: the first "=" of the URL text at kPhoneLinkEqualsIndex.
+    static bool isPhoneLink(const QString& text);
+
     std::optional<ui::WebRequest> m_request;
     QString m_sViewTitle;
     QPointer<ui::WebView> m_webView;

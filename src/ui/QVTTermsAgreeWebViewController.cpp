@@ -86,7 +86,7 @@ bool QVTTermsAgreeWebViewController::shouldStartLoad(const QUrl& url, ui::Naviga
         return false;
     }
 
-    if (url.scheme().compare(kAppScheme, Qt::CaseInsensitive) == 0) {
+    if (isAppURL(url)) {
         // The app URL is never loaded; its answer counts only from the service's own page.
         const QUrl showing = webView() ? webView()->url() : QUrl();
         if (text.contains(kResultPrefix) && isOnServiceHost(showing))

@@ -6,8 +6,9 @@
 //   "99"  alert "필수 약관은 동의해야 합니다." [확인]
 //   "98"  alert "약관 내용을 확인하세요." [확인]
 //   other nothing
-// The answer is taken only from a URL whose scheme is "vemo" and only while the page showing is on
-// the service's own server; an app URL is never loaded.
+// The answer is taken only from a URL whose scheme is "vemo", navigated by the page's main frame
+// (a sub-frame's app URL is refused by the web base), and only while the page showing is on the
+// service's own server; an app URL is never loaded.
 //
 // A link whose URL holds the terms link text opens the terms detail page in a pushed web screen
 // titled "약관 상세보기", posted with the web body of work code "Z1" (which carries the app's
@@ -28,7 +29,6 @@ class QVTTermsAgreeWebViewController : public QVTBaseWebViewController
     Q_OBJECT
 public:
     static inline const QString kResultPrefix = QStringLiteral("vemo://?result=");
-    static inline const QString kAppScheme = QStringLiteral("vemo");
     static inline const QString kDetailTitle = QStringLiteral("약관 상세보기");
     static inline const QString kDetailWorkCode = QStringLiteral("Z1");
     static inline const QString kRequiredTermsText = QStringLiteral("필수 약관은 동의해야 합니다.");

@@ -30,7 +30,8 @@
 // "취소" in a pick sets the role back to the one before and leaves the layout. The chooser's own
 // "취소" only removes the dimmed view.
 //
-// Web bridge (shouldStartLoad), after the base rule: "about:blank" loads; a URL text holding the
+// Web bridge (shouldStartLoad: the main frame's navigations only; a sub-frame's follow the web
+// base's sub-frame rule and open nothing), after the base rule: "about:blank" loads; a URL text holding the
 // contract-status link text opens natively (the agency support web screen) with web code "82" and data
 // codeEnc^code^1^1^^ titled "계약 및 서비스현황"; the tag-application link text with "83"
 // (codeEnc^code^^) "태그 신청현황"; the evaluation-date link text with "83" "평가 예정일 조회"; a URL

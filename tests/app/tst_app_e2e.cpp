@@ -49,8 +49,7 @@ private Q_SLOTS:
         QVERIFY(data.isValid());
         QFile hidden(data.filePath(QStringLiteral("hidden-values.json")));
         QVERIFY(hidden.open(QIODevice::WriteOnly));
-        hidden.write(
-            QStringLiteral("{\"fallbackHost\": \"%1\"}").arg(encodeHiddenString("127.0.0.63")).toUtf8());
+        hidden.write(service.hiddenValuesJson().toUtf8());
         hidden.close();
         // The stand-in's CA, as scripts/run.sh puts it there: the app has no built-in one.
         QVERIFY(QFile::copy(localservice::developmentPkiFile(QStringLiteral("ca.der")),
@@ -81,7 +80,7 @@ private Q_SLOTS:
         const auto log = service.service->requestLog();
         QCOMPARE(log.size(), 1);
         QCOMPARE(log.first().route, localservice::Route::Setup);
-        QCOMPARE(log.first().localAddress, QHostAddress(QStringLiteral("127.0.0.63")));
+        QCOMPARE(log.first().localAddress, service.address);
         QCOMPARE(log.first().localPort, quint16(8002));
         QFile settings(data.filePath(QStringLiteral("settings.json")));
         QVERIFY(settings.open(QIODevice::ReadOnly));
@@ -108,8 +107,7 @@ private Q_SLOTS:
         QVERIFY(data.isValid());
         QFile hidden(data.filePath(QStringLiteral("hidden-values.json")));
         QVERIFY(hidden.open(QIODevice::WriteOnly));
-        hidden.write(
-            QStringLiteral("{\"fallbackHost\": \"%1\"}").arg(encodeHiddenString("127.0.0.63")).toUtf8());
+        hidden.write(service.hiddenValuesJson().toUtf8());
         hidden.close();
         // The stand-in's CA, as scripts/run.sh puts it there: the app has no built-in one.
         QVERIFY(QFile::copy(localservice::developmentPkiFile(QStringLiteral("ca.der")),
@@ -133,7 +131,8 @@ private Q_SLOTS:
                  qPrintable(err));
 
         // The refresh was started (the app logs every set-up request it makes) ...
-        const QString setupURL = QStringLiteral("URL : http://127.0.0.63:8002/vemona/api/session");
+        const QString setupURL =
+            QStringLiteral("URL : http://%1:8002/vemona/api/session").arg(service.address.toString());
         QCOMPARE(err.count(setupURL), 2);
         // ... after the set-up and the work request; its answer never came.
         const QList<localservice::RequestLogEntry> log = service.service->requestLog();

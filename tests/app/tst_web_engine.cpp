@@ -6,6 +6,7 @@
 // generous bound for slow (sanitizer) builds.
 #include "app/support/AppTestKit.h"
 #include "ui/support/ShellTestKit.h"
+#include "ui/support/UiLogCapture.h"
 
 #include "model/Settings.h"
 #include "platform/ui/LazyWebViewFactory.h"
@@ -73,6 +74,27 @@ class TestWebEngine : public QObject
         return true;
     }
 
+    // Shows the stand-in's terms page with a session set up and waits until it has loaded.
+    void showLoadedTermsPage()
+    {
+        QVERIFY(m_service->setUpSession());
+        QVERIFY(showTermsPage());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_finished->isEmpty() || !m_failed->isEmpty(), kEngineTimeoutMs);
+        QVERIFY2(m_failed->isEmpty(),
+                 m_failed->isEmpty() ? "" : qPrintable(m_failed->first().value(1).toString()));
+    }
+
+    // Ticks the page's check boxes and presses 확인, which runs the page's set_param().
+    void tickAndConfirm(const QStringList& ticked)
+    {
+        ui::WebView* web = m_page->webView();
+        for (const QString& box : ticked) {
+            const QString script = QStringLiteral("document.getElementById('%1').checked = true").arg(box);
+            QCOMPARE(runScript(web, script).toBool(), true);
+        }
+        m_page->confirmButton()->click();
+    }
+
 public:
     // Before the application object exists: the engine shares OpenGL contexts with the widgets,
     // draws without a GPU, and runs without its sandbox (which cannot start as root, as in CI
@@ -127,14 +149,12 @@ private Q_SLOTS:
         QFETCH(QStringList, ticked);
         QFETCH(QString, agree);
         QFETCH(QString, message);
-        QVERIFY(m_service->setUpSession());
-        QVERIFY(showTermsPage());
+        showLoadedTermsPage();
+        if (QTest::currentTestFailed())
+            return;
         ui::WebView* web = m_page->webView();
         // The engine's own view, not an inert stand-in.
         QCOMPARE(web->metaObject()->className(), "hc::ui::QtWebView");
-        QTRY_VERIFY_WITH_TIMEOUT(!m_finished->isEmpty() || !m_failed->isEmpty(), kEngineTimeoutMs);
-        QVERIFY2(m_failed->isEmpty(),
-                 m_failed->isEmpty() ? "" : qPrintable(m_failed->first().value(1).toString()));
 
         // The engine posted the screen's body: the stand-in read the header and the session id.
         // (The engine may ask for more afterwards, such as the site's icon.)
@@ -150,12 +170,10 @@ private Q_SLOTS:
         QCOMPARE(runScript(web, QStringLiteral("document.title")).toString(),
                  QStringLiteral("이용약관 동의"));
 
-        for (const QString& box : std::as_const(ticked)) {
-            const QString script = QStringLiteral("document.getElementById('%1').checked = true").arg(box);
-            QCOMPARE(runScript(web, script).toBool(), true);
-        }
         const int popups = m_shell->popups().size();
-        m_page->confirmButton()->click(); // runs set_param() in the page
+        tickAndConfirm(ticked);
+        if (QTest::currentTestFailed())
+            return;
         if (agree == QLatin1String("-")) {
             QTRY_COMPARE_WITH_TIMEOUT(m_shell->popups().size(), popups + 1, kEngineTimeoutMs);
             QCOMPARE(test::popupMessage(m_shell->lastPopup()), message);
@@ -172,6 +190,54 @@ private Q_SLOTS:
         }
         // The app URL was refused, never loaded: the terms page is still the one showing.
         QCOMPARE(web->url().toString(), m_service->pageURL(HiddenKey::TermsPagePath));
+    }
+
+    // A sub-frame of the terms page answering through the app URL (by its address, or by a script
+    // of its own) is refused and logged: no signature screen, no alert. The page's own answer, from
+    // its main frame, still goes through afterwards.
+    void subFrameAnswerChangesNothing_data()
+    {
+        QTest::addColumn<QString>("frame"); // a script that adds the sub-frame to the page
+        QTest::newRow("frame address") << QStringLiteral(
+            "var f = document.createElement('iframe'); f.src = 'vemo://?result=00%5EY';"
+            " document.body.appendChild(f); true");
+        QTest::newRow("frame script") << QStringLiteral(
+            "var f = document.createElement('iframe');"
+            " f.srcdoc = '<script>location.href = \"vemo://?result=00%5EY\"</' + 'script>';"
+            " document.body.appendChild(f); true");
+    }
+    void subFrameAnswerChangesNothing()
+    {
+        QFETCH(QString, frame);
+        showLoadedTermsPage();
+        if (QTest::currentTestFailed())
+            return;
+        ui::WebView* web = m_page->webView();
+        const int popups = m_shell->popups().size();
+        {
+            test::UiLogCapture log;
+            QCOMPARE(runScript(web, frame).toBool(), true);
+            // Until the rule has refused it, or (a fault) the answer was taken.
+            QTRY_VERIFY_WITH_TIMEOUT(log.text().contains(QStringLiteral("app URL from a sub-frame refused")) ||
+                                         m_stack->viewControllers().size() != 1 ||
+                                         m_shell->popups().size() != popups,
+                                     kEngineTimeoutMs);
+            QVERIFY2(!log.text().contains(QStringLiteral("terms answer")), qPrintable(log.text()));
+        }
+        test::settle();
+        QCOMPARE(m_stack->viewControllers().size(), 1);
+        QCOMPARE(m_shell->popups().size(), popups);
+        QCOMPARE(web->url().toString(), m_service->pageURL(HiddenKey::TermsPagePath));
+
+        tickAndConfirm({"read", "service", "privacy"});
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(m_stack->viewControllers().size(), 2, kEngineTimeoutMs);
+        auto* signature = QVTPlaceholderViewController::as(m_stack->topViewController(),
+                                                           QStringLiteral("QVTSignatureViewController"));
+        QVERIFY(signature);
+        QCOMPARE(signature->parameters().value(QStringLiteral("paramDic")).toMap(),
+                 (QVariantMap{{QStringLiteral("agree"), QStringLiteral("N")}}));
     }
 
     // The plain public-page screen: a GET of the stand-in's public page, the three scripts run

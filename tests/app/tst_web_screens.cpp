@@ -357,6 +357,43 @@ private Q_SLOTS:
         QCOMPARE(parsed.second, value);
     }
 
+    // Only the main frame drives the app: a sub-frame's app URL and phone link are refused without
+    // any screen, popup or signature; its other links (the terms detail link among them) load in
+    // the frame as ordinary links. The page's own answer keeps working afterwards.
+    void subFramesDriveNothing_data()
+    {
+        QTest::addColumn<QString>("url"); // %1: the stand-in's server
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("agreed") << "vemo://?result=00%5EY" << false;
+        QTest::newRow("agreed, upper-case scheme") << "VEMO://?result=00%5EY" << false;
+        QTest::newRow("required term missing") << "vemo://?result=99%5E" << false;
+        QTest::newRow("phone link") << "http://10.0.0.1/a?b=010-1234-5678" << false;
+        QTest::newRow("terms detail link") << "http://%1/vemona/page/termsDetail" << true;
+        QTest::newRow("an ordinary page") << "http://%1/vemona/page/plan" << true;
+        QTest::newRow("about:blank") << "about:blank" << true;
+    }
+    void subFramesDriveNothing()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        QVERIFY(m_service->setUpSession());
+        showTermsPage();
+        const QUrl showing = webView()->url();
+        m_shell->delegate.calls.clear();
+        const int popups = m_shell->popups().size();
+        const QUrl link(url.contains(QLatin1String("%1")) ? url.arg(m_service->serverIP()) : url);
+        QCOMPARE(webView()->simulateNavigation(link, ui::NavigationType::LinkClicked, false), allowed);
+        settle();
+        QCOMPARE(m_stack->viewControllers().size(), 1);
+        QCOMPARE(m_shell->popups().size(), popups);
+        QCOMPARE(m_shell->delegate.calls.contains(QStringLiteral("reStartCheckAppEnableTimer")), allowed);
+        QCOMPARE(webView()->url(), showing);
+
+        QVERIFY(!webView()->simulateNavigation(QUrl(QStringLiteral("vemo://?result=00%5Ey"))));
+        settle();
+        QCOMPARE(m_stack->viewControllers().size(), 2);
+    }
+
     void termsDetailLink_data()
     {
         QTest::addColumn<QString>("url"); // %1: the stand-in's server

@@ -2,11 +2,13 @@
 // CA, work-code round trips through the envelope (Korean text both ways), every fault switch,
 // the push check, web pages, the echo route, the request log with its masking and escaping, and
 // the fixture's checks. The built program too: started with one port of each kind, it answers
-// and stops cleanly when asked.
+// and stops cleanly when asked; two of them run side by side on their own loopback addresses,
+// and posts reach their notification services only with the token each keeps in its data folder.
 #include "localservice/DevelopmentPki.h"
 #include "localservice/EnvelopeCodec.h"
 #include "localservice/FormBody.h"
 #include "localservice/LocalService.h"
+#include "localservice/NotificationRelay.h"
 #include "net/envelope/Kovrin.h"
 #include "net/envelope/KovrinInternal.h"
 #include "net/envelope/KovrinServer.h"
@@ -21,9 +23,11 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+#include <tuple>
 
 using namespace hc::localservice;
 
@@ -32,6 +36,8 @@ namespace {
 const QHostAddress kLoopback(QHostAddress::LocalHost);
 const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 7, 9));
 const char kBundleId[] = "kr.homecare.dev";
+// The last number of this program's own loopback addresses (ListenSpec::processLoopbackAddress).
+constexpr quint8 kProgramHost = 21;
 
 QByteArray readFile(const QString& path)
 {
@@ -216,6 +222,64 @@ QUrl printedUrl(const QByteArray& banner, const QByteArray& label)
             return QUrl(QString::fromUtf8(line.mid(14 + label.size()).trimmed()));
     }
     return QUrl();
+}
+
+// Starts the built program with these arguments (and freed memory filled under AddressSanitizer,
+// so that a read of freed memory inside Qt's own, uninstrumented, code fails instead of finding
+// the old bytes still in place) and reads its banner up to the line "localservice: <lastLabel>".
+// The banner, or empty after a failure (QTest reports it).
+QByteArray startProgram(QProcess& program, const QStringList& arguments, const QByteArray& lastLabel)
+{
+    program.setProgram(QStringLiteral(HC_LOCALSERVICE_PROGRAM));
+    program.setArguments(arguments);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString sanitizerOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizerOptions +
+                                                           (sanitizerOptions.isEmpty() ? "" : ":") +
+                                                           QStringLiteral("max_free_fill_size=4096"));
+    program.setProcessEnvironment(environment);
+    program.start();
+    if (!program.waitForStarted()) {
+        QTest::qFail(qPrintable(program.errorString()), __FILE__, __LINE__);
+        return {};
+    }
+    // The banner is printed at once.
+    QByteArray banner;
+    while (printedUrl(banner, lastLabel).isEmpty() || !banner.endsWith('\n')) {
+        if (!program.waitForReadyRead(20000)) {
+            QTest::qFail(qPrintable(QStringLiteral("no banner (exit status %1, code %2): %3")
+                                        .arg(program.exitStatus())
+                                        .arg(program.exitCode())
+                                        .arg(QString::fromUtf8(banner + program.readAllStandardError()))),
+                         __FILE__, __LINE__);
+            return {};
+        }
+        banner += program.readAllStandardOutput();
+    }
+    return banner;
+}
+
+// Asks the program to stop (SIGTERM): it shuts down and exits normally. Under the sanitizers,
+// that is also where a leak or a bad access at exit would show.
+void stopProgram(QProcess& program)
+{
+    program.terminate();
+    QVERIFY(program.waitForFinished(20000));
+    const QByteArray errors = program.readAllStandardError();
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit, errors.constData());
+    QVERIFY2(program.exitCode() == 0, errors.constData());
+    QVERIFY2(!errors.contains("Sanitizer"), errors.constData());
+}
+
+// `localservice --post-message` with these further arguments: its exit code and its output.
+QPair<int, QString> postMessage(const QStringList& arguments)
+{
+    QProcess poster;
+    poster.start(QStringLiteral(HC_LOCALSERVICE_PROGRAM),
+                 QStringList{QStringLiteral("--post-message"), QStringLiteral("점검 안내")} + arguments);
+    if (!poster.waitForFinished(30000))
+        return {-1, QStringLiteral("did not end")};
+    return {poster.exitCode(), QString::fromUtf8(poster.readAllStandardOutput() + poster.readAllStandardError())};
 }
 
 } // namespace
@@ -761,35 +825,22 @@ private Q_SLOTS:
         const QList<quint16> ports = twoFreePorts();
         const QString api = withApi ? QString::number(ports.at(0)) : QString();
         const QString push = withPush ? QString::number(ports.at(1)) : QString();
+        // An address of this run's own: the notification service takes its fixed port there.
+        const QHostAddress own = ListenSpec::processLoopbackAddress(kProgramHost);
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
 
         QProcess program;
-        program.setProgram(QStringLiteral(HC_LOCALSERVICE_PROGRAM));
-        program.setArguments({QStringLiteral("--listen"), kLoopback.toString(), QStringLiteral("--api-ports"),
-                              api, QStringLiteral("--push-ports"), push, QStringLiteral("--push-list-ports"),
-                              QString(), QStringLiteral("--push-read-ports"), QString()});
-        // Under AddressSanitizer, freed memory is filled too: a read of freed memory inside Qt's own
-        // (uninstrumented) code then fails instead of finding the old bytes still in place.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString sanitizerOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizerOptions +
-                                                               (sanitizerOptions.isEmpty() ? "" : ":") +
-                                                               QStringLiteral("max_free_fill_size=4096"));
-        program.setProcessEnvironment(environment);
-        program.start();
-        QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
-
-        // The banner is printed at once, ending with the push check's URL (or the notice page's).
-        const QByteArray lastLabel = withPush ? "push " : "notice ";
-        QByteArray banner;
-        while (printedUrl(banner, lastLabel).isEmpty() || !banner.endsWith('\n')) {
-            if (!program.waitForReadyRead(20000))
-                QFAIL(qPrintable(QStringLiteral("no banner (exit status %1, code %2): %3")
-                                     .arg(program.exitStatus())
-                                     .arg(program.exitCode())
-                                     .arg(QString::fromUtf8(banner + program.readAllStandardError()))));
-            banner += program.readAllStandardOutput();
-        }
-        const QString host = kLoopback.toString() + u':';
+        // The banner ends with the push check's URL (or the notice page's).
+        const QByteArray banner = startProgram(
+            program,
+            {QStringLiteral("--listen"), own.toString(), QStringLiteral("--api-ports"), api,
+             QStringLiteral("--push-ports"), push, QStringLiteral("--push-list-ports"), QString(),
+             QStringLiteral("--push-read-ports"), QString(), QStringLiteral("--data-folder"), data.path()},
+            withPush ? "push " : "notice ");
+        if (QTest::currentTestFailed())
+            return;
+        const QString host = own.toString() + u':';
         QCOMPARE(banner.contains("listening on " + (host + api).toUtf8() + " (API, set-up, pages)"), withApi);
         QCOMPARE(banner.contains("listening on " + (host + push).toUtf8() + " (push check)"), withPush);
 
@@ -815,14 +866,65 @@ private Q_SLOTS:
             QCOMPARE(checked.body, QByteArray());
         }
 
-        // Asked to stop (SIGTERM), it shuts down and exits normally: under the sanitizers, that is
-        // also where a leak or a bad access at exit would show.
-        program.terminate();
-        QVERIFY(program.waitForFinished(20000));
-        const QByteArray errors = program.readAllStandardError();
-        QVERIFY2(program.exitStatus() == QProcess::NormalExit, errors.constData());
-        QVERIFY2(program.exitCode() == 0, errors.constData());
-        QVERIFY2(!errors.contains("Sanitizer"), errors.constData());
+        stopProgram(program);
+    }
+
+    // Two stand-ins with different listen addresses run side by side on the fixture's own ports
+    // (their notification services among them) and share a data folder: each keeps the post
+    // token of its own notification service there (0600), and a post reaches the one whose
+    // address it names only with that token. A token file that is missing or holds another token:
+    // the poster says so and exits 1. A stopped stand-in removes its token file.
+    void twoStandInsSideBySide()
+    {
+        const QHostAddress first = ListenSpec::processLoopbackAddress(kProgramHost);
+        const QHostAddress second = ListenSpec::processLoopbackAddress(kProgramHost + 1);
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        const auto standIn = [&](const QHostAddress& address) {
+            return QStringList{QStringLiteral("--listen"), address.toString(), QStringLiteral("--data-folder"),
+                               data.path()};
+        };
+        QProcess one;
+        const QByteArray bannerOne = startProgram(one, standIn(first), "push ");
+        if (QTest::currentTestFailed())
+            return;
+        QProcess two;
+        const QByteArray bannerTwo = startProgram(two, standIn(second), "push ");
+        if (QTest::currentTestFailed())
+            return;
+        for (const auto& [banner, address] : {std::pair{bannerOne, first}, std::pair{bannerTwo, second}}) {
+            const QString line = QStringLiteral("listening on %1:8700 (notifications").arg(address.toString());
+            QVERIFY2(QString::fromUtf8(banner).contains(line), banner.constData());
+            const QFileInfo token(NotificationRelay::tokenFilePath(data.path(), address, 8700));
+            QVERIFY(token.exists());
+            QCOMPARE(token.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                     QFileDevice::Permissions());
+        }
+
+        // With the token: taken (no app is connected, so nobody got it).
+        auto [code, output] = postMessage(standIn(second));
+        QCOMPARE(code, 1);
+        QVERIFY2(output.contains(QStringLiteral("no app is connected")), qPrintable(output));
+
+        // The first stand-in's token file holding the second's token: refused by the first.
+        const QString firstToken = NotificationRelay::tokenFilePath(data.path(), first, 8700);
+        const QString secondToken = NotificationRelay::tokenFilePath(data.path(), second, 8700);
+        QFile::remove(firstToken);
+        QVERIFY(QFile::copy(secondToken, firstToken));
+        std::tie(code, output) = postMessage(standIn(first));
+        QCOMPARE(code, 1);
+        QVERIFY2(output.contains(QStringLiteral("wrong token")), qPrintable(output));
+
+        // No token file: said so.
+        QFile::remove(firstToken);
+        std::tie(code, output) = postMessage(standIn(first));
+        QCOMPARE(code, 1);
+        QVERIFY2(output.contains(QStringLiteral("token file")), qPrintable(output));
+
+        stopProgram(one);
+        stopProgram(two);
+        QVERIFY(!QFileInfo::exists(secondToken));
     }
 
     void webPages_data()

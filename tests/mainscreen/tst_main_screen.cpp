@@ -105,6 +105,16 @@ class TestMainScreen : public QObject
         return dimmed->findChild<QWidget*>(QStringLiteral("selectUserTypeView"));
     }
 
+    // A web bridge table's URL with {server} and the three link texts filled in.
+    QString bridgeUrl(QString url) const
+    {
+        const auto hidden = HiddenConfig::current();
+        return url.replace("{server}", m_env->service.serverIP())
+            .replace("{contract}", hidden->value(HiddenKey::ContractStatusLinkText))
+            .replace("{tag}", hidden->value(HiddenKey::TagApplicationLinkText))
+            .replace("{evaluation}", hidden->value(HiddenKey::EvaluationDateLinkText));
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -475,12 +485,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, page);
         layOut(QStringLiteral("0000100000"), QVTUserType_AgencyManager);
-        const auto hidden = HiddenConfig::current();
-        QString text = url;
-        text.replace("{server}", m_env->service.serverIP())
-            .replace("{contract}", hidden->value(HiddenKey::ContractStatusLinkText))
-            .replace("{tag}", hidden->value(HiddenKey::TagApplicationLinkText))
-            .replace("{evaluation}", hidden->value(HiddenKey::EvaluationDateLinkText));
+        const QString text = bridgeUrl(url);
         QCOMPARE(web()->simulateNavigation(QUrl(text)), loads);
         settle();
         if (title == QLatin1String("-")) {
@@ -503,6 +508,19 @@ private Q_SLOTS:
                                          QByteArray("application/x-www-form-urlencoded; charset=UTF8")));
         const Served got = served(request);
         QCOMPARE(got.workCode + " " + got.data, page);
+    }
+
+    // The same links from a sub-frame of the page open nothing: they load in their frame.
+    void webBridgeIgnoresSubFrames_data() { webBridge_data(); }
+    void webBridgeIgnoresSubFrames()
+    {
+        QFETCH(QString, url);
+        layOut(QStringLiteral("0000100000"), QVTUserType_AgencyManager);
+        const QString text = bridgeUrl(url);
+        QVERIFY(web()->simulateNavigation(QUrl(text), ui::NavigationType::LinkClicked, false));
+        settle();
+        QCOMPARE(m_stack->topViewController(), m_main.data());
+        QCOMPARE(m_stack->viewControllers().size(), 1);
     }
 
     void getSendingData_data()

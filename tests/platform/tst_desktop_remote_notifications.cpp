@@ -160,7 +160,7 @@ private Q_SLOTS:
         std::optional<int> delivered;
         QThread* poster = QThread::create([&] {
             delivered = localservice::postToRelay(
-                QHostAddress::LocalHost, relay.port(),
+                QHostAddress::LocalHost, relay.port(), relay.postToken(),
                 {{QStringLiteral("message"), QStringLiteral("두 번째")}, {QStringLiteral("data"), record}},
                 5000, &error);
         });
@@ -172,15 +172,77 @@ private Q_SLOTS:
         QCOMPARE(push.messages(token).size(), 2);
 
         poster = QThread::create([&] {
-            delivered =
-                localservice::postToRelay(QHostAddress::LocalHost, relay.port(),
-                                          {{QStringLiteral("message"), QStringLiteral("x")}}, 5000, &error);
+            delivered = localservice::postToRelay(QHostAddress::LocalHost, relay.port(), relay.postToken(),
+                                                  {{QStringLiteral("message"), QStringLiteral("x")}}, 5000,
+                                                  &error);
         });
         poster->start();
         QTRY_VERIFY(poster->isFinished());
         delete poster;
         QCOMPARE(delivered, std::nullopt);
         QVERIFY2(error.contains(QStringLiteral("needs")), qPrintable(error));
+
+        // Without the relay's token (none, another, a part of it) a post is refused: nothing is
+        // held for the device and nothing notified.
+        const QString token64 = relay.postToken();
+        for (const QString& given : {QString(), QString(64, u'0'), token64.left(63)}) {
+            poster = QThread::create([&] {
+                delivered = localservice::postToRelay(
+                    QHostAddress::LocalHost, relay.port(), given,
+                    {{QStringLiteral("message"), QStringLiteral("가짜")}, {QStringLiteral("data"), record}}, 5000,
+                    &error);
+            });
+            poster->start();
+            QTRY_VERIFY(poster->isFinished());
+            delete poster;
+            QCOMPARE(delivered, std::nullopt);
+            QVERIFY2(error.contains(QStringLiteral("token")), qPrintable(error));
+        }
+        QCOMPARE(push.messages(token).size(), 2);
+        QCOMPARE(received.notifications.size(), 3);
+    }
+
+    // The app's locator names where the service is at each attempt; a service named by the
+    // environment is kept whatever the locator says.
+    void theLocatorNamesTheService()
+    {
+        localservice::PushServer push(localservice::PushServerFixture{});
+        localservice::NotificationRelay relay(push);
+        QString error;
+        QVERIFY2(relay.start(QHostAddress::LocalHost, 0, &error), qPrintable(error));
+        DesktopRemoteNotifications::Options options;
+        options.host = QStringLiteral("192.0.2.1"); // not asked while a locator answers
+        options.port = 1;
+        options.reconnectInterval = 10ms;
+        options.notice = std::make_shared<RecordingNotice>();
+        DesktopRemoteNotifications notifications(std::make_shared<fake::FakeSettingsStore>(), options);
+        int asked = 0;
+        notifications.setServiceLocator([&]() -> std::optional<DesktopRemoteNotifications::Address> {
+            if (++asked < 3)
+                return std::nullopt; // not known yet: asked again later
+            return DesktopRemoteNotifications::Address{QStringLiteral("127.0.0.1"), relay.port()};
+        });
+        Received received;
+        notifications.setHandlers(recordInto(received));
+        notifications.registerForRemoteNotifications();
+        QTRY_VERIFY(notifications.isRegisteredWithService());
+        QCOMPARE(asked, 3);
+
+        qputenv("HC_NOTIFICATION_SERVICE", QByteArray("127.0.0.1:") + QByteArray::number(relay.port()));
+        DesktopRemoteNotifications::Options named = DesktopRemoteNotifications::optionsFromEnvironment();
+        qunsetenv("HC_NOTIFICATION_SERVICE");
+        QVERIFY(named.named);
+        named.reconnectInterval = 10ms;
+        named.notice = options.notice;
+        DesktopRemoteNotifications fixed(std::make_shared<fake::FakeSettingsStore>(), named);
+        bool locatorAsked = false;
+        fixed.setServiceLocator([&]() -> std::optional<DesktopRemoteNotifications::Address> {
+            locatorAsked = true;
+            return std::nullopt;
+        });
+        fixed.registerForRemoteNotifications();
+        QTRY_VERIFY(fixed.isRegisteredWithService());
+        QVERIFY(!locatorAsked);
     }
 
     void aServiceThatAnswersGarbageOrGoesAwayIsConnectedAgain()

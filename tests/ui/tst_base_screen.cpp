@@ -2,6 +2,7 @@
 // lists, the date sheet, what happens when a screen appears, keyboard insets and PIN entry on the
 // secure keypad. Offscreen, time scale 0, fake services and a fake application delegate.
 #include "ui/support/ShellTestKit.h"
+#include "ui/support/UiLogCapture.h"
 
 #include "model/Settings.h"
 #include "net/QVTHTTPClient.h"
@@ -22,11 +23,10 @@
 #include <QTextBrowser>
 #include <QtTest>
 
-#include <cstring>
-
 using namespace hc;
 using hc::test::press;
 using hc::test::settle;
+using hc::test::UiLogCapture;
 
 namespace testscreens {
 
@@ -92,35 +92,6 @@ public:
 } // namespace testscreens
 
 namespace {
-// Collects the messages of the category "hc.ui" while it lives.
-class UiLogCapture
-{
-public:
-    UiLogCapture()
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&UiLogCapture::handle);
-    }
-    ~UiLogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    QString text() const { return m_lines.join(QLatin1Char('\n')); }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (s_current && context.category && std::strcmp(context.category, "hc.ui") == 0)
-            s_current->m_lines.append(message);
-        else if (s_current && s_current->m_previous)
-            s_current->m_previous(type, context, message);
-    }
-    inline static UiLogCapture* s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    QStringList m_lines;
-};
-
 const QString kAbsent = QStringLiteral("<absent>");
 } // namespace
 

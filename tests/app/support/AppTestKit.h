@@ -38,16 +38,20 @@ public:
     //
     // Without an address the stand-in listens on a free port of 127.0.0.1 and the app state is
     // pointed at it. With one, the app's own server table leads there: the fallback host (the
-    // server of a phone without a carrier) becomes that loopback address and the stand-in listens
-    // on it with the fallback port 8002, so server selection (resetting) keeps pointing at it. Give
-    // each test program its own address so that programs can run in parallel. The stand-in answers
-    // from the development fixture unless fixturePath names another.
+    // server of a phone without a carrier) becomes a loopback address of the test's own and the
+    // stand-in listens on it with the fallback port 8002, so server selection (resetting) keeps
+    // pointing at it. That address is chosen per run (ListenSpec::processLoopbackAddress, with
+    // the last number of appAddress; read it from address), so that the tests of two checkouts
+    // run at the same time; give each test program its own last number so that the programs of
+    // one run can run in parallel. The stand-in answers from the development fixture unless
+    // fixturePath names another.
     explicit ServiceFixture(const QString& appAddress = QString(), const QString& fixturePath = QString())
     {
         HiddenConfig::resetToDefaults();
         if (!appAddress.isEmpty()) {
-            const QByteArray json =
-                QStringLiteral("{\"fallbackHost\": \"%1\"}").arg(encodeHiddenString(appAddress)).toUtf8();
+            address = localservice::ListenSpec::processLoopbackAddress(
+                quint8(QHostAddress(appAddress).toIPv4Address() & 0xff));
+            const QByteArray json = hiddenValuesJson().toUtf8();
             HiddenConfig::LoadResult hidden = HiddenConfig::fromJson(json);
             if (!hidden.config)
                 qFatal("hidden values: %s", qPrintable(hidden.error));
@@ -61,7 +65,6 @@ public:
         service = std::make_unique<localservice::LocalService>(std::move(*fixture));
         localservice::ListenSpec spec = localservice::ListenSpec::freePorts();
         if (!appAddress.isEmpty()) {
-            address = QHostAddress(appAddress);
             spec.addresses = {address};
             spec.apiPorts = {8002};
         }
@@ -90,6 +93,11 @@ public:
     ServiceFixture& operator=(const ServiceFixture&) = delete;
 
     QString serverIP() const { return service->serverIP(address, port); }
+    // The hidden values that lead the app's server table to the stand-in: {"fallbackHost": ...}.
+    QString hiddenValuesJson() const
+    {
+        return QStringLiteral("{\"fallbackHost\": \"%1\"}").arg(encodeHiddenString(address.toString()));
+    }
     // "http://<serverIP>/vemona" + the path of a hidden value.
     QString pageURL(HiddenKey key) const
     {
