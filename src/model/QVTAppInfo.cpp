@@ -14,20 +14,20 @@
 namespace hc {
 namespace {
 
-const QString kFallbackPort = QStringLiteral("8002");
+constexpr int kFallbackPort = 8002;
 
 struct Route
 {
     QChar letter;
     HiddenKey host;
-    const char* realPort;
-    const char* testPort;
+    int realPort;
+    int testPort;
 };
 
 constexpr Route kRoutes[] = {
-    {u'K', HiddenKey::HostK, "6002", "6012"},
-    {u'S', HiddenKey::HostS, "6001", "6011"},
-    {u'L', HiddenKey::HostL, "6003", "6013"},
+    {u'K', HiddenKey::HostK, 6002, 6012},
+    {u'S', HiddenKey::HostS, 6001, 6011},
+    {u'L', HiddenKey::HostL, 6003, 6013},
 };
 
 const Route* routeFor(const QString& letter)
@@ -112,7 +112,8 @@ void QVTAppInfo::resetting()
                 << QStringLiteral("carrier letter %1 has no server; using the fallback address").arg(*letter);
         QMutexLocker lock(&m_mutex);
         m_deviceInfo.telecom = QStringLiteral("K");
-        m_serverIP = hidden->value(HiddenKey::FallbackHost) + QLatin1Char(':') + kFallbackPort;
+        m_serverIP = hidden->value(HiddenKey::FallbackHost) + QLatin1Char(':') +
+                     QString::number(hidden->servicePort(kFallbackPort));
         return;
     }
     {
@@ -128,8 +129,8 @@ void QVTAppInfo::resetting()
 
     const bool real = !serverSet || *serverSet == QLatin1String("2");
     const QString host = hidden->value(route->host);
-    const QString server =
-        host + QLatin1Char(':') + QString::fromLatin1(real ? route->realPort : route->testPort);
+    const QString server = host + QLatin1Char(':') +
+                           QString::number(hidden->servicePort(real ? route->realPort : route->testPort));
     {
         QMutexLocker lock(&m_mutex);
         m_serverIP = server;
