@@ -2,6 +2,8 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+
 namespace hc::localservice {
 
 namespace {
@@ -59,13 +61,22 @@ std::optional<HistoryAnswer> HistoryBook::answer(const QString& workCode, const 
                        QStringLiteral("agency not the login's"));
 
     QMutexLocker lock(&m_mutex);
-    QStringList rows;
-    for (const Row& r : workCode == QLatin1String("71") ? m_schedules : m_offers) {
+    const bool plan = workCode == QLatin1String("71");
+    QList<const Row*> matching;
+    for (const Row& r : plan ? m_schedules : m_offers) {
         if (r.day != day)
             continue;
         if (manager ? r.agencyCode == agency : r.loginId == loginId)
-            rows << joined(r.fields);
+            matching << &r;
     }
+    // Plans start at field 0 (HHmm), provided services at field 2 (yyyyMMddHHmmss).
+    const qsizetype startField = plan ? 0 : 2;
+    std::stable_sort(matching.begin(), matching.end(), [startField](const Row* a, const Row* b) {
+        return a->fields.value(startField) < b->fields.value(startField);
+    });
+    QStringList rows;
+    for (const Row* r : matching)
+        rows << joined(r->fields);
     const qsizetype first = qsizetype(page - 1) * kPageSize;
     QStringList pageRows = rows.mid(first, kPageSize);
     const bool more = first + kPageSize < rows.size();
@@ -89,6 +100,17 @@ void HistoryBook::addOffer(const QString& loginId, const QString& agencyCode, co
     m_offers.append(Row{loginId, agencyCode, day, fields});
 }
 
+void HistoryBook::addProvided(const AccountBook& book, const ProvidedVisit& visit)
+{
+    const Recipient* recipient = book.recipient(visit.allowNum);
+    const Agency* agency = book.agency(visit.agencyCode);
+    const QString format = QStringLiteral("yyyyMMddHHmmss");
+    addOffer(visit.loginId, visit.agencyCode, visit.start.date(),
+             {recipient ? recipient->name : QString(), recipient ? recipient->num : QString(),
+              visit.start.toString(format), visit.end.toString(format), QString::number(visit.minutes),
+              visit.service, QStringLiteral(" "), agency ? agency->name : visit.agencyCode});
+}
+
 void HistoryBook::clear()
 {
     QMutexLocker lock(&m_mutex);
@@ -100,8 +122,7 @@ void HistoryBook::seed(const AccountBook& book, const QDate& today)
 {
     if (book.recipients.isEmpty() || !today.isValid())
         return;
-    static const QStringList codes = {QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003"),
-                                      QStringLiteral("004")};
+    static const QStringList codes = {QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003")};
     const QDate first(today.year(), today.month(), 1);
     const QDate earliest = first.addMonths(-1);
     const QDate latest = first.addMonths(2).addDays(-1);

@@ -6,7 +6,9 @@
 //         records (8 fields) of that page.
 //   "78"  a day's provided services of one agency: D "yyyyMMdd^page^agency code^"; only for an
 //         agency the login manages (its "81" list).
-// Pages hold kPageSize rows; a page after which more rows exist ends with a "더보기" row (the
+// A day's rows are answered in the order of their start times (rows starting at the same time in
+// the order they were added). Pages hold kPageSize rows; a page after which more rows exist ends
+// with a "더보기" row (the
 // record's receiver_name is "더보기", its other fields blank). A page the day does not have, or a
 // day without rows, answers "00" with an empty D. A request without a login answers "L9"; a bad
 // date or page, or another agency, answers "99" with a message (never a crash). Only the login's
@@ -14,6 +16,7 @@
 #include "localservice/AccountBook.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -23,6 +26,19 @@
 #include <optional>
 
 namespace hc::localservice {
+
+// A visit this stand-in has seen from its start to its accepted end-of-visit record.
+struct ProvidedVisit
+{
+    QString loginId;
+    QString allowNum;
+    QString beaconId; // or the NFC tag's identifier
+    QString service;  // "001", "002", "003"
+    QString agencyCode;
+    QDateTime start; // the start the app sent with "11" / "15"
+    QDateTime end;   // the tag that ended it
+    qint64 minutes = 0;
+};
 
 struct HistoryAnswer
 {
@@ -50,12 +66,15 @@ public:
     // One provided-service row (the 8 QVTOfferHistory fields) of a login, done for an agency.
     void addOffer(const QString& loginId, const QString& agencyCode, const QDate& day,
                   const QStringList& fields);
+    // A provided-service row of a visit ended here, filed on its start day under its login and
+    // agency: the recipient's name and number and the agency's name come from the accounts.
+    void addProvided(const AccountBook& book, const ProvidedVisit& visit);
     void clear();
 
     // The fixture's days around `today` for every login with an agency: plans from today to the end
     // of the next month, provided services from the first of the previous month to today; the number
     // of rows a day varies (0, 2, 4, 6, 8), with a 24-hour plan, a service without end time and one
-    // without minutes among them.
+    // without minutes among them; the services are home care, bath and nursing ("001" to "003").
     void seed(const AccountBook& book, const QDate& today);
 
 private:

@@ -768,6 +768,16 @@ Response LocalService::Impl::api(const QHttpServerRequest& request, RequestLogEn
             if (e.workCode == QLatin1String("02") && ended->responseCode == QLatin1String("00") &&
                 m_accounts.recordAgreement(e.header))
                 accountNote += QStringLiteral(", terms agreed");
+            if (ended->responseCode == QLatin1String("00") &&
+                (e.workCode == QLatin1String("91") || e.workCode == QLatin1String("23"))) {
+                // The record names the visit by its beacon (field 1) and allow number (field 3).
+                if (const auto provided =
+                        m_visits.takeEndedVisit(m_accounts.sessionLogin(e.sessionId),
+                                                data.section(u'^', 2, 2), data.section(u'^', 0, 0))) {
+                    m_history.addProvided(m_fixture.accounts, *provided);
+                    accountNote += QStringLiteral(", filed among the provided services");
+                }
+            }
         } else if (const auto visit = m_visits.answer(e.workCode, e.header, data,
                                                       m_accounts.sessionLogin(e.sessionId), e.time)) {
             reply = WorkCodeReply{visit->replyWorkCode, visit->responseCode, QString(), visit->message,

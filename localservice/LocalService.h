@@ -20,7 +20,9 @@
 // only to a session whose login is linked to them (403 otherwise); see Accounts.h. The visit
 // end and signature work codes ("91", "23", "43", "02", "64") are answered by VisitEndBook.h, the
 // push setting ("96", "97") by PushSettingBook.h, the trainee's day and attendance code ("62",
-// "63") by TraineeBook.h.
+// "63") by TraineeBook.h, the plans and provided services ("71", "72", "78") by HistoryBook.h. An
+// accepted visit end of a visit that a tag of the session's login ended here (VisitBook.h) is
+// filed among that login's provided services.
 // Paths come from the installed hidden values (hc::HiddenConfig::current() at construction),
 // so the stand-in answers exactly where the app's hidden configuration points. Any other path
 // or port gives 404, a wrong method 405.

@@ -216,7 +216,7 @@ std::optional<VisitReply> VisitBook::answer(const QString& workCode, const QStri
         for (const VisitPlan::OpenVisit& v : m_plan.openVisits) {
             const QDateTime start(now.date().addDays(-v.daysAgo),
                                   QTime::fromString(v.time, QStringLiteral("HHmmss")));
-            m_open.insert(v.loginId + u'/' + v.allowNum, Visit{start, v.service, QString()});
+            m_open.insert(v.loginId + u'/' + v.allowNum, Visit{start, v.service, QString(), QString()});
         }
     }
     if (loginId.isEmpty())
@@ -248,7 +248,7 @@ std::optional<VisitReply> VisitBook::answer(const QString& workCode, const QStri
                           QStringLiteral("%1 care worker(s)").arg(rows.size())};
     }
     if (workCode == QLatin1String("11") || workCode == QLatin1String("15"))
-        return start(loginId, workCode == QLatin1String("15"), fields, now);
+        return start(loginId, workCode == QLatin1String("15"), fields);
     if (workCode == QLatin1String("31"))
         return close(loginId, fields);
     return badData(); // not reached: every visit work code is handled above
@@ -259,6 +259,18 @@ QString VisitBook::openVisitStart(const QString& loginId, const QString& allowNu
     QMutexLocker lock(&m_mutex);
     const auto it = m_open.constFind(loginId + u'/' + allowNum);
     return it == m_open.constEnd() ? QString() : it->start.toString(kTimeFormat);
+}
+
+std::optional<ProvidedVisit> VisitBook::takeEndedVisit(const QString& loginId, const QString& allowNum,
+                                                       const QString& beaconId)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_ended.constFind(loginId + u'/' + allowNum);
+    if (it == m_ended.constEnd() || it->beaconId != beaconId)
+        return std::nullopt;
+    ProvidedVisit visit = *it;
+    m_ended.erase(it);
+    return visit;
 }
 
 QString VisitBook::allowNumOf(const QString& id) const
@@ -374,6 +386,8 @@ VisitReply VisitBook::tag(const QString& loginId, bool manager, const QStringLis
                           QStringLiteral("the visit is shorter than its minimum (%1 min)").arg(minutes)};
     }
     m_open.remove(visitKey);
+    m_ended.insert(visitKey, ProvidedVisit{loginId, allowNum, id, visit.service, visit.agencyCode,
+                                           visit.start, now, minutes});
     const QStringList record{id,
                              recipient->name,
                              visit.service,
@@ -402,8 +416,7 @@ VisitReply VisitBook::agencies(const QString& loginId, const QStringList& fields
                       QStringLiteral("%1 agency row(s)").arg(rows.size())};
 }
 
-VisitReply VisitBook::start(const QString& loginId, bool manager, const QStringList& fields,
-                            const QDateTime& now)
+VisitReply VisitBook::start(const QString& loginId, bool manager, const QStringList& fields)
 {
     if (fields.size() != 11 || !isService(fields.at(2)))
         return badData();
@@ -411,10 +424,14 @@ VisitReply VisitBook::start(const QString& loginId, bool manager, const QStringL
     if (allowNum.isEmpty())
         return refused(QStringLiteral("B2"), QStringLiteral("수급자가 지정되지 않은 태그입니다."),
                        QStringLiteral("unknown beacon or tag"));
+    // The visit starts at the time the tag reply gave and the app sends back, not at this request.
+    const QDateTime started = QDateTime::fromString(fields.at(3), kTimeFormat);
+    if (fields.at(3).size() != kTimeFormat.size() || !started.isValid())
+        return badData();
     if (!sharedAgencies(loginId, allowNum, fields.at(2)).contains(fields.at(4)))
         return refused(QStringLiteral("B3"), QStringLiteral("선택한 기관의 서비스가 아닙니다."),
                        QStringLiteral("agency not shared for the service"));
-    m_open.insert(loginId + u'/' + allowNum, Visit{now, fields.at(2), fields.at(0)});
+    m_open.insert(loginId + u'/' + allowNum, Visit{started, fields.at(2), fields.at(0), fields.at(4)});
     return VisitReply{manager ? QStringLiteral("16") : QStringLiteral("12"), kOk, QString(),
                       fields.at(0) + u'^' + fields.at(9),
                       QStringLiteral("%1 started").arg(serviceName(fields.at(2)))};

@@ -20,12 +20,16 @@
 //   "07" agencies        D = beaconID^svc^: the agencies the login and the recipient share for the
 //                        service, rows codeEnc^code^name.
 //   "18" care workers    D = beaconID^05^agencyCode^: the fixture's care workers, rows code^name.
-//   "11", "15" start     the ServiceStartRecord; opens the visit (start: now); reply "12" / "16"
-//                        with D = beaconID^reciveNumber.
+//   "11", "15" start     the ServiceStartRecord; opens the visit at the start it carries (field 4,
+//                        the time of the tag reply, "E2" when it is not yyyyMMddHHmmss); reply
+//                        "12" / "16" with D = beaconID^reciveNumber.
+// A visit the tag ended is kept until its end-of-visit record has been accepted
+// (takeEndedVisit()), which files it among the login's provided services (HistoryBook).
 //   "31" close           D = the tag reply's D (NotEndStart record); closes that visit; reply "32".
 //   "17" beacon log      any data, only logged; reply "00".
 // Times come from the caller (the stand-in's clock). Thread-safe.
 #include "localservice/AccountBook.h"
+#include "localservice/HistoryBook.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -108,6 +112,11 @@ public:
     std::optional<VisitReply> answer(const QString& workCode, const QString& header, const QString& data,
                                      const QString& loginId, const QDateTime& now);
 
+    // The visit of a login and recipient that a tag ended at the beacon or tag beaconId, taken out of
+    // the book: nullopt when there is none (never ended here, or already taken).
+    std::optional<ProvidedVisit> takeEndedVisit(const QString& loginId, const QString& allowNum,
+                                                const QString& beaconId);
+
     // For tests: the open visit's start ("yyyyMMddHHmmss") of a login and recipient, "" when none.
     QString openVisitStart(const QString& loginId, const QString& allowNum) const;
 
@@ -122,11 +131,12 @@ private:
         QDateTime start;
         QString service;
         QString beaconId;
+        QString agencyCode;
     };
     VisitReply lookup(const QStringList& fields);
     VisitReply tag(const QString& loginId, bool manager, const QStringList& fields, const QDateTime& now);
     VisitReply agencies(const QString& loginId, const QStringList& fields);
-    VisitReply start(const QString& loginId, bool manager, const QStringList& fields, const QDateTime& now);
+    VisitReply start(const QString& loginId, bool manager, const QStringList& fields);
     VisitReply close(const QString& loginId, const QStringList& fields);
     QString allowNumOf(const QString& id) const; // beacon ID or tag UID; "" when unknown
     const VisitPlan::RecipientServices* servicesOf(const QString& allowNum) const;
@@ -135,9 +145,10 @@ private:
     const VisitPlan m_plan;
     const AccountBook m_book;
     mutable QMutex m_mutex;
-    QHash<QString, Visit> m_open; // loginId + "/" + allowNum
+    QHash<QString, Visit> m_open;          // loginId + "/" + allowNum
+    QHash<QString, ProvidedVisit> m_ended; // the same key: ended by a tag, record not yet accepted
     quint32 m_keySeed = 0x5A17;
-    bool m_seeded = false; // the fixture's open visits are placed at the first answer
+    bool m_seeded = false;               // the fixture's open visits are placed at the first answer
     std::optional<int> m_minimumMinutes; // setMinimumMinutes()
 };
 

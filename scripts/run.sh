@@ -8,13 +8,16 @@
 # handed over to the login screens (what a run under a virtual display needs, as nobody can click
 # there):  xvfb-run -a bash scripts/run.sh --exit-at-login
 # Otherwise the run lasts until the app's window is closed or the app ends itself.
-# Ctrl-C, or an INT, TERM, HUP or QUIT signal to this script, stops the app and then the stand-in.
-# The exit status is the app's (see homecare --help).
+# Ctrl-C, or an INT, TERM, HUP or QUIT signal to this script, stops the app (TERM) and then the
+# stand-in. The exit status is the app's, also then (see homecare --help; 143 when the TERM ended
+# it); a signal that comes before the app has started gives 128 + the signal's number.
 # HC_BUILD_DIR chooses another build folder of the dev preset (default build/dev).
-# Until the app can complete its first set-up (its last step, the signature, is not built yet),
-# the run marks the first start as done in the data folder before the app starts
-# (homecare --mark-first-start-done), so the app opens at the login screen;
-# HC_FIRST_START=pending removes that mark instead, so the app opens at phone certification.
+# So that a run opens at the login screen, the run marks the first start as done in the data folder
+# before the app starts (homecare --mark-first-start-done); HC_FIRST_START=pending removes that
+# mark instead, so the app opens at phone certification and goes through the first set-up.
+# HC_PORT_OFFSET=N moves every port by N: the stand-in gets --port-offset N, the app the hidden
+# value "portOffset" N in the data folder's hidden-values.json (homecare --set-port-offset; 0, the
+# default, takes it out again), so that several runs can share a machine.
 # shellcheck disable=SC2317  # the stop functions run from traps
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,34 +35,52 @@ if [ "$first_start" != "done" ] && [ "$first_start" != "pending" ]; then
   exit 2
 fi
 
+port_offset="${HC_PORT_OFFSET:-0}"
+if ! [[ "$port_offset" =~ ^[0-9]{1,5}$ ]]; then
+  echo "run.sh: HC_PORT_OFFSET must be a whole number (0 to 55735), not \"$port_offset\"" >&2
+  exit 2
+fi
+port_offset=$((10#$port_offset))
+
 app=""
 standin=""
 
-# Ends a child: TERM, then KILL when it is still there 10 seconds later.
+# Ends a child: TERM, then KILL when it is still there 10 seconds later. Returns the child's exit
+# status (128 + the signal's number when a signal ended it).
 stop_process() {
   local pid=$1
   [ -n "$pid" ] || return 0
-  kill -TERM "$pid" 2>/dev/null || return 0
+  kill -TERM "$pid" 2>/dev/null || true
   for _ in $(seq 1 100); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
   kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  local status=0
+  wait "$pid" 2>/dev/null || status=$?
+  return "$status"
 }
 # The app first, then the stand-in it talks to.
 stop_children() {
-  stop_process "$app"
+  stop_process "$app" || true
   app=""
-  stop_process "$standin"
+  stop_process "$standin" || true
   standin=""
 }
-# A signal stops the children, then this script by the same signal.
+# A signal stops the app, then the stand-in, and ends this script with the app's exit status
+# (128 + the signal's number when the app had not started yet).
 on_signal() {
   trap - EXIT
-  stop_children
-  trap - "$1"
-  kill -s "$1" $$
+  local status
+  status=$((128 + $(kill -l "$1")))
+  if [ -n "$app" ]; then
+    status=0
+    stop_process "$app" || status=$?
+    app=""
+  fi
+  stop_process "$standin" || true
+  standin=""
+  exit "$status"
 }
 trap stop_children EXIT
 for signal in INT TERM HUP QUIT; do
@@ -83,6 +104,7 @@ if ! cmp -s "$build_dir/pki/ca.der" "$HC_DATA_DIR/server-ca.der"; then
   echo "run.sh: the stand-in's CA certificate copied to $HC_DATA_DIR/server-ca.der"
 fi
 "$build_dir/src/homecare" "--mark-first-start-$first_start"
+"$build_dir/src/homecare" --set-port-offset "$port_offset" >/dev/null
 
 # A first run's device profile: the stand-in fixture's beacon (ID 1025100042, battery level 0, so
 # no low-battery warning) and NFC tag, so that a visit can be tagged by hand
@@ -114,6 +136,9 @@ standin_args=()
 visit_minutes=${HC_VISIT_MINUTES:-1}
 if [ "$visit_minutes" != "service" ]; then
   standin_args+=(--visit-minutes "$visit_minutes")
+fi
+if [ "$port_offset" -ne 0 ]; then
+  standin_args+=(--port-offset "$port_offset")
 fi
 if [ -f "$HC_DATA_DIR/hidden-values.json" ]; then
   standin_args+=(--hidden-values "$HC_DATA_DIR/hidden-values.json")

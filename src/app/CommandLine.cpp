@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "platform/HiddenConfig.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
@@ -20,6 +22,7 @@ const QString kScanBeacons = QStringLiteral("scan-beacons");
 const QString kEncodeQr = QStringLiteral("encode-qr");
 const QString kMarkFirstStartDone = QStringLiteral("mark-first-start-done");
 const QString kMarkFirstStartPending = QStringLiteral("mark-first-start-pending");
+const QString kSetPortOffset = QStringLiteral("set-port-offset");
 
 // The options Qt's GUI and widget application objects read and take out of the arguments.
 const QStringList kQtGuiOptions = {
@@ -47,6 +50,7 @@ const QString kDescription =
                    "  homecare --scan-beacons\n"
                    "  homecare --encode-qr TEXT FILE\n"
                    "  homecare --mark-first-start-done | --mark-first-start-pending\n"
+                   "  homecare --set-port-offset N\n"
                    "      console tools: no display needed, one at a time");
 
 // The exit statuses (ExitStatus) and the files, after the options.
@@ -58,7 +62,8 @@ QString epilogue(const QString& dataDirectory)
                "  0  done: the app was closed, or the console tool did its work\n"
                "  1  the run failed: --once set up no session or got no readable reply;\n"
                "     --exit-at-login did not reach the login screens within 60 seconds;\n"
-               "     --mark-first-start-... could not write the settings\n"
+               "     --mark-first-start-... could not write the settings, --set-port-offset\n"
+               "     the hidden values\n"
                "  2  the command line or the configuration is wrong (the message says which):\n"
                "     an unknown option or argument, a damaged device profile, hidden-values.json,\n"
                "     server-ca.der or beacon configuration, no CA certificate for the server\n"
@@ -113,6 +118,13 @@ void configure(QCommandLineParser& parser)
                         "the other settings stay as they are.")},
         {kMarkFirstStartPending,
          QStringLiteral("Console: removes that record, so the app starts at phone certification again.")},
+        {kSetPortOffset,
+         QStringLiteral(
+             "Console: records N (0 to %1) as the hidden value \"portOffset\" in the data folder's "
+             "hidden-values.json (0 takes it out), so the app adds N to every port of the service, "
+             "as a stand-in started with --port-offset N does; the other members stay as they are.")
+             .arg(HiddenConfig::kMaxPortOffset),
+         QStringLiteral("N")},
     });
     parser.addPositionalArgument(QStringLiteral("arguments"),
                                  QStringLiteral("WORKCODE [DATA] after --once, MAJOR MINOR [BATTERY] after "
@@ -157,6 +169,7 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         {&kEncodeQr, Mode::EncodeQr},
         {&kMarkFirstStartDone, Mode::MarkFirstStartDone},
         {&kMarkFirstStartPending, Mode::MarkFirstStartPending},
+        {&kSetPortOffset, Mode::SetPortOffset},
     };
     int chosen = 0;
     for (const auto& [name, mode] : tools) {
@@ -167,7 +180,8 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     }
     if (chosen > 1) {
         line.error = QStringLiteral("choose one of --once, --encode-hidden, --encode-beacon, --scan-beacons, "
-                                    "--encode-qr, --mark-first-start-done and --mark-first-start-pending");
+                                    "--encode-qr, --mark-first-start-done, --mark-first-start-pending and "
+                                    "--set-port-offset");
         return line;
     }
     line.exitAtLogin = parser.isSet(kExitAtLogin);
@@ -229,6 +243,18 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         else
             line.qrFile = positional.at(0);
         break;
+    case Mode::SetPortOffset: {
+        const std::optional<int> offset =
+            wholeNumber(parser.value(kSetPortOffset), HiddenConfig::kMaxPortOffset);
+        if (!offset)
+            line.error = QStringLiteral("--set-port-offset: N must be a whole number from 0 to %1")
+                             .arg(HiddenConfig::kMaxPortOffset);
+        else if (!positional.isEmpty())
+            line.error = unexpected(0);
+        else
+            line.portOffset = *offset;
+        break;
+    }
     case Mode::App:
     case Mode::ScanBeacons:
     case Mode::MarkFirstStartDone:
@@ -252,7 +278,7 @@ bool CommandLine::needsGuiApplication(const QStringList& rawArguments)
     configure(parser);
     parser.parse(rawArguments);
     for (const QString& name : {kHelp, kVersion, kOnce, kEncodeHidden, kEncodeBeacon, kScanBeacons, kEncodeQr,
-                                kMarkFirstStartDone, kMarkFirstStartPending}) {
+                                kMarkFirstStartDone, kMarkFirstStartPending, kSetPortOffset}) {
         if (parser.isSet(name))
             return false;
     }

@@ -8,6 +8,7 @@
 //   homecare --scan-beacons
 //   homecare --encode-qr TEXT FILE
 //   homecare --mark-first-start-done | --mark-first-start-pending
+//   homecare --set-port-offset N
 //   homecare --help | --version
 //
 // Options are read by QCommandLineParser; a word after one dash is an option name as after two
@@ -40,6 +41,7 @@ struct CommandLine
         EncodeQr,
         MarkFirstStartDone,
         MarkFirstStartPending,
+        SetPortOffset,
         Help,
         Version
     };
@@ -65,6 +67,8 @@ struct CommandLine
     // --encode-qr
     QString qrText;
     QString qrFile;
+    // --set-port-offset
+    int portOffset = 0;
     // Not empty: the command line is wrong (the text says why) and the members above mean nothing.
     QString error;
 

@@ -27,6 +27,9 @@
 //                                   done, or removes that record, in the data folder's settings:
 //                                   the app then starts at the login screen, or at phone
 //                                   certification; every other setting stays as it was
+//   homecare --set-port-offset N    records N as the hidden value "portOffset" in the data folder's
+//                                   hidden-values.json (0 takes it out): the app then adds N to
+//                                   every port of the service, as `localservice --port-offset N`
 //
 // The console tools make a QCoreApplication, so they run without a display; they install the
 // desktop platform services themselves, as the app does.
@@ -46,6 +49,7 @@
 #include "net/ServerKeyPin.h"
 #include "platform/DesktopPlatform.h"
 #include "platform/DesktopRemoteNotifications.h"
+#include "platform/HiddenConfig.h"
 #include "platform/HiddenString.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
@@ -134,6 +138,19 @@ int markFirstStart(bool done)
     }
     QTextStream(stdout) << (done ? "first start: done (the app starts at the login screen)\n"
                                  : "first start: pending (the app starts at phone certification)\n");
+    return hc::kExitDone;
+}
+
+// --set-port-offset: the hidden value "portOffset" in the data folder's hidden-values.json.
+int setPortOffset(int offset)
+{
+    const QString path =
+        QDir(hc::DesktopPlatform::dataDirectory()).filePath(QStringLiteral("hidden-values.json"));
+    if (const QString error = hc::HiddenConfig::storePortOffset(path, offset); !error.isEmpty()) {
+        QTextStream(stderr) << "homecare: " << error << '\n';
+        return hc::kExitFailed;
+    }
+    QTextStream(stdout) << "port offset: " << offset << '\n';
     return hc::kExitDone;
 }
 
@@ -342,6 +359,8 @@ int main(int argc, char* argv[])
     if (line.mode == hc::CommandLine::Mode::MarkFirstStartDone ||
         line.mode == hc::CommandLine::Mode::MarkFirstStartPending)
         return markFirstStart(line.mode == hc::CommandLine::Mode::MarkFirstStartDone);
+    if (line.mode == hc::CommandLine::Mode::SetPortOffset)
+        return setPortOffset(line.portOffset);
     // NFC tags from a PC/SC reader when pcscd lists one, else from the device profile's list
     // (the reader DesktopPlatform installed).
     hc::Platform::Services tagReader;

@@ -14,20 +14,20 @@
 namespace hc {
 namespace {
 
-const QString kFallbackPort = QStringLiteral("8002");
+constexpr int kFallbackPort = 8002;
 
 struct Route
 {
     QChar letter;
     HiddenKey host;
-    const char* realPort;
-    const char* testPort;
+    int realPort;
+    int testPort;
 };
 
 constexpr Route kRoutes[] = {
-    {u'K', HiddenKey::HostK, "6002", "6012"},
-    {u'S', HiddenKey::HostS, "6001", "6011"},
-    {u'L', HiddenKey::HostL, "6003", "6013"},
+    {u'K', HiddenKey::HostK, 6002, 6012},
+    {u'S', HiddenKey::HostS, 6001, 6011},
+    {u'L', HiddenKey::HostL, 6003, 6013},
 };
 
 const Route* routeFor(const QString& letter)
@@ -112,8 +112,9 @@ void QVTAppInfo::resetting()
                 << QStringLiteral("carrier letter %1 has no server; using the fallback address").arg(*letter);
         QMutexLocker lock(&m_mutex);
         m_deviceInfo.telecom = QStringLiteral("K");
-        m_serverIP = hidden->value(HiddenKey::FallbackHost) + QLatin1Char(':') + kFallbackPort;
-        m_routePort = kFallbackPort.toInt();
+        m_serverIP = hidden->value(HiddenKey::FallbackHost) + QLatin1Char(':') +
+                     QString::number(hidden->servicePort(kFallbackPort));
+        m_routePort = kFallbackPort;
         return;
     }
     {
@@ -129,12 +130,12 @@ void QVTAppInfo::resetting()
 
     const bool real = !serverSet || *serverSet == QLatin1String("2");
     const QString host = hidden->value(route->host);
-    const QString port = QString::fromLatin1(real ? route->realPort : route->testPort);
-    const QString server = host + QLatin1Char(':') + port;
+    const int routePort = real ? route->realPort : route->testPort;
+    const QString server = host + QLatin1Char(':') + QString::number(hidden->servicePort(routePort));
     {
         QMutexLocker lock(&m_mutex);
         m_serverIP = server;
-        m_routePort = port.toInt();
+        m_routePort = routePort;
     }
     logLine((real ? QStringLiteral(" real serverIP : %1") : QStringLiteral(" realTest serverIP : %1"))
                 .arg(server));

@@ -10,7 +10,8 @@
 //     "K": real "6002", test "6012"    "S": real "6001", test "6011"    "L": real "6003", test "6013"
 // Without a carrier letter, and with a letter other than "K", "S" and "L", telecom is "K" and the
 // server is the fallback host (hidden value "fallbackHost") with port "8002" in either set; the
-// push server address and the server set are then left alone.
+// push server address and the server set are then left alone. Every port is moved by the hidden
+// value "portOffset" (0 unless configured).
 //
 // Thread safety: every member is guarded by one mutex (headerInfo() runs on background threads
 // while resetting() may run on the main thread); userInfo() guards itself. The platform services

@@ -1,5 +1,6 @@
 #include "net/RequestFraming.h"
 
+#include "platform/HiddenConfig.h"
 #include "platform/Log.h"
 
 #include <QUrl>
@@ -111,10 +112,9 @@ QString pushCheckURL(const QString& host, const QString& serverType, const QStri
 {
     if (host.isEmpty())
         return {};
-    const QString port =
-        serverType == QLatin1String("IPNS") ? QStringLiteral("9700") : QStringLiteral("9800");
+    const int port = HiddenConfig::current()->servicePort(serverType == QLatin1String("IPNS") ? 9700 : 9800);
     return QStringLiteral("http://%1:%2/pis2/push/api/checkPushMessage?pushId=%3")
-        .arg(host, port, QString::fromLatin1(QUrl::toPercentEncoding(pushId)));
+        .arg(host, QString::number(port), QString::fromLatin1(QUrl::toPercentEncoding(pushId)));
 }
 
 } // namespace hc

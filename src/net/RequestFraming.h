@@ -63,7 +63,8 @@ QString requestDataForLog(const QString& workCode, const QString& data);
 QString requestHeaderForLog(const QString& header);
 
 // The push read check URL: "http://<host>:<port>/pis2/push/api/checkPushMessage?pushId=<id>"
-// with the port "9700" for the server type "IPNS" and "9800" otherwise, and the push id
+// with the port "9700" for the server type "IPNS" and "9800" otherwise (each moved by the hidden
+// value "portOffset"), and the push id
 // percent-escaped except the unreserved characters. An empty host gives "" (no URL).
 QString pushCheckURL(const QString& host, const QString& serverType, const QString& pushId);
 

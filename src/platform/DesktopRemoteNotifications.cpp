@@ -1,6 +1,7 @@
 #include "platform/DesktopRemoteNotifications.h"
 
 #include "platform/DesktopNotice.h"
+#include "platform/HiddenConfig.h"
 #include "platform/Log.h"
 
 #include <QGuiApplication>
@@ -55,6 +56,7 @@ public:
 DesktopRemoteNotifications::Options DesktopRemoteNotifications::optionsFromEnvironment()
 {
     Options options;
+    options.port = quint16(HiddenConfig::current()->servicePort(options.port));
     if (!qEnvironmentVariableIsSet("HC_NOTIFICATION_SERVICE"))
         return options;
     const QString value = qEnvironmentVariable("HC_NOTIFICATION_SERVICE").trimmed();

@@ -51,7 +51,8 @@ public:
         std::function<bool()> appIsActive;     // null: the application state is "active"
     };
     // The service from $HC_NOTIFICATION_SERVICE: "host:port", or "off" for none; unset: the
-    // defaults above. A value that cannot be read is logged and means none.
+    // defaults above, the port moved by the hidden value "portOffset" (HiddenConfig.h). A value
+    // that cannot be read is logged and means none.
     static Options optionsFromEnvironment();
 
     // Where the service is: host and port, or nullopt when not known (tried again later).

@@ -2,12 +2,14 @@
 
 #include "platform/HiddenString.h"
 #include "platform/Log.h"
+#include "platform/PrivateFile.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 
 namespace hc {
 namespace {
@@ -50,6 +52,7 @@ constexpr Entry kEntries[] = {
     {HiddenKey::ReceivedServicesPagePath, "receivedServicesPagePath",
      "I7KY2vNhF1na2Omv2OiQ2zBvGOUmFM{{"}, // /page/receivedServices
     {HiddenKey::CareRecordPagePath, "careRecordPagePath", "I7KY2vNh4vk_2nBm4vZ_2P{{"}, // /page/careRecord
+    {HiddenKey::PortOffset, "portOffset", "yP{{"},                                     // 0
 };
 static_assert(std::size(kEntries) == std::size_t(kHiddenKeyCount), "one entry per hidden key");
 
@@ -89,6 +92,15 @@ std::optional<QString> HiddenConfig::setValue(HiddenConfig& config, HiddenKey ke
         return QStringLiteral("hidden value \"%1\" does not decode").arg(keyName(key));
     if (decoded->trimmed().isEmpty())
         return QStringLiteral("hidden value \"%1\" decodes to an empty text").arg(keyName(key));
+    if (key == HiddenKey::PortOffset) {
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+        const int offset = digits.match(*decoded).hasMatch() ? decoded->toInt() : -1;
+        if (offset < 0 || offset > kMaxPortOffset)
+            return QStringLiteral("hidden value \"%1\" is not a whole number from 0 to %2")
+                .arg(keyName(key))
+                .arg(kMaxPortOffset);
+        config.m_portOffset = offset;
+    }
     config.m_encoded[std::size_t(key)] = encoded;
     config.m_decoded[std::size_t(key)] = *decoded;
     return std::nullopt;
@@ -142,6 +154,33 @@ HiddenConfig::LoadResult HiddenConfig::fromFile(const QString& path)
     if (!result.config)
         result.error = QStringLiteral("%1 (%2)").arg(result.error, path);
     return result;
+}
+
+QString HiddenConfig::storePortOffset(const QString& path, int offset)
+{
+    if (offset < 0 || offset > kMaxPortOffset)
+        return QStringLiteral("the port offset must be a whole number from 0 to %1").arg(kMaxPortOffset);
+    QJsonObject members;
+    QFile file(path);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("hidden values: cannot read %1: %2").arg(path, file.errorString());
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+        if (!doc.isObject())
+            return QStringLiteral("hidden values: %1 is not a JSON object").arg(path);
+        members = doc.object();
+    } else if (offset == 0) {
+        return {};
+    }
+    const QString name = keyName(HiddenKey::PortOffset);
+    if (offset == 0)
+        members.remove(name);
+    else
+        members.insert(name, encodeHiddenString(QString::number(offset)));
+    QString error;
+    if (!writePrivateFileAtomically(path, QJsonDocument(members).toJson(), &error))
+        return QStringLiteral("hidden values: cannot write %1: %2").arg(path, error);
+    return {};
 }
 
 std::shared_ptr<const HiddenConfig> HiddenConfig::current()

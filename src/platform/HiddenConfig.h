@@ -10,6 +10,12 @@
 // not a text or does not decode, or a decoded host or path that is empty, is a configuration
 // error, reported by name and never turned into an empty or "(null)" host.
 //
+// "portOffset" (default 0) moves every port the app connects to at the service's hosts (the API
+// ports of server selection, the push check, the push server's list and read ports and the
+// notification service's default port) by that many; it decodes to a whole number from 0 to
+// kMaxPortOffset, so that the highest of those ports stays a port. It follows a stand-in started
+// with the same --port-offset.
+//
 // current() is the configuration in use (the defaults until install() replaces them); thread-safe.
 #include <QByteArray>
 #include <QString>
@@ -42,8 +48,9 @@ enum class HiddenKey {
     PlanPagePath,             // "planPagePath": side menu, recipient's plan
     ReceivedServicesPagePath, // "receivedServicesPagePath": side menu, received services
     CareRecordPagePath,       // "careRecordPagePath": side menu, care record
+    PortOffset,               // "portOffset": added to every port of the service's hosts
 };
-inline constexpr int kHiddenKeyCount = int(HiddenKey::CareRecordPagePath) + 1;
+inline constexpr int kHiddenKeyCount = int(HiddenKey::PortOffset) + 1;
 
 struct HiddenConfigLoadResult;
 
@@ -57,6 +64,12 @@ public:
     static LoadResult fromJson(const QByteArray& json);
     static LoadResult fromFile(const QString& path);
 
+    // Sets the member "portOffset" of the hidden values file at path to offset, encoded (0 takes the
+    // member out), keeping every other member as it is; a missing file is made, except for 0. The
+    // file must hold a JSON object; it is written atomically, readable by its owner only. An empty
+    // text when done, else why not (the file then stays as it was).
+    static QString storePortOffset(const QString& path, int offset);
+
     static std::shared_ptr<const HiddenConfig> current();
     static void install(HiddenConfig config);
     static void resetToDefaults();
@@ -66,12 +79,19 @@ public:
     QString encoded(HiddenKey key) const { return m_encoded[std::size_t(key)]; }
     QString value(HiddenKey key) const { return m_decoded[std::size_t(key)]; } // always decodable
 
+    // The highest port the app connects to (the push check's 9800) plus the offset stays a port.
+    static constexpr int kMaxPortOffset = 65535 - 9800;
+    int portOffset() const { return m_portOffset; }
+    // port moved by the port offset.
+    int servicePort(int port) const { return port + m_portOffset; }
+
 private:
     HiddenConfig() = default;
     static std::optional<QString> setValue(HiddenConfig& config, HiddenKey key, const QString& encoded);
 
     std::array<QString, kHiddenKeyCount> m_encoded;
     std::array<QString, kHiddenKeyCount> m_decoded;
+    int m_portOffset = 0;
 };
 
 struct HiddenConfigLoadResult

@@ -1,5 +1,6 @@
 #include "push/APNSManager.h"
 
+#include "platform/HiddenConfig.h"
 #include "platform/Log.h"
 #include "push/ExchangeSocket.h"
 #include "push/StaticManager.h"
@@ -86,7 +87,7 @@ bool APNSManager::createSocket()
     PushSocket* socket = m_link.renew(this, this);
     socket->setUserData(kSocketUserData);
     const QString host = StaticManager::getPushServerIP();
-    const quint16 port = quint16(StaticManager::getAPRPort());
+    const quint16 port = quint16(HiddenConfig::current()->servicePort(StaticManager::getAPRPort()));
     m_link.logWhenOn(QStringLiteral("APNSManager: (%1:%2)소켓연결시도..").arg(host).arg(port));
     if (!socket->connectToHost(host, port, kConnectTimeout)) {
         m_networkError = PushError::exchange(kConnectFailed);

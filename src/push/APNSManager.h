@@ -1,5 +1,6 @@
 #pragma once
-// One message-list exchange with the push server: connect to the message-list port, send the
+// One message-list exchange with the push server: connect to the message-list port (the stored
+// port moved by the hidden value "portOffset"), send the
 // MessageListRequest, read the server's frame, hand the messages to the caller, acknowledge them,
 // and follow redirects and connect timeouts with a bounded number of retries. Started through
 // StaticManager::requestForBlock(); frames in push/wire/PushFrames.h.

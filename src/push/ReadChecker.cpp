@@ -1,5 +1,6 @@
 #include "push/ReadChecker.h"
 
+#include "platform/HiddenConfig.h"
 #include "platform/Log.h"
 #include "push/ExchangeSocket.h"
 #include "push/StaticManager.h"
@@ -25,7 +26,7 @@ bool ReadChecker::createSocket()
     m_reply.clear();
     PushSocket* socket = m_link.renew(this, this);
     const QString host = StaticManager::getPushServerIP();
-    const quint16 port = quint16(StaticManager::getMessageReadPort());
+    const quint16 port = quint16(HiddenConfig::current()->servicePort(StaticManager::getMessageReadPort()));
     m_link.logWhenOn(QStringLiteral("ReadChecker: Connect IP : %1 Port : %2").arg(host).arg(port));
     if (!socket->connectToHost(host, port, kConnectTimeout)) {
         m_networkError = PushError::exchange(QStringLiteral("ReadChecker: 소켓 연결 실패.."));

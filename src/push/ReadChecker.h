@@ -1,8 +1,8 @@
 #pragma once
 // Tells the push server that one received message was read (or asks it to delete the message), in
-// one short TCP exchange on the message read port: a ReadCheckRequest for the message, the server's
-// reply, then the completion or error block. Made by StaticManager::readCheckForBlock() /
-// deleteCheckForBlock().
+// one short TCP exchange on the message read port (moved by the hidden value "portOffset"): a
+// ReadCheckRequest for the message, the server's reply, then the completion or error block. Made by
+// StaticManager::readCheckForBlock() / deleteCheckForBlock().
 //
 // Lifecycle: connecting (3 s) -> connected -> request written (30 s) -> reply read (30 s) ->
 // disconnected -> one second later the completion block (result code 0x1000) or the error block.

@@ -67,6 +67,15 @@ private Q_SLOTS:
         QTest::newRow("first start done") << "--mark-first-start-done" << Mode::MarkFirstStartDone << "";
         QTest::newRow("first start pending")
             << "--mark-first-start-pending" << Mode::MarkFirstStartPending << "";
+        QTest::newRow("port offset") << "--set-port-offset 10000" << Mode::SetPortOffset << "";
+        QTest::newRow("port offset 0") << "--set-port-offset 0" << Mode::SetPortOffset << "";
+        QTest::newRow("port offset, highest") << "--set-port-offset 55735" << Mode::SetPortOffset << "";
+        QTest::newRow("port offset too big") << "--set-port-offset 55736" << Mode::App << "0 to 55735";
+        QTest::newRow("port offset below 0") << "--set-port-offset=-1" << Mode::App << "0 to 55735";
+        QTest::newRow("port offset not a number") << "--set-port-offset ten" << Mode::App << "0 to 55735";
+        QTest::newRow("port offset, extra") << "--set-port-offset 1 2" << Mode::App << "\"2\"";
+        QTest::newRow("port offset with a tool")
+            << "--set-port-offset 1 --mark-first-start-done" << Mode::App << "choose one";
         QTest::newRow("unknown option") << "--bogus" << Mode::App << "bogus";
         QTest::newRow("Qt option without a GUI") << "-platform offscreen" << Mode::App << "platform";
         QTest::newRow("stray argument") << "extra" << Mode::App << "\"extra\"";
@@ -122,6 +131,8 @@ private Q_SLOTS:
         QCOMPARE(line.major, quint16(65535));
         QCOMPARE(line.minor, quint16(0));
         QCOMPARE(line.battery, 1);
+        line = CommandLine::parse(words(QStringLiteral("--set-port-offset 10000")));
+        QCOMPARE(line.portOffset, 10000);
     }
 
     void choosesTheApplicationObject_data()
@@ -140,6 +151,7 @@ private Q_SLOTS:
         QTest::newRow("scan") << "--scan-beacons" << false;
         QTest::newRow("scan with a Qt option") << "--scan-beacons -platform offscreen" << false;
         QTest::newRow("first start") << "--mark-first-start-done" << false;
+        QTest::newRow("port offset") << "--set-port-offset 5" << false;
         QTest::newRow("unknown option: reported without a display") << "--bogus" << false;
         QTest::newRow("unknown beside a Qt option") << "-platform offscreen --bogus" << false;
         QTest::newRow("stray argument") << "extra" << false;
@@ -274,6 +286,46 @@ private Q_SLOTS:
         QVERIFY2(code == 0, qPrintable(stdErr));
         QCOMPARE(stdOut, QStringLiteral("first start: pending (the app starts at phone certification)\n"));
         QCOMPARE(settings(), others);
+    }
+
+    // --set-port-offset records the offset in the data folder's hidden values, which the next run
+    // reads, keeping the other members; 0 takes it out again.
+    void setsThePortOffsetKeepingTheOtherHiddenValues()
+    {
+        if (!QFileInfo(appPath()).isExecutable())
+            QSKIP("the app is not built beside the tests");
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        const QString path = data.filePath(QStringLiteral("hidden-values.json"));
+        const auto members = [&path] {
+            QFile saved(path);
+            return saved.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(saved.readAll()).object()
+                                                   : QJsonObject();
+        };
+        const auto setOffset = [&data](const char* offset) {
+            return run(data.path(), {QStringLiteral("--set-port-offset"), QString::fromLatin1(offset)});
+        };
+        Run r = setOffset("0");
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(path)); // nothing to record
+
+        const QJsonObject host{
+            {QStringLiteral("hostK"), hc::encodeHiddenString(QStringLiteral("127.0.0.1"))}};
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        file.write(QJsonDocument(host).toJson());
+        file.close();
+        r = setOffset("10000");
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out, QStringLiteral("port offset: 10000\n"));
+        QJsonObject expected = host;
+        expected.insert(QStringLiteral("portOffset"), hc::encodeHiddenString(QStringLiteral("10000")));
+        QCOMPARE(members(), expected);
+        // The next run reads the file with the offset (a damaged one would end it with status 2).
+        r = setOffset("0");
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(members(), host);
     }
 
     // --encode-beacon prints a profile entry that the configured key (here one in the secure store

@@ -201,15 +201,19 @@ private Q_SLOTS:
         QVERIFY(start);
         start->btnServiceCare()->click();
         settle();
-        press(1); // "일반 방문요양"
+        press(1);              // "일반 방문요양"
+        now = now.addSecs(60); // the start is confirmed a minute after the tag
         press(1);
         QTRY_COMPARE_WITH_TIMEOUT(lastMessage(),
                                   QStringLiteral("홍길동님의 방문요양 서비스 시작이 승인되었습니다."), 10000);
         press(0);
         QCOMPARE(Settings::isServiceStart(), std::optional<QString>(beaconId + QStringLiteral("^RNR0001")));
+        const QString today = now.date().toString(QStringLiteral("yyyyMMdd"));
+        QCOMPARE(m_app->service->sent(QStringLiteral("11")).value(0).section(u'^', 3, 3),
+                 today + QStringLiteral("100000")); // the tag's time
 
-        // An hour later the closing tag ends the visit and the home-care report comes up.
-        now = now.addSecs(60 * 60);
+        // An hour after the tag the closing tag ends the visit and the home-care report comes up.
+        now = now.addSecs(59 * 60);
         main = logIn();
         QVERIFY(main);
         tagFixtureBeacon(main);
@@ -243,7 +247,10 @@ private Q_SLOTS:
         QTest::mouseClick(recipient->contentsView(), Qt::LeftButton, {}, QPoint(40, 40));
         recipient->btnConfirm()->click();
         settle();
-        QVERIFY(lastMessage().contains(QStringLiteral("[시작시간]")));
+        const QString dotted = now.date().toString(QStringLiteral("yyyy.MM.dd"));
+        QVERIFY2(lastMessage().contains(
+                     QStringLiteral("[시작시간]\n%1 10:00:00\n[종료시간]\n%1 11:00:00").arg(dotted)),
+                 qPrintable(lastMessage()));
         press(1); // "전송"
         QTRY_VERIFY_WITH_TIMEOUT(lastMessage().contains(QStringLiteral("보담온 앱")), 10000);
 
@@ -266,6 +273,20 @@ private Q_SLOTS:
                  QString());
         press(0); // the success alert: no all-day care, the battery check logs out
         QCOMPARE(Settings::isServiceStart().value_or(QString()), QString());
+
+        // The care worker's provided services ("72") of the day list the visit, from the start the
+        // app sent to the closing tag.
+        const QString row = QStringLiteral("홍길동^1^") + today + QStringLiteral("100000^") + today +
+                            QStringLiteral("110000^60^001^ ^행복 재가센터^");
+        QStringList rows;
+        for (int page = 1; page <= 3; ++page) {
+            const auto answer = m_app->service->service->history().answer(
+                QStringLiteral("72"), today + QStringLiteral("^%1^").arg(page), QStringLiteral("01012345678"),
+                {QStringLiteral("A0001")});
+            QVERIFY(answer);
+            rows << answer->data.split(u'|');
+        }
+        QVERIFY2(rows.count(row) == 1, qPrintable(rows.join(u'\n')));
 
         // The next tag of that beacon starts a new visit.
         now = now.addSecs(5 * 60);

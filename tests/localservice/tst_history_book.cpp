@@ -138,6 +138,56 @@ private Q_SLOTS:
         QCOMPARE(got, names);
     }
 
+    // Rows come in the order of their start times, whenever they were added; a visit ended here is
+    // filed with the start the app sent, the recipient's and the agency's names and its minutes.
+    void rowsInStartOrderWithTheVisitsEndedHere()
+    {
+        HistoryBook book;
+        AccountBook accounts;
+        accounts.recipients = {Recipient{"e", "R0001", "1", "19400101", "홍길동"}};
+        accounts.agencies = {Agency{"e", "A0001", "행복 재가센터"}};
+        const QString login = "01012345678";
+        QStringList late = offer(1), early = offer(2);
+        late[2] = "20261214150000";
+        early[2] = "20261214080000";
+        book.addOffer(login, "A0001", kDay, late);
+        book.addOffer(login, "A0001", kDay, early);
+        ProvidedVisit visit{login,
+                            "R0001",
+                            "1025100042",
+                            "002",
+                            "A0001",
+                            QDateTime(kDay, QTime(10, 0, 5)),
+                            QDateTime(kDay, QTime(10, 50, 7)),
+                            50};
+        book.addProvided(accounts, visit);
+        visit.start = visit.start.addDays(-1); // filed on its start day
+        book.addProvided(accounts, visit);
+        QStringList plans{"1500", "0800", "1000"};
+        for (const QString& start : plans) {
+            QStringList row = plan(0);
+            row[0] = start;
+            book.addSchedule(login, kDay, row);
+        }
+
+        const auto offers = book.answer("72", "20261214^1^", login, {"A0001"});
+        const QList<QVTOfferHistory> rows = QVTOfferHistory_List::initWithString(offers->data);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(0).startTime(), QStringLiteral("20261214080000"));
+        QCOMPARE(rows.at(2).startTime(), QStringLiteral("20261214150000"));
+        QCOMPARE(offers->data.split(u'|').at(1),
+                 QStringLiteral("홍길동^1^20261214100005^20261214105007^50^002^ ^행복 재가센터^"));
+        QCOMPARE(book.answer("78", "20261214^1^A0001^", "01022223333", {"A0001"})->data, offers->data);
+        QCOMPARE(book.answer("72", "20261213^1^", login, {"A0001"})->data.count(u'|'), 0);
+        QVERIFY(!book.answer("72", "20261213^1^", login, {"A0001"})->data.isEmpty());
+
+        const auto schedule = book.answer("71", "20261214^1^", login, {"A0001"});
+        QStringList starts;
+        for (const QVTSchedule& r : QVTSchedule_List::initWithString(schedule->data))
+            starts << r.startTime();
+        QCOMPARE(starts, (QStringList{"0800", "1000", "1500"}));
+    }
+
     void otherWorkCodesAreNotHistory() { QVERIFY(!m_book.answer("81", "", "01012345678", {})); }
 
     void seedCoversTheAllowedRanges()
@@ -160,6 +210,23 @@ private Q_SLOTS:
             }
             return n;
         };
+        // Every service code is one the app knows: home care, bath, nursing.
+        for (QDate d = today.addDays(-40); d <= today.addDays(50); d = d.addDays(1)) {
+            for (const char* code : {"71", "72"}) {
+                for (int page = 1; page < 5; ++page) {
+                    const auto r =
+                        book.answer(code, d.toString("yyyyMMdd") + "^" + QString::number(page) + "^",
+                                    "01012345678", {"A0001"});
+                    for (const QString& row : r->data.split(u'|', Qt::SkipEmptyParts)) {
+                        const QString service = row.section(u'^', code == QLatin1String("71") ? 4 : 5,
+                                                            code == QLatin1String("71") ? 4 : 5);
+                        QVERIFY2(service.trimmed().isEmpty() /* the more-row */ ||
+                                     QStringList({"001", "002", "003"}).contains(service),
+                                 qPrintable(row));
+                    }
+                }
+            }
+        }
         int plans = 0, offers = 0;
         for (QDate d(2025, 12, 1); d <= QDate(2026, 2, 28); d = d.addDays(1)) {
             const int p = rows("71", d), o = rows("72", d);

@@ -106,6 +106,12 @@ private Q_SLOTS:
             << "10" << kBeacon + QStringLiteral("^05^x^") << kCareWorker << "E2";
         QTest::newRow("tag, no login") << "10" << kBeacon + QStringLiteral("^05^") << QString() << "L9";
         QTest::newRow("start, short") << "11" << kBeacon + QStringLiteral("^05^001^") << kCareWorker << "E2";
+        QTest::newRow("start, start time cut short")
+            << "11" << kBeacon + QStringLiteral("^05^001^2026121410^A0001^0.0^0.0^0.0^N^RN^20190612^")
+            << kCareWorker << "E2";
+        QTest::newRow("start, start time not a date")
+            << "11" << kBeacon + QStringLiteral("^05^001^20261314100000^A0001^0.0^0.0^0.0^N^RN^20190612^")
+            << kCareWorker << "E2";
         QTest::newRow("start, agency not shared")
             << "11" << kBeacon + QStringLiteral("^05^001^20261214100000^A0002^0.0^0.0^0.0^N^RN^20190612^")
             << kCareWorker << "B3";
@@ -162,6 +168,43 @@ private Q_SLOTS:
 
         reply = b.ask(QStringLiteral("10"), kBeacon + QStringLiteral("^05^"));
         QCOMPARE(reply.replyWorkCode, QStringLiteral("11"));
+    }
+
+    // The visit runs from the start the tag reply gave and the app sent back with "11", however
+    // late the "11" arrives: its end record carries that start, the minutes count from it, and the
+    // ended visit is kept for the provided services until its record is taken once.
+    void visitRunsFromTheStartTheAppSent()
+    {
+        Book b;
+        VisitReply reply = b.ask(QStringLiteral("10"), kBeacon + QStringLiteral("^05^"));
+        const QString tagged = reply.data.section(u'^', 3, 3);
+        QCOMPARE(tagged, QStringLiteral("20261214100000"));
+        b.now = b.now.addSecs(75); // the worker reads the start screen for a while
+        reply = b.ask(QStringLiteral("11"),
+                      kBeacon + QStringLiteral("^05^001^") + tagged +
+                          QStringLiteral("^A0001^0.000000^0.000000^0.000000^N^RNR0001^20190612^"));
+        QCOMPARE(reply.replyWorkCode, QStringLiteral("12"));
+        QCOMPARE(b.book.openVisitStart(kCareWorker, QStringLiteral("R0001")), tagged);
+        QVERIFY(!b.book.takeEndedVisit(kCareWorker, QStringLiteral("R0001"), kBeacon)); // still open
+
+        b.now = QDateTime(QDate(2026, 12, 14), QTime(10, 30)); // 30 minutes after the start sent
+        reply = b.ask(QStringLiteral("10"), kBeacon + QStringLiteral("^05^"));
+        QCOMPARE(reply.replyWorkCode, QStringLiteral("91"));
+        QCOMPARE(reply.data,
+                 QStringLiteral("1025100042^홍길동^001^20261214100000^20261214103000^30^R0001^3^^Y^N"));
+
+        QVERIFY(!b.book.takeEndedVisit(kCareWorker, QStringLiteral("R0001"), kTag)); // another beacon
+        QVERIFY(!b.book.takeEndedVisit(kMulti, QStringLiteral("R0001"), kBeacon));   // another login
+        const std::optional<ProvidedVisit> ended =
+            b.book.takeEndedVisit(kCareWorker, QStringLiteral("R0001"), kBeacon);
+        QVERIFY(ended);
+        QCOMPARE(ended->loginId, kCareWorker);
+        QCOMPARE(ended->service, QStringLiteral("001"));
+        QCOMPARE(ended->agencyCode, QStringLiteral("A0001"));
+        QCOMPARE(ended->start, QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+        QCOMPARE(ended->end, b.now);
+        QCOMPARE(ended->minutes, 30);
+        QVERIFY(!b.book.takeEndedVisit(kCareWorker, QStringLiteral("R0001"), kBeacon)); // taken once
     }
 
     void careMinimumIsThirtyMinutes()

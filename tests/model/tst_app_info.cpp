@@ -117,6 +117,27 @@ private Q_SLOTS:
             QCOMPARE(info.sCarrierName(), std::nullopt);
     }
 
+    // The hidden value "portOffset" moves the port of every row of the table.
+    void portOffsetMovesTheServerPorts()
+    {
+        const std::shared_ptr<const hc::HiddenConfig> saved = hc::HiddenConfig::current();
+        const QByteArray json = QStringLiteral(R"({"hostK": "%1", "fallbackHost": "%2", "portOffset": "%3"})")
+                                    .arg(hc::encodeHiddenString(QStringLiteral("10.0.0.1")),
+                                         hc::encodeHiddenString(QStringLiteral("10.0.0.9")),
+                                         hc::encodeHiddenString(QStringLiteral("1000")))
+                                    .toUtf8();
+        hc::HiddenConfig::LoadResult loaded = hc::HiddenConfig::fromJson(json);
+        QVERIFY2(loaded.config, qPrintable(loaded.error));
+        hc::HiddenConfig::install(*loaded.config);
+        setCarrier(QStringLiteral("KT"));
+        QCOMPARE(QVTAppInfo().serverIP(), QStringLiteral("10.0.0.1:7002"));
+        QVERIFY(hc::Settings::setNetworkStatus(QStringLiteral("1")));
+        QCOMPARE(QVTAppInfo().serverIP(), QStringLiteral("10.0.0.1:7012"));
+        setCarrier(std::nullopt);
+        QCOMPARE(QVTAppInfo().serverIP(), QStringLiteral("10.0.0.9:9002"));
+        hc::HiddenConfig::install(*saved);
+    }
+
     void resettingFollowsTheServerSetEachTime()
     {
         setCarrier(QStringLiteral("SKT"));

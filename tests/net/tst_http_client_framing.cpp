@@ -9,6 +9,8 @@
 #include "net/QVTHTTPClient.h"
 #include "net/ReplyHandling.h"
 #include "net/RequestFraming.h"
+#include "platform/HiddenConfig.h"
+#include "platform/HiddenString.h"
 #include "platform/fake/FakePlatform.h"
 #include "platform/fake/FakeReachability.h"
 
@@ -447,6 +449,19 @@ private Q_SLOTS:
         QCOMPARE(pushCheckURL(QStringLiteral("h"), QString(), QStringLiteral("a&b=c d#e")),
                  QStringLiteral("http://h:9800/pis2/push/api/checkPushMessage?pushId=a%26b%3Dc%20d%23e"));
         QCOMPARE(pushCheckURL(QString(), QStringLiteral("IPNS"), QStringLiteral("P1")), QString());
+
+        // The hidden value "portOffset" moves both ports.
+        const HiddenConfig::LoadResult moved =
+            HiddenConfig::fromJson(QStringLiteral(R"({"portOffset": "%1"})")
+                                       .arg(encodeHiddenString(QStringLiteral("20000")))
+                                       .toUtf8());
+        QVERIFY2(moved.config, qPrintable(moved.error));
+        HiddenConfig::install(*moved.config);
+        const QString ipns = pushCheckURL(QStringLiteral("h"), QStringLiteral("IPNS"), QStringLiteral("P1"));
+        const QString other = pushCheckURL(QStringLiteral("h"), QStringLiteral("APNS"), QStringLiteral("P1"));
+        HiddenConfig::resetToDefaults();
+        QCOMPARE(ipns, QStringLiteral("http://h:29700/pis2/push/api/checkPushMessage?pushId=P1"));
+        QCOMPARE(other, QStringLiteral("http://h:29800/pis2/push/api/checkPushMessage?pushId=P1"));
     }
 
     void secretWorkCodes()

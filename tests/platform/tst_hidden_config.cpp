@@ -75,6 +75,12 @@ private Q_SLOTS:
         QTest::newRow("decodes to empty") << member("apiPath", QStringLiteral("{{")) << "\"apiPath\"";
         QTest::newRow("decodes to blanks") << member("hostK", encoded("  ")) << "\"hostK\"";
         QTest::newRow("not UTF-8") << member("port", encoded("\xff\xfe")) << "\"port\"";
+        QTest::newRow("port offset not a number") << member("portOffset", encoded("ten")) << "\"portOffset\"";
+        QTest::newRow("port offset below 0") << member("portOffset", encoded("-1")) << "\"portOffset\"";
+        QTest::newRow("port offset with a sign") << member("portOffset", encoded("+1")) << "\"portOffset\"";
+        QTest::newRow("port offset too big") << member("portOffset", encoded("55736")) << "0 to 55735";
+        QTest::newRow("port offset, many digits")
+            << member("portOffset", encoded("0000010")) << "\"portOffset\"";
     }
     void badValueIsALoudError()
     {
@@ -83,6 +89,69 @@ private Q_SLOTS:
         const HiddenConfig::LoadResult loaded = HiddenConfig::fromJson(json);
         QVERIFY(!loaded.config);
         QVERIFY2(loaded.error.contains(mentions), qPrintable(loaded.error));
+    }
+
+    void portOffsetMovesServicePorts_data()
+    {
+        QTest::addColumn<QString>("offset"); // "" no member
+        QTest::addColumn<int>("moved");      // 9800 moved
+        QTest::newRow("none") << "" << 9800;
+        QTest::newRow("0") << "0" << 9800;
+        QTest::newRow("10000") << "10000" << 19800;
+        QTest::newRow("highest") << "55735" << 65535;
+    }
+    void portOffsetMovesServicePorts()
+    {
+        QFETCH(QString, offset);
+        QFETCH(int, moved);
+        QJsonObject members;
+        if (!offset.isEmpty())
+            members.insert(QStringLiteral("portOffset"), hc::encodeHiddenString(offset));
+        const HiddenConfig::LoadResult loaded = HiddenConfig::fromJson(QJsonDocument(members).toJson());
+        QVERIFY2(loaded.config, qPrintable(loaded.error));
+        QCOMPARE(loaded.config->servicePort(9800), moved);
+        QCOMPARE(loaded.config->portOffset(), moved - 9800);
+    }
+
+    // storePortOffset writes the one member into the file and leaves every other member alone; a
+    // file that is not a JSON object stays as it was.
+    void storesThePortOffsetInTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("hidden-values.json"));
+        const auto read = [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QCOMPARE(HiddenConfig::storePortOffset(path, 0), QString());
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(HiddenConfig::storePortOffset(path, 300), QString());
+        HiddenConfig::LoadResult loaded = HiddenConfig::fromFile(path);
+        QVERIFY2(loaded.config, qPrintable(loaded.error));
+        QCOMPARE(loaded.config->portOffset(), 300);
+        QCOMPARE(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+
+        const QString host = hc::encodeHiddenString(QStringLiteral("10.1.2.3"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{QStringLiteral("hostS"), host}}).toJson());
+        file.close();
+        QCOMPARE(HiddenConfig::storePortOffset(path, 55735), QString());
+        loaded = HiddenConfig::fromFile(path);
+        QVERIFY2(loaded.config, qPrintable(loaded.error));
+        QCOMPARE(loaded.config->portOffset(), 55735);
+        QCOMPARE(loaded.config->value(HiddenKey::HostS), QStringLiteral("10.1.2.3"));
+        QCOMPARE(HiddenConfig::storePortOffset(path, 0), QString());
+        QCOMPARE(QJsonDocument::fromJson(read()).object(), (QJsonObject{{QStringLiteral("hostS"), host}}));
+
+        QVERIFY(HiddenConfig::storePortOffset(path, 55736).contains(QStringLiteral("0 to 55735")));
+        QVERIFY(HiddenConfig::storePortOffset(path, -1).contains(QStringLiteral("0 to 55735")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[1]");
+        file.close();
+        QVERIFY(HiddenConfig::storePortOffset(path, 5).contains(QStringLiteral("not a JSON object")));
+        QCOMPARE(read(), QByteArray("[1]"));
     }
 
     void missingFileIsAnError()
