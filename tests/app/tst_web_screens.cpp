@@ -61,6 +61,11 @@ class TestWebScreens : public QObject
         settle();
         return qobject_cast<QVTTermsAgreeWebViewController*>(screen);
     }
+    // A table's URL with "%1" standing for the stand-in's server.
+    QUrl linkOnServer(const QString& url) const
+    {
+        return QUrl(url.contains(QLatin1String("%1")) ? url.arg(m_service->serverIP()) : url);
+    }
     ui::FakeWebView* webView() const
     {
         return m_shell->webViews->created.isEmpty() ? nullptr : m_shell->webViews->created.last().data();
@@ -381,7 +386,7 @@ private Q_SLOTS:
         const QUrl showing = webView()->url();
         m_shell->delegate.calls.clear();
         const int popups = m_shell->popups().size();
-        const QUrl link(url.contains(QLatin1String("%1")) ? url.arg(m_service->serverIP()) : url);
+        const QUrl link = linkOnServer(url);
         QCOMPARE(webView()->simulateNavigation(link, ui::NavigationType::LinkClicked, false), allowed);
         settle();
         QCOMPARE(m_stack->viewControllers().size(), 1);
@@ -412,7 +417,7 @@ private Q_SLOTS:
         QFETCH(bool, pushed);
         QVERIFY(m_service->setUpSession());
         showTermsPage();
-        const QUrl link(url.contains(QLatin1String("%1")) ? url.arg(m_service->serverIP()) : url);
+        const QUrl link = linkOnServer(url);
         QCOMPARE(webView()->simulateNavigation(link), !pushed);
         settle();
         QCOMPARE(m_stack->viewControllers().size(), pushed ? 2 : 1);

@@ -50,6 +50,22 @@ RemoteNotifications::Handlers recordInto(Received& r)
     };
 }
 
+// Posts to the relay on this port from a thread of its own (the relay answers in this one, which
+// keeps running its events meanwhile); the number of devices, or nullopt and *error.
+std::optional<int> postFromAnotherThread(quint16 port, const QString& token, const QJsonObject& post,
+                                         QString* error)
+{
+    std::optional<int> delivered;
+    QThread* poster = QThread::create(
+        [&] { delivered = localservice::postToRelay(QHostAddress::LocalHost, port, token, post, 5000, error); });
+    poster->start();
+    if (!QTest::qWaitFor([poster] { return poster->isFinished(); }, 20000))
+        qWarning("the poster did not end within 20 s");
+    poster->wait();
+    delete poster;
+    return delivered;
+}
+
 QString hexOf(const QString& description)
 {
     QString hex = description;
@@ -157,28 +173,15 @@ private Q_SLOTS:
         QCOMPARE(notice->shown.size(), 1);
 
         // The poster's side: a post reaches the registered app; a post without its members is refused.
-        std::optional<int> delivered;
-        QThread* poster = QThread::create([&] {
-            delivered = localservice::postToRelay(
-                QHostAddress::LocalHost, relay.port(), relay.postToken(),
-                {{QStringLiteral("message"), QStringLiteral("두 번째")}, {QStringLiteral("data"), record}},
-                5000, &error);
-        });
-        poster->start();
-        QTRY_VERIFY(poster->isFinished());
-        delete poster;
+        std::optional<int> delivered = postFromAnotherThread(
+            relay.port(), relay.postToken(),
+            {{QStringLiteral("message"), QStringLiteral("두 번째")}, {QStringLiteral("data"), record}}, &error);
         QCOMPARE(delivered, std::optional<int>(1));
         QTRY_COMPARE(received.notifications.size(), 3);
         QCOMPARE(push.messages(token).size(), 2);
 
-        poster = QThread::create([&] {
-            delivered = localservice::postToRelay(QHostAddress::LocalHost, relay.port(), relay.postToken(),
-                                                  {{QStringLiteral("message"), QStringLiteral("x")}}, 5000,
-                                                  &error);
-        });
-        poster->start();
-        QTRY_VERIFY(poster->isFinished());
-        delete poster;
+        delivered = postFromAnotherThread(relay.port(), relay.postToken(),
+                                          {{QStringLiteral("message"), QStringLiteral("x")}}, &error);
         QCOMPARE(delivered, std::nullopt);
         QVERIFY2(error.contains(QStringLiteral("needs")), qPrintable(error));
 
@@ -186,15 +189,9 @@ private Q_SLOTS:
         // held for the device and nothing notified.
         const QString token64 = relay.postToken();
         for (const QString& given : {QString(), QString(64, u'0'), token64.left(63)}) {
-            poster = QThread::create([&] {
-                delivered = localservice::postToRelay(
-                    QHostAddress::LocalHost, relay.port(), given,
-                    {{QStringLiteral("message"), QStringLiteral("가짜")}, {QStringLiteral("data"), record}}, 5000,
-                    &error);
-            });
-            poster->start();
-            QTRY_VERIFY(poster->isFinished());
-            delete poster;
+            delivered = postFromAnotherThread(
+                relay.port(), given,
+                {{QStringLiteral("message"), QStringLiteral("가짜")}, {QStringLiteral("data"), record}}, &error);
             QCOMPARE(delivered, std::nullopt);
             QVERIFY2(error.contains(QStringLiteral("token")), qPrintable(error));
         }
