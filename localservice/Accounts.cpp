@@ -291,7 +291,7 @@ AccountReply Accounts::masterLogin(UserAccount* user, const QStringList& fields,
 }
 
 AccountReply Accounts::loggedIn(UserAccount& user, const QString& sessionId, const QByteArray& sessionKey,
-                               const QString& how)
+                                const QString& how)
 {
     QString note = how;
     if (user.suspended)

@@ -15,10 +15,15 @@ QString developmentPkiFile(const QString& name)
     return QDir(developmentPkiDir()).filePath(name);
 }
 
+QByteArray developmentPkiBytes(const QString& name)
+{
+    QFile file(developmentPkiFile(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray developmentCaCertificate()
 {
-    QFile file(developmentPkiFile(QStringLiteral("ca.der")));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return developmentPkiBytes(QStringLiteral("ca.der"));
 }
 
 } // namespace hc::localservice

@@ -14,6 +14,8 @@ namespace hc::localservice {
 QString developmentPkiDir();
 // A file of it: "ca.der", "server.der" or "server.key.pem".
 QString developmentPkiFile(const QString& name);
+// The content of a file of it; empty when it cannot be read.
+QByteArray developmentPkiBytes(const QString& name);
 // The CA certificate (DER), what a client of the stand-in trusts; empty when it cannot be read.
 QByteArray developmentCaCertificate();
 

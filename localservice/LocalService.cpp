@@ -751,7 +751,8 @@ Response LocalService::Impl::api(const QHttpServerRequest& request, RequestLogEn
     // The accounts answer their work codes unless a reply of the work code's own is set.
     QString accountNote;
     if (e.dataResult == 0 && !s.workCodes.contains(e.workCode)) {
-        if (const auto answer = m_accounts.answer(e.workCode, e.header, data, e.sessionId, e.time, sessionKey)) {
+        if (const auto answer =
+                m_accounts.answer(e.workCode, e.header, data, e.sessionId, e.time, sessionKey)) {
             reply = WorkCodeReply{QString(), answer->responseCode, QString(), answer->message, answer->data};
             accountNote = answer->note;
         } else if (const auto push = m_pushSettings.answer(e.workCode, e.header, data)) {
@@ -901,8 +902,9 @@ Response LocalService::Impl::page(const QHttpServerRequest& request, const QStri
     const bool keyFits = m_accounts.sessionKeyFits(e.sessionId, sessionKey);
     const PageAccess access = m_accounts.pageAccess(key, data, keyFits ? e.sessionId : QString(), e.header);
     if (!access.allowed) {
-        e.outcome = QStringLiteral("page refused: %1%2")
-                        .arg(access.note, keyFits ? QString() : QStringLiteral(" (S logged in under another key)"));
+        e.outcome =
+            QStringLiteral("page refused: %1%2")
+                .arg(access.note, keyFits ? QString() : QStringLiteral(" (S logged in under another key)"));
         return {403, kHtmlType, m_pages.refused()};
     }
     e.outcome = QStringLiteral("page served");

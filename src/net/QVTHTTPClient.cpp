@@ -474,8 +474,9 @@ std::optional<QString> QVTHTTPClient::makeSessionString(const QString& serverCer
         return std::nullopt; // a pin of the wrong size matches no key (logged at construction)
     kovrin::SessionChecks checks;
     checks.accepted = legacy ? kovrin::SessionFrames::AnyType : kovrin::SessionFrames::ContainerOnly;
-    checks.serverKeySha256 =
-        m_serverKeyPin.isEmpty() ? nullptr : reinterpret_cast<const unsigned char*>(m_serverKeyPin.constData());
+    checks.serverKeySha256 = m_serverKeyPin.isEmpty()
+                                 ? nullptr
+                                 : reinterpret_cast<const unsigned char*>(m_serverKeyPin.constData());
     const int code = Kovrin_MakeSessionKeyChecked(
         frame.constData(), &rawSession, reinterpret_cast<const unsigned char*>(m_caCertificate.constData()),
         long(m_caCertificate.size()), checks);

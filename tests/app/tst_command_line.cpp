@@ -197,22 +197,22 @@ private Q_SLOTS:
         QTest::newRow("once, no CA certificate")
             << "--once" << Files{} << 2 << ""
             << "configuration error: no CA certificate for the server's certificate: provide ";
-        QTest::newRow("the app, no CA certificate")
-            << "-platform offscreen" << Files{} << 2 << ""
-            << "server-ca.der (the CA certificate that issued it";
+        QTest::newRow("the app, no CA certificate") << "-platform offscreen" << Files{} << 2 << ""
+                                                    << "server-ca.der (the CA certificate that issued it";
         QTest::newRow("once, CA file not a certificate")
             << "--once" << Files{{"server-ca.der", "hello"}} << 2 << ""
             << "server-ca.der is neither a DER nor a PEM certificate";
         QFile expiredCa(QStringLiteral(HC_TEST_DATA_DIR "/pki/ca-expired.der"));
         QVERIFY(expiredCa.open(QIODevice::ReadOnly));
-        QTest::newRow("once, expired CA") << "--once" << Files{{"server-ca.der", expiredCa.readAll()}} << 2
-                                          << ""
-                                          << "server-ca.der expired on 2001-01-01";
+        QTest::newRow("once, expired CA")
+            << "--once" << Files{{"server-ca.der", expiredCa.readAll()}} << 2 << ""
+            << "server-ca.der expired on 2001-01-01";
         QFile ca(QStringLiteral(HC_TEST_DATA_DIR "/pki/ca.der"));
         QVERIFY(ca.open(QIODevice::ReadOnly));
         QTest::newRow("once, server key pin of the wrong length")
             << "--once"
-            << Files{{"server-ca.der", ca.readAll()}, {"settings.json", R"({"NSUserDefaultsServerKeyPin": "abc"})"}}
+            << Files{{"server-ca.der", ca.readAll()},
+                     {"settings.json", R"({"NSUserDefaultsServerKeyPin": "abc"})"}}
             << 2 << ""
             << "the setting NSUserDefaultsServerKeyPin is not 64 hexadecimal digits";
         // The device profile of the data folder.

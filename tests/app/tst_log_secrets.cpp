@@ -180,7 +180,8 @@ private Q_SLOTS:
         QVERIFY(m_service->service->setCertificateFrameType(frameType));
         QStringList secrets{kPin, kCertificationNumber, kBirthDate, kLoginID};
         QStringList secretPieces; // of key material and file data: no 24-character window may show
-        nettest::ServerSide server;
+        nettest::ServerSide server{localservice::developmentPkiBytes(QStringLiteral("server.der")),
+                                   localservice::developmentPkiBytes(QStringLiteral("server.key.pem"))};
 
         // Session set-up by the intro screen.
         int handedOver = 0;
@@ -240,7 +241,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(Settings::E2ESessionID() != firstID, 10000);
         m_service->service->clearFaults();
         QTRY_VERIFY(Settings::E2ESessionKey() != session);
-        nettest::ServerSide renewed;
+        nettest::ServerSide renewed{localservice::developmentPkiBytes(QStringLiteral("server.der")),
+                                    localservice::developmentPkiBytes(QStringLiteral("server.key.pem"))};
         QVERIFY(renewed.learnSession(*Settings::E2ESessionKey()));
         secrets << keyForms(renewed.keys().key) << keyForms(renewed.keys().iv);
         secretPieces << pieces(Settings::E2ESessionKey()->right(72));

@@ -294,10 +294,10 @@ private Q_SLOTS:
         QVERIFY(kovrin::initialiseProviders());
         kovrin::setBundleIdentifier(kBundleId);
         const QByteArray cert = readFile(developmentPkiFile(QStringLiteral("server.der")));
-        QCOMPARE(m_identity.load(
-                     kovrin::Bytes(cert.begin(), cert.end()),
-                     readFile(developmentPkiFile(QStringLiteral("server.key.pem"))).toStdString()),
-                 0);
+        QCOMPARE(
+            m_identity.load(kovrin::Bytes(cert.begin(), cert.end()),
+                            readFile(developmentPkiFile(QStringLiteral("server.key.pem"))).toStdString()),
+            0);
         m_sessions.insert(100, makeDirectSession(100));
         m_sessions.insert(3, makeDirectSession(3));
     }

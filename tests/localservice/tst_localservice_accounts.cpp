@@ -574,20 +574,23 @@ private Q_SLOTS:
         const QString agencies = h.call(QStringLiteral("81"), kManager, QString()).data;
         QVERIFY(!agencies.isEmpty());
         const QString agency = QStringLiteral("QUdFTkNZMDE=^A0001^행복 재가센터^0^");
-        QCOMPARE(h.page(QStringLiteral("agencyManagerPagePath"), QStringLiteral("81"), kManager, agency).status,
-                 200);
+        QCOMPARE(
+            h.page(QStringLiteral("agencyManagerPagePath"), QStringLiteral("81"), kManager, agency).status,
+            200);
 
-        h.newSession(); // a key of its own ...
+        h.newSession();         // a key of its own ...
         h.sessionId = victimId; // ... with the logged-in S
-        const QList<std::pair<QString, QString>> requests{{QStringLiteral("81"), QString()},
-                                                          {QStringLiteral("86"), QString()},
-                                                          {QStringLiteral("06"), QStringLiteral("246813^^^")},
-                                                          {QStringLiteral("04"), QStringLiteral("246813^111111^")},
-                                                          {QStringLiteral("05"), QString()}};
+        const QList<std::pair<QString, QString>> requests{
+            {QStringLiteral("81"), QString()},
+            {QStringLiteral("86"), QString()},
+            {QStringLiteral("06"), QStringLiteral("246813^^^")},
+            {QStringLiteral("04"), QStringLiteral("246813^111111^")},
+            {QStringLiteral("05"), QString()}};
         for (const auto& [workCode, data] : requests) {
-            const QByteArray body = "H=" + encryptField(h.session, header(workCode, kManager).toUtf8()) +
-                                    "&D=" + (data.isEmpty() ? QByteArray() : encryptField(h.session, data.toUtf8())) +
-                                    "&S=" + victimId.toLatin1() + "&F1=&F2=&F3=";
+            const QByteArray body =
+                "H=" + encryptField(h.session, header(workCode, kManager).toUtf8()) +
+                "&D=" + (data.isEmpty() ? QByteArray() : encryptField(h.session, data.toUtf8())) +
+                "&S=" + victimId.toLatin1() + "&F1=&F2=&F3=";
             const QJsonObject json =
                 QJsonDocument::fromJson(h.post(h.service->apiUrl(kLoopback, h.port), body)).object();
             QCOMPARE(json.value(QStringLiteral("H")).toString(), QStringLiteral("SESSION"));
@@ -605,8 +608,9 @@ private Q_SLOTS:
         const Reply r = h.call(QStringLiteral("81"), kManager, QString());
         QCOMPARE(r.code(), QStringLiteral("00"));
         QCOMPARE(r.data, agencies);
-        QCOMPARE(h.page(QStringLiteral("agencyManagerPagePath"), QStringLiteral("81"), kManager, agency).status,
-                 200);
+        QCOMPARE(
+            h.page(QStringLiteral("agencyManagerPagePath"), QStringLiteral("81"), kManager, agency).status,
+            200);
     }
 
     void fixedReplyOverridesTheAccounts()

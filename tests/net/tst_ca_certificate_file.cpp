@@ -38,14 +38,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind"); // "absent", "folder", "dangling link" or "file"
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QByteArray>("der");  // the anchor when accepted
-        QTest::addColumn<QString>("error");   // "" or the error's text around the file's path
+        QTest::addColumn<QByteArray>("der"); // the anchor when accepted
+        QTest::addColumn<QString>("error");  // "" or the error's text around the file's path
         const QByteArray ca = pki("ca.der");
         QVERIFY(!ca.isEmpty());
         QTest::newRow("a DER certificate") << "file" << ca << ca << "";
         QTest::newRow("a PEM certificate") << "file" << pem(ca) << ca << "";
-        QTest::newRow("an intermediate CA") << "file" << pki("intermediate-ca.der")
-                                            << pki("intermediate-ca.der") << "";
+        QTest::newRow("an intermediate CA")
+            << "file" << pki("intermediate-ca.der") << pki("intermediate-ca.der") << "";
         QTest::newRow("no file: nothing to trust")
             << "absent" << QByteArray() << QByteArray() << "provide %1 (the CA certificate";
         QTest::newRow("an empty file") << "file" << QByteArray() << QByteArray() << "%1 is empty";
@@ -62,8 +62,8 @@ private Q_SLOTS:
             << "file" << pki("server.der") << QByteArray() << "the certificate in %1 is not a CA certificate";
         QTest::newRow("an expired CA") << "file" << pki("ca-expired.der") << QByteArray()
                                        << "the CA certificate in %1 expired on 2001-01-01";
-        QTest::newRow("a folder in its place") << "folder" << QByteArray() << QByteArray()
-                                               << "cannot read the CA certificate file %1: ";
+        QTest::newRow("a folder in its place")
+            << "folder" << QByteArray() << QByteArray() << "cannot read the CA certificate file %1: ";
         QTest::newRow("a link that leads nowhere")
             << "dangling link" << QByteArray() << QByteArray() << "the CA certificate file %1";
     }

@@ -173,8 +173,8 @@ QByteArray spkiSha256(const QByteArray& der)
     X509_free(cert);
     if (len <= 0)
         qFatal("not a certificate");
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char*>(spki), len), QCryptographicHash::Sha256);
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArrayView(reinterpret_cast<const char*>(spki), len), QCryptographicHash::Sha256);
     OPENSSL_free(spki);
     return digest;
 }
@@ -781,8 +781,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, identity);
         std::unique_ptr<LocalService> impostor = startService(QHostAddress::LocalHost, identity);
-        m_appInfo->setServerIP(
-            impostor->serverIP(QHostAddress::LocalHost, impostor->port(PortRole::Api)));
+        m_appInfo->setServerIP(impostor->serverIP(QHostAddress::LocalHost, impostor->port(PortRole::Api)));
 
         Outcomes outcomes;
         m_client->sendASyncRequestServerCert(outcomes.block());
@@ -818,7 +817,7 @@ private Q_SLOTS:
         QTest::newRow("the same CA, another key") << "server"
                                                   << "server-expired" << false;
         QTest::newRow("another CA's certificate of the pinned subject") << "server"
-                                                                         << "server-impostor" << false;
+                                                                        << "server-impostor" << false;
         QTest::newRow("no pin: any key of the CA") << ""
                                                    << "server-expired" << true;
     }
@@ -870,8 +869,8 @@ private Q_SLOTS:
         QTest::newRow("not hexadecimal")
             << std::optional<QString>(QString::fromLatin1(digest.toHex()).replace(0, 1, u'g')) << QByteArray()
             << true;
-        QTest::newRow("Base64 of the digest") << std::optional<QString>(QString::fromLatin1(digest.toBase64()))
-                                              << QByteArray() << true;
+        QTest::newRow("Base64 of the digest")
+            << std::optional<QString>(QString::fromLatin1(digest.toBase64())) << QByteArray() << true;
         QTest::newRow("colons between the bytes")
             << std::optional<QString>(QString::fromLatin1(digest.toHex(':'))) << QByteArray() << true;
         QTest::newRow("blank around it")

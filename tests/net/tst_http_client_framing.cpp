@@ -544,7 +544,8 @@ private Q_SLOTS:
     // shared clients' CA is empty until one is configured.
     void withoutACaNoSessionIsMade()
     {
-        for (const std::optional<QByteArray>& ca : {std::optional<QByteArray>(), std::optional(QByteArray())}) {
+        for (const std::optional<QByteArray>& ca :
+             {std::optional<QByteArray>(), std::optional(QByteArray())}) {
             QVTHTTPClient::Services services;
             services.appInfo = m_appInfo.get();
             services.reachability = std::make_shared<fake::FakeReachability>();

@@ -68,7 +68,8 @@ enum LibraryCode : int {
     LibKeyUsage = 9,    // the recipient certificate's key usage allows no encryption
     LibVerify = 10,     // certificate path verification failed
     LibEnvelope = 11,   // building or opening the EnvelopedData failed
-    LibPinnedKey = 12,  // the server certificate's public key is not the pinned one (kovrin::PinnedKeyMismatch)
+    LibPinnedKey =
+        12, // the server certificate's public key is not the pinned one (kovrin::PinnedKeyMismatch)
 };
 // Clears this thread's library error queue and returns code (for a failed library step).
 int libraryFailure(LibraryCode code);

@@ -344,15 +344,17 @@ int Kovrin_MakeSessionKey(const char* serverFrame, char** sessionInOut, const un
                           long caCertLen)
 {
     return guarded([&] {
-        return makeSessionKey(serverFrame, sessionInOut, caCert, caCertLen, SessionChecks{SessionFrames::AnyType});
+        return makeSessionKey(serverFrame, sessionInOut, caCert, caCertLen,
+                              SessionChecks{SessionFrames::AnyType});
     });
 }
 
 int Kovrin_MakeSessionKeyAccepting(const char* serverFrame, char** sessionInOut, const unsigned char* caCert,
                                    long caCertLen, SessionFrames accepted)
 {
-    return guarded(
-        [&] { return makeSessionKey(serverFrame, sessionInOut, caCert, caCertLen, SessionChecks{accepted}); });
+    return guarded([&] {
+        return makeSessionKey(serverFrame, sessionInOut, caCert, caCertLen, SessionChecks{accepted});
+    });
 }
 
 int Kovrin_MakeSessionKeyChecked(const char* serverFrame, char** sessionInOut, const unsigned char* caCert,

@@ -173,7 +173,9 @@ public:
     RecordingNetwork network;
     ServiceFixture service{QString(), QStringLiteral(HC_TEST_DATA_DIR "/account/fixed-replies.json")};
     CountdownDelegate delegate;
-    nettest::ServerSide server;
+    // The stand-in's side of the session (its certificate and key: the checkout's development PKI).
+    nettest::ServerSide server{localservice::developmentPkiBytes(QStringLiteral("server.der")),
+                               localservice::developmentPkiBytes(QStringLiteral("server.key.pem"))};
     QPointer<ui::NavigationController> stack;
     QPointer<LoginRoot> root;
 };

@@ -72,14 +72,17 @@ private:
     QStringList m_lines;
 };
 
-// The server side of a session, made from the test PKI's server certificate and key.
+// The server side of a session, made from the test PKI's server certificate and key, or from
+// another certificate (DER) and key (PEM), such as the stand-in's (localservice/DevelopmentPki.h).
 class ServerSide
 {
 public:
     ServerSide()
+        : ServerSide(readPki(QStringLiteral("server.der")), readPki(QStringLiteral("server.key.pem")))
     {
-        const QByteArray cert = readPki(QStringLiteral("server.der"));
-        const QByteArray key = readPki(QStringLiteral("server.key.pem"));
+    }
+    ServerSide(const QByteArray& cert, const QByteArray& key) : m_certificate(cert)
+    {
         if (m_identity.load(kovrin::Bytes(cert.begin(), cert.end()), key.toStdString()) != 0)
             qFatal("cannot load the test server identity");
     }
@@ -87,7 +90,7 @@ public:
     // A certificate frame text of the given code and type.
     QString certificateFrame(int code = 48, int frameType = 100, const QByteArray& certDer = {}) const
     {
-        const QByteArray der = certDer.isEmpty() ? readPki(QStringLiteral("server.der")) : certDer;
+        const QByteArray der = certDer.isEmpty() ? m_certificate : certDer;
         std::string frame;
         if (kovrin::server::makeCertificateFrame(kovrin::Bytes(der.begin(), der.end()), code, frame,
                                                  frameType) != 0)
@@ -132,6 +135,7 @@ public:
     }
 
 private:
+    QByteArray m_certificate;
     kovrin::server::ServerIdentity m_identity;
     kovrin::server::SessionKeys m_keys;
 };
