@@ -6,6 +6,8 @@
 #include "localservice/PushServer.h"
 #include "platform/DesktopNotice.h"
 #include "platform/DesktopRemoteNotifications.h"
+#include "platform/HiddenConfig.h"
+#include "platform/HiddenString.h"
 #include "platform/fake/FakeSettingsStore.h"
 
 #include <QJsonObject>
@@ -280,6 +282,48 @@ private Q_SLOTS:
         QTRY_VERIFY(!notifications.isRegisteredWithService());
         QVERIFY(service.listen(QHostAddress::LocalHost, options.port));
         QTRY_VERIFY(notifications.isRegisteredWithService());
+    }
+
+    // The default port follows the hidden value "portOffset"; a port named in the environment is
+    // taken as it is.
+    void theServiceFromTheEnvironment_data()
+    {
+        QTest::addColumn<QByteArray>("environment"); // "-": unset
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("default") << QByteArray("-") << 0 << "127.0.0.1" << 8700;
+        QTest::newRow("default, moved") << QByteArray("-") << 100 << "127.0.0.1" << 8800;
+        QTest::newRow("named, not moved") << QByteArray("127.0.0.2:9000") << 100 << "127.0.0.2" << 9000;
+        QTest::newRow("off") << QByteArray("off") << 100 << "" << 8800;
+    }
+    void theServiceFromTheEnvironment()
+    {
+        QFETCH(QByteArray, environment);
+        QFETCH(int, offset);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        const QByteArray saved = qgetenv("HC_NOTIFICATION_SERVICE");
+        const bool wasSet = qEnvironmentVariableIsSet("HC_NOTIFICATION_SERVICE");
+        if (environment == "-")
+            qunsetenv("HC_NOTIFICATION_SERVICE");
+        else
+            qputenv("HC_NOTIFICATION_SERVICE", environment);
+        const HiddenConfig::LoadResult config =
+            HiddenConfig::fromJson(QStringLiteral(R"({"portOffset": "%1"})")
+                                       .arg(encodeHiddenString(QString::number(offset)))
+                                       .toUtf8());
+        QVERIFY2(config.config, qPrintable(config.error));
+        HiddenConfig::install(*config.config);
+        const DesktopRemoteNotifications::Options options =
+            DesktopRemoteNotifications::optionsFromEnvironment();
+        HiddenConfig::resetToDefaults();
+        if (wasSet)
+            qputenv("HC_NOTIFICATION_SERVICE", saved);
+        else
+            qunsetenv("HC_NOTIFICATION_SERVICE");
+        QCOMPARE(options.host, host);
+        QCOMPARE(int(options.port), port);
     }
 };
 
