@@ -1,5 +1,6 @@
 #include "app/AppLifecycle.h"
 
+#include "platform/Log.h"
 #include "platform/ui/MainLoop.h"
 
 #include <QCoreApplication>
@@ -70,6 +71,29 @@ void AppLifecycle::windowDeactivated()
     m_observer.applicationWillResignActive();
 }
 
+void AppLifecycle::focusLostWithTheNativeWindow()
+{
+    m_nativeWindowRemade = false;
+    m_deactivationPending = false;
+    qCInfo(lcApp).noquote() << QStringLiteral("focus lost with the native window made anew: no resign");
+}
+
+void AppLifecycle::windowDeactivatedLater()
+{
+    if (m_deactivationPending)
+        return;
+    m_deactivationPending = true;
+    QPointer<AppLifecycle> self(this);
+    ui::MainLoop::next(
+        [self] {
+            if (!self || !self->m_deactivationPending)
+                return;
+            self->m_deactivationPending = false;
+            self->windowDeactivated();
+        },
+        this);
+}
+
 void AppLifecycle::windowMinimized()
 {
     switch (m_state) {
@@ -111,11 +135,23 @@ bool AppLifecycle::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_window) {
         switch (event->type()) {
         case QEvent::WindowActivate:
+            m_nativeWindowRemade = false;
+            m_deactivationPending = false;
             if (!m_window->isMinimized())
                 windowActivated();
             break;
         case QEvent::WindowDeactivate:
-            windowDeactivated();
+            if (m_nativeWindowRemade)
+                focusLostWithTheNativeWindow();
+            else
+                windowDeactivatedLater();
+            break;
+        case QEvent::WinIdChange:
+            if (m_deactivationPending) {
+                focusLostWithTheNativeWindow();
+            } else if (m_launched) {
+                m_nativeWindowRemade = true;
+            }
             break;
         case QEvent::WindowStateChange: {
             const bool minimized = m_window->isMinimized();

@@ -11,6 +11,14 @@
 //
 // The callbacks always come in the order resign active, enter background, enter foreground, become
 // active; a step the window skipped is supplied, and a repeated event gives no second callback.
+//
+// Losing the activation because the window's native window was made anew (Qt does so when the
+// first web view joins the window, see ui::Window) is no resign: the window asks for the focus
+// again. So the window's deactivation counts on the next turn of the event loop, unless its native
+// window was made anew in that turn, and a deactivation while the native window made anew has not
+// been activated yet (X11 reports the loss of the old one a little later) does not count either.
+// Without this the guard screen would come up in the middle of a login and take the role chooser
+// with it.
 // The first "did become active" comes with the window's first activation after launchFinished().
 //
 // Tests drive the driver through its inputs (or the observer directly) instead of a real window.
@@ -63,8 +71,13 @@ private:
     AppLifecycleObserver& m_observer;
     QPointer<QWidget> m_window;
     State m_state = State::Launching;
+    void windowDeactivatedLater();
+    void focusLostWithTheNativeWindow();
+
     bool m_launched = false;
     bool m_minimized = false;
+    bool m_nativeWindowRemade = false; // made anew, no activation since
+    bool m_deactivationPending = false;
 };
 
 } // namespace hc

@@ -191,6 +191,8 @@ bool QVTAppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOpti
     m_lifecycle->watch(m_window.get());
     setAppDelegate(this);
     QPointer<QVTAppDelegate> self(this);
+    m_window->setCloseGuard(
+        [self](const ui::Window::CloseNow& closeNow) { return self && self->askBeforeClosing(closeNow); });
     AppHooks::install({{}, [self](const QString& text) {
                            ui::MainLoop::next([self, text] {
                                if (self)
@@ -300,10 +302,36 @@ QVTIntroViewController* QVTAppDelegate::makeIntro(bool isFirst)
     return intro;
 }
 
+bool QVTAppDelegate::askBeforeClosing(const std::function<void()>& closeNow)
+{
+    bool unsent = false;
+    for (ui::NavigationController* stack :
+         {m_reportNavigationController.data(), m_mainNavigationController.data()}) {
+        if (!stack)
+            continue;
+        for (ui::ViewController* screen : stack->viewControllers()) {
+            const auto* role = dynamic_cast<const UnsentInputRole*>(screen);
+            unsent = unsent || (role && role->holdsUnsentInput());
+        }
+    }
+    auto* front = qobject_cast<QVTBaseViewController*>(m_window ? m_window->frontScreen() : nullptr);
+    if (!unsent || !front)
+        return false;
+    front
+        ->showAlertWithTitle(QStringLiteral("알림"), kUnsentReportQuestion,
+                             {QStringLiteral("취소"), QStringLiteral("종료")})
+        ->open([closeNow](int index) {
+            if (index == 1)
+                closeNow();
+        });
+    return true;
+}
+
 // --- lifecycle ---------------------------------------------------------------------------------
 
 void QVTAppDelegate::applicationWillResignActive()
 {
+    qCInfo(lcApp).noquote() << QStringLiteral("applicationWillResignActive");
     ui::ViewController* root = m_window ? m_window->rootViewController() : nullptr;
     if (!root || m_guardViewController)
         return;
@@ -334,6 +362,7 @@ void QVTAppDelegate::applicationWillEnterForeground()
 
 void QVTAppDelegate::applicationDidBecomeActive()
 {
+    qCInfo(lcApp).noquote() << QStringLiteral("applicationDidBecomeActive");
     // 1. the guard goes; the screens under it stay
     if (ui::ViewController* guard = m_guardViewController) {
         QPointer<QVTAppDelegate> self(this);

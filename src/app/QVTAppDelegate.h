@@ -85,6 +85,9 @@ public:
     static constexpr int kIndicatorBackdropTag = 9998;
     static inline const QString kPushAppId = QStringLiteral("0000000010");
     static inline const QString kRequestToServer = QStringLiteral("requestToServer");
+    // Asked when the window is closed while a screen holds unsent input (UnsentInputRole).
+    static inline const QString kUnsentReportQuestion =
+        QStringLiteral("작성 중인 보고서가 전송되지 않았습니다. 종료할까요?");
     // The launch option that holds the remote notification that launched the app.
     static inline const QString kRemoteNotificationKey =
         QStringLiteral("UIApplicationLaunchOptionsRemoteNotificationKey");
@@ -266,6 +269,10 @@ public:
 
 private:
     qint64 nowSeconds() const;
+    // The window's close guard: while a screen of the report or main stack holds unsent input,
+    // asks kUnsentReportQuestion ["취소", "종료"] on the front screen and answers true (the window
+    // stays); "종료" runs closeNow. Otherwise false (the window closes).
+    bool askBeforeClosing(const std::function<void()>& closeNow);
     QVTIntroViewController* makeIntro(bool isFirst);
     // Makes controller the window's root; a replaced stack or intro is deleted later.
     void setRoot(ui::ViewController* controller);

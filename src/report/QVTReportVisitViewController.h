@@ -8,6 +8,7 @@
 #include "report/CombinedReportForm.h"
 #include "report/ReportScreenCommon.h"
 #include "ui/QVTBaseViewController.h"
+#include "ui/ScreenRoles.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -19,10 +20,13 @@ namespace hc {
 
 class ScrollView;
 
-class QVTReportVisitViewController : public QVTBaseViewController
+class QVTReportVisitViewController : public QVTBaseViewController, public UnsentInputRole
 {
     Q_OBJECT
 public:
+    // An open report has not been sent.
+    bool holdsUnsentInput() const override { return true; }
+
     static inline const QString kCancelQuestion = ReportScreenCommon::kCancelQuestion;
     static inline const QString kTimeOutText = ReportScreenCommon::kTimeOutText;
 

@@ -30,12 +30,6 @@ QVTReportVistForCaringViewController::QVTReportVistForCaringViewController(int s
 {
 }
 
-bool QVTReportVistForCaringViewController::movesScreen(Form::Field field)
-{
-    return field == Form::TF_Big || field == Form::TF_Small || field == Form::TF_1_Body ||
-           field == Form::TF_4_Home || field == Form::TF_5_Communication;
-}
-
 void QVTReportVistForCaringViewController::viewDidLoad()
 {
     QVTBaseViewController::viewDidLoad();
@@ -75,17 +69,6 @@ void QVTReportVistForCaringViewController::viewDidLoad()
 void QVTReportVistForCaringViewController::doneWithNumberPad()
 {
     m_common.endEditing();
-}
-
-void QVTReportVistForCaringViewController::fieldFocusChanged(int field, bool in)
-{
-    if (in && movesScreen(Form::Field(field)) && !m_screenMoved) {
-        view()->move(view()->x(), view()->y() - kScreenMove);
-        m_screenMoved = true;
-    } else if (!in && m_screenMoved) {
-        view()->move(view()->x(), view()->y() + kScreenMove);
-        m_screenMoved = false;
-    }
 }
 
 void QVTReportVistForCaringViewController::logDone(const QVTVisitReport_Care& model) const

@@ -28,8 +28,6 @@ class QVTReportVistForCaringViewController : public ReportTabScreen<CareReportFo
 {
     Q_OBJECT
 public:
-    static constexpr int kScreenMove = 200;
-
     explicit QVTReportVistForCaringViewController(int serviceType, QObject* parent = nullptr);
 
     QLineEdit* field(CareReportForm::Field field) const { return m_fieldEdits.at(field); }
@@ -46,13 +44,9 @@ public:
 protected:
     void viewDidLoad() override;
     void logDone(const QVTVisitReport_Care& model) const override;
-    void fieldFocusChanged(int field, bool in) override;
 
 private:
-    static bool movesScreen(CareReportForm::Field field);
-
     std::array<QPointer<QPushButton>, 9> m_choiceButtons;
-    bool m_screenMoved = false;
 };
 
 } // namespace hc

@@ -1,5 +1,6 @@
 #include "report/QVTServiceHistoryViewController.h"
 
+#include "account/AccountForm.h"
 #include "model/QVTAppInfo.h"
 #include "model/QVTExtensions.h"
 #include "model/QVTResponse_Header.h"
@@ -7,6 +8,7 @@
 #include "net/QVTHTTPClient.h"
 #include "platform/Log.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 #include "ui/AppDelegateInterface.h"
 #include "ui/QVTPopupView.h"
 
@@ -56,23 +58,24 @@ void QVTServiceHistoryViewController::viewDidLoad()
 {
     QVTBaseViewController::viewDidLoad();
     QWidget* root = view();
-    auto* title = label(root, QStringLiteral("lbTitle"), {60, 10, 255, 30});
-    title->setAlignment(Qt::AlignCenter);
-    title->setText(m_list.title());
-    setLbTitle(title);
-    m_lbInfo = label(root, QStringLiteral("lbInfo"), {20, 45, 335, 20});
+    root->resize(ui::mainScreenBounds().size());
+    // The title bar with the back button.
+    const AccountForm::TitleBar bar = AccountForm::makeTitleBar(root, m_list.title(), 60);
+    setLbTitle(bar.title);
+    connect(bar.back, &QPushButton::clicked, this, [this] { backButtonAction(); });
+    m_lbInfo = label(root, QStringLiteral("lbInfo"), {20, 48, 335, 20});
     m_lbInfo->setText(m_list.rangeText());
     m_btnDatePre = new QPushButton(QStringLiteral("<"), root);
     m_btnDatePre->setObjectName(QStringLiteral("btnDatePre"));
-    m_btnDatePre->setGeometry(20, 70, 44, 36);
+    m_btnDatePre->setGeometry(20, 72, 44, 36);
     m_btnDateSearch = new QPushButton(root);
     m_btnDateSearch->setObjectName(QStringLiteral("btnDateSearch"));
-    m_btnDateSearch->setGeometry(70, 70, 235, 36);
+    m_btnDateSearch->setGeometry(70, 72, 235, 36);
     m_lbSearchDate = label(m_btnDateSearch, QStringLiteral("lbSearchDate"), {0, 0, 235, 36});
     m_lbSearchDate->setAlignment(Qt::AlignCenter);
     m_btnDateNext = new QPushButton(QStringLiteral(">"), root);
     m_btnDateNext->setObjectName(QStringLiteral("btnDateNext"));
-    m_btnDateNext->setGeometry(311, 70, 44, 36);
+    m_btnDateNext->setGeometry(311, 72, 44, 36);
     connect(m_btnDatePre, &QPushButton::clicked, this,
             &QVTServiceHistoryViewController::dateChangePreButtonAction);
     connect(m_btnDateNext, &QPushButton::clicked, this,
@@ -82,7 +85,7 @@ void QVTServiceHistoryViewController::viewDidLoad()
 
     m_historyTableView = new QListView(root);
     m_historyTableView->setObjectName(QStringLiteral("historyTableView"));
-    m_historyTableView->setGeometry(0, 115, 375, 520);
+    m_historyTableView->setGeometry(0, 116, 375, 520);
     m_model = new QStandardItemModel(this);
     m_historyTableView->setModel(m_model);
     m_lbNoResult = label(root, QStringLiteral("lbNoResult"), {20, 300, 335, 30});

@@ -58,8 +58,14 @@ bool successHeader(const std::optional<QVTOrderedDictionary>& dictionary)
     return header.initWithString(text) && header.responseCode() == QLatin1String("00");
 }
 
-// The hint behind the drawing: "ios_signbg_01" (care worker) or "ios_signbg_02", drawn once.
-QPixmap hintImage(const QString& name, const QSize& size)
+// The hint behind the drawing: "ios_signbg_01" (care worker) or "ios_signbg_02", drawn once. The
+// care worker's picture names the care worker ("요양요원 서명란") and so fits only the worker's own
+// pad; on every other pad (the recipient's, the trainee's, the terms) the same choice shows a
+// picture that names nobody ("서명란"), drawn once under its own name.
+const QString kWorkerHint = QStringLiteral("ios_signbg_01");
+const QString kNeutralHint = QStringLiteral("signbg_neutral");
+
+QPixmap hintImage(const QString& name, const QString& text, const QSize& size)
 {
     QPixmap pixmap = ui::Images::named(name);
     if (!pixmap.isNull())
@@ -69,9 +75,7 @@ QPixmap hintImage(const QString& name, const QSize& size)
     QPainter painter(&pixmap);
     painter.setPen(QColor(200, 200, 200));
     painter.setFont(ui::boldSystemFont(22));
-    painter.drawText(pixmap.rect(), Qt::AlignCenter,
-                     name == QLatin1String("ios_signbg_01") ? QStringLiteral("요양요원 서명란")
-                                                            : QStringLiteral("서명란"));
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, text);
     painter.end();
     ui::Images::registerImage(name, pixmap);
     return pixmap;
@@ -122,6 +126,8 @@ void QVTSignatureViewController::viewDidLoad()
     title->setStyleSheet(QStringLiteral("color: white"));
     title->setGeometry(0, 0, width, kTitleBarHeight);
     setLbTitle(title);
+    // Back to the screen below (the report, the worker's pad, the terms page or the main screen).
+    addBackButton(titleBar);
 
     m_progressView = new QProgressBar(root);
     m_progressView->setObjectName(QStringLiteral("progressView"));
@@ -194,6 +200,19 @@ void QVTSignatureViewController::viewDidLoad()
         m_btnCancel->setText(QStringLiteral("종료"));
 }
 
+bool QVTSignatureViewController::holdsUnsentInput() const
+{
+    const bool visitEnd = m_signType == QVTSignType_Worker || m_signType == QVTSignType_Recipient ||
+                          m_signType == QVTSignType_RecipientSecond;
+    return visitEnd && !m_visitEndAccepted;
+}
+
+QString QVTSignatureViewController::hintText() const
+{
+    return userType() == QVTUserType_Helper && m_signType == QVTSignType_Worker ? kWorkerHintText
+                                                                                : kNeutralHintText;
+}
+
 void QVTSignatureViewController::showHint()
 {
     if (!m_ivContentsbg)
@@ -202,9 +221,10 @@ void QVTSignatureViewController::showHint()
         m_ivContentsbg->hide();
         return;
     }
-    const QString name =
-        userType() == QVTUserType_Helper ? QStringLiteral("ios_signbg_01") : QStringLiteral("ios_signbg_02");
-    m_ivContentsbg->setPixmap(hintImage(name, m_ivContentsbg->size()));
+    const QString name = userType() == QVTUserType_Helper ? kWorkerHint : QStringLiteral("ios_signbg_02");
+    const QString text = hintText();
+    m_ivContentsbg->setPixmap(
+        hintImage(text == kWorkerHintText ? name : kNeutralHint, text, m_ivContentsbg->size()));
     m_ivContentsbg->setProperty("imageName", name);
     m_ivContentsbg->show();
 }

@@ -25,6 +25,7 @@
 #include "report/SignatureImage.h"
 #include "report/SignaturePadView.h"
 #include "ui/QVTBaseViewController.h"
+#include "ui/ScreenRoles.h"
 
 #include <QImage>
 #include <QLabel>
@@ -48,7 +49,7 @@ struct SignatureScreenHooks
     static SignatureScreenHooks& installed();
 };
 
-class QVTSignatureViewController : public QVTBaseViewController
+class QVTSignatureViewController : public QVTBaseViewController, public UnsentInputRole
 {
     Q_OBJECT
 public:
@@ -72,6 +73,8 @@ public:
         QStringLiteral("초기 설정을 완료했습니다.\n로그인 화면으로 이동합니다.");
     static inline const QString kSentSpoken = QStringLiteral("전송 되었습니다.");
     static inline const QString kFirstLaunchDone = QStringLiteral("PWSetting Once");
+    static inline const QString kWorkerHintText = QStringLiteral("요양요원 서명란");
+    static inline const QString kNeutralHintText = QStringLiteral("서명란");
 
     QVTSignatureViewController(int signType, int serviceType, QObject* parent = nullptr);
 
@@ -88,11 +91,16 @@ public:
     SignaturePadView* contentsView() const { return m_contentsView; }
     QProgressBar* progressView() const { return m_progressView; }
     QLabel* ivContentsbg() const { return m_ivContentsbg; }
+    // The text of the hint picture on this pad: "요양요원 서명란" only on the care worker's own pad
+    // (900001 while the user is a care worker), "서명란" (naming nobody) on every other pad.
+    QString hintText() const;
     QPushButton* btnConfirm() const { return m_btnConfirm; }
     QPushButton* btnCancel() const { return m_btnCancel; }
     QPushButton* btnRetry() const { return m_btnRetry; }
     // The visit end was accepted by the server ("92"/"24" with "00").
     bool visitEndAccepted() const { return m_visitEndAccepted; }
+    // A visit end's pad (900001, 900002, 900003) before the server accepted the visit end.
+    bool holdsUnsentInput() const override;
 
     void confirmButtonAction();
     void cancelButtonAction();

@@ -9,7 +9,13 @@
 //
 // A form with number fields (beginEditing/endEditing) gets fields made by addField: digits as
 // typed when the form accepts them, a fresh number-pad bar at each begin of editing, the form's
-// end of editing and the minutes left at each end; fieldFocusChanged follows both.
+// end of editing and the minutes left at each end.
+//
+// MainView lies in the screen's own scroll view ("MainScrollView"). The screen itself never moves
+// in its window: no on-screen keyboard covers the fields on the desktop, only the number-pad bar
+// may cover the bottom of the scroll view, so while a field is edited the scroll view keeps that
+// part clear (its bottom inset) and scrolls the field into view; the inset goes at the end of the
+// edit.
 //
 // A screen builds its view with buildFrame, then its own content, then finishFrame. Main thread
 // only.
@@ -18,6 +24,8 @@
 #include "report/ReportScreenCommon.h"
 #include "ui/QVTBaseViewController.h"
 #include "ui/QVTPopupView.h"
+#include "ui/ScreenRoles.h"
+#include "ui/ScrollView.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -45,9 +53,12 @@ concept ReportFieldForm = requires(Form form, typename Form::Field field)
     form.endEditing(field);
 };
 
-template <class Form> class ReportTabScreen : public QVTBaseViewController
+template <class Form> class ReportTabScreen : public QVTBaseViewController, public UnsentInputRole
 {
 public:
+    // An open report has not been sent.
+    bool holdsUnsentInput() const override { return true; }
+
     static inline const QString kCancelQuestion = ReportScreenCommon::kCancelQuestion;
     static inline const QString kTimeOutText = ReportScreenCommon::kTimeOutText;
 
@@ -66,6 +77,8 @@ public:
     QProgressBar* timeProgressBar() const { return m_progress; }
     // The content view on top of MainView.
     QWidget* frontContentView() const { return ReportScreenCommon::frontContentView(m_mainView); }
+    // The scroll view that holds MainView.
+    ScrollView* mainScrollView() const { return m_mainScroll; }
 
     void tabAction(int tab)
     {
@@ -133,12 +146,6 @@ protected:
 
     // Logs the done report by its remark's length only.
     virtual void logDone(const Model& model) const = 0;
-    // After a field's focus came (in) or went, and the screen answered it.
-    virtual void fieldFocusChanged(int field, bool in)
-    {
-        Q_UNUSED(field);
-        Q_UNUSED(in);
-    }
 
     // Builds the screen's view from the top down to its content views (title bar with title,
     // header showing leftTime, tabs, MainView); returns the main screen's bounds.
@@ -167,12 +174,18 @@ protected:
         m_common.makeTabs(width, names.titles, names.buttons, names.lines, m_tabButtons, m_lines,
                           [this](int i) { tabAction(i); });
 
-        // MainView and the content views, added so that tab 0 lies on top.
+        // MainView in the screen's scroll view, and the content views, added so that tab 0 lies
+        // on top.
         const QRect mainRect(0, tabBottom, width,
                              screen.height() - tabBottom - ReportScreenCommon::kBottomHeight);
-        m_mainView = new QWidget(root);
+        m_mainScroll = new ScrollView(root);
+        m_mainScroll->setObjectName(QStringLiteral("MainScrollView"));
+        m_mainScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_mainScroll->setGeometry(mainRect);
+        m_mainView = new QWidget;
         m_mainView->setObjectName(QStringLiteral("MainView"));
-        m_mainView->setGeometry(mainRect);
+        m_mainView->resize(mainRect.size());
+        m_mainScroll->setWidget(m_mainView);
         for (int n = 1; n <= Form::kTabCount; ++n) {
             const int i = n % Form::kTabCount;
             auto* content = new QWidget(m_mainView);
@@ -253,6 +266,16 @@ protected:
                                                  QStringLiteral("ButtonDone"));
         connect(m_buttonDone, &QPushButton::clicked, this, [this] { reportDoneAction(); });
 
+        // MainView and the content views as high as the lowest content needs (a short window
+        // scrolls to it), at least as high as the scroll view.
+        int contentHeight = m_mainScroll->height();
+        for (const QPointer<QWidget>& content : m_contents)
+            for (const QWidget* child : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                contentHeight = qMax(contentHeight, child->geometry().bottom() + 1 + kContentMargin);
+        m_mainView->resize(m_mainScroll->width(), contentHeight);
+        for (const QPointer<QWidget>& content : m_contents)
+            content->resize(m_mainView->size());
+
         root->installEventFilter(this);
         showTab(0, std::nullopt);
 
@@ -281,6 +304,7 @@ protected:
 
 private:
     static constexpr const char* kFieldProperty = "reportField";
+    static constexpr int kContentMargin = 16;
 
     void showTab(int tab, const std::optional<QString>& word)
     {
@@ -301,15 +325,30 @@ private:
         if (event->type() == QEvent::FocusIn) {
             m_form.beginEditing(field);
             m_common.showNumberPadBar();
-            fieldFocusChanged(f, true);
+            keepVisible(edit);
         } else if (event->type() == QEvent::FocusOut) {
             edit->setText(m_form.endEditing(field));
             if (m_labelLeftTime)
                 m_labelLeftTime->setText(m_form.leftTimeText());
             m_common.hideNumberPadBar();
-            fieldFocusChanged(f, false);
+            if (m_mainScroll)
+                m_mainScroll->setContentInset(QMargins());
         }
         return true;
+    }
+
+    // Keeps the part of the scroll view under the number-pad bar clear and scrolls edit into view.
+    void keepVisible(QLineEdit* edit)
+    {
+        if (!m_mainScroll || !m_mainView || !m_mainView->isAncestorOf(edit))
+            return;
+        int covered = 0;
+        if (QWidget* bar = m_common.numberPadBar()) {
+            const QRect scroll = m_mainScroll->geometry();
+            covered = qBound(0, scroll.bottom() + 1 - bar->geometry().top(), scroll.height());
+        }
+        m_mainScroll->setContentInset(QMargins(0, 0, 0, covered));
+        m_mainScroll->scrollRectToVisible(QRect(edit->mapTo(m_mainView, QPoint(0, 0)), edit->size()), false);
     }
 
     std::array<QPointer<QPushButton>, Form::kTabCount> m_tabButtons;
@@ -320,6 +359,7 @@ private:
     QPointer<QPushButton> m_buttonCancel;
     QPointer<QLabel> m_labelLeftTime;
     QPointer<QProgressBar> m_progress;
+    QPointer<ScrollView> m_mainScroll;
     QPointer<QWidget> m_mainView;
     QString m_switchIndicator;
 };

@@ -157,6 +157,10 @@ void QVTBaseViewController::viewWillAppear(bool animated)
         removeDimmedViewFromWindow();
     if (m_scrollViewForVisible)
         startKeyboardObservers();
+    if (m_addedBackButton) {
+        ui::NavigationController* nav = navigationController();
+        m_addedBackButton->setVisible(nav && nav->viewControllers().indexOf(this) > 0);
+    }
     const bool loggedIn = appInfo().isLogin();
     qCInfo(lcUi).noquote() << QStringLiteral("AppInfo.isLogin = %1").arg(yesNo(loggedIn));
     if (m_ivTitle) {
@@ -199,6 +203,31 @@ void QVTBaseViewController::backButtonAction()
 {
     if (ui::NavigationController* nav = navigationController())
         nav->popViewController(true);
+}
+
+QPushButton* QVTBaseViewController::addBackButton(QWidget* titleBar)
+{
+    if (!titleBar)
+        return nullptr;
+    auto* button = new QPushButton(QStringLiteral("<"), titleBar);
+    button->setObjectName(kBackButtonName);
+    button->setAccessibleName(QStringLiteral("뒤로"));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { color: white; background: transparent; border: none; font-size: 20px }"));
+    button->setGeometry(0, 0, 44, titleBar->height());
+    connect(button, &QPushButton::clicked, this, [this] { backButtonAction(); });
+    m_addedBackButton = button;
+    return button;
+}
+
+bool QVTBaseViewController::escapePressed()
+{
+    auto* back = isViewLoaded() ? view()->findChild<QPushButton*>(kBackButtonName) : nullptr;
+    if (!back || !back->isVisible() || !back->isEnabled())
+        return false;
+    back->click();
+    return true;
 }
 
 void QVTBaseViewController::pushViewControllerToMain(ui::ViewController* controller, bool animated)

@@ -122,6 +122,14 @@ public:
     // --- navigation ----------------------------------------------------------------------------
     // Pops this screen from its navigation stack, animated.
     virtual void backButtonAction();
+    // The name of every screen's back button: the Escape key presses the visible, enabled back
+    // button of the front screen (escapePressed()), so it does whatever that button does.
+    static inline const QString kBackButtonName = QStringLiteral("btnBack");
+    // Adds the back button ("<", named kBackButtonName) at the left end of titleBar, as high as
+    // the bar; a click calls backButtonAction(). The button shows only while this screen lies
+    // above the root of its navigation stack (checked at each appearance).
+    QPushButton* addBackButton(QWidget* titleBar);
+    bool escapePressed() override;
     // Logged in: pops the main stack to its root (not animated) and pushes controller; otherwise
     // the same on the login stack.
     void pushViewControllerToMain(ui::ViewController* controller, bool animated);
@@ -262,6 +270,7 @@ private:
                   const ::QVTResponse_Header& header) const;
 
     QPointer<QLabel> m_lbTitle;
+    QPointer<QPushButton> m_addedBackButton;
     QPointer<QLabel> m_ivTitle;
     QPointer<ScrollView> m_scrollViewForVisible;
     QPointer<QLineEdit> m_textFieldForVisible;

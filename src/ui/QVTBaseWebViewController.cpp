@@ -181,10 +181,10 @@ bool QVTBaseWebViewController::shouldStartLoad(const QUrl& url, ui::NavigationTy
         popup->open([dial](int index) {
             if (index != 1)
                 return;
-            const QUrl tel = ui::dialUrl(dial);
+            const QString tel = ui::dialAddress(dial);
             ui::AppControl& app = ui::Services::appControl();
-            if (app.canOpenUrl(tel))
-                app.openUrl(tel);
+            if (app.canOpenAddress(tel))
+                app.openAddress(tel);
         });
         return false;
     }

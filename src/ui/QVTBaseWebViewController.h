@@ -13,7 +13,7 @@
 //                                       no; when the number after the "=", percent-decoded,
 //                                       holds only digits, "+", "-" and blanks (and a digit),
 //                                       "전화연결할까요?" [취소, 확인]: "확인" opens
-//                                       "telprompt://" followed by the number (ui::dialUrl)
+//                                       "telprompt://" followed by the number (ui::dialAddress)
 //                                       when the platform can open it; any other such link is
 //                                       refused silently
 //   anything else                       the idle timer restarts; yes

@@ -30,6 +30,15 @@ public:
     virtual void moveNoticeList() = 0;
 };
 
+// A screen that holds what the user entered for a send not made yet (an open visit report, the
+// signatures of a visit end not accepted yet): the shell asks before the window closes.
+class UnsentInputRole
+{
+public:
+    virtual ~UnsentInputRole() = default;
+    virtual bool holdsUnsentInput() const = 0;
+};
+
 // The login screen: finishes the login once the terms agreement has been sent.
 class LoginScreenRole
 {

@@ -20,7 +20,8 @@ void ScrollView::scrollRectToVisible(const QRect& rect, bool animated)
     Q_UNUSED(animated);
     if (rect.isEmpty() || !widget())
         return;
-    ensureVisible(rect.center().x(), rect.center().y(), rect.width() / 2, rect.height() / 2);
+    // QRect::center() rounds down: the margins take the whole rectangle, its last row included.
+    ensureVisible(rect.center().x(), rect.center().y(), rect.width() / 2 + 1, rect.height() / 2 + 1);
 }
 
 } // namespace hc

@@ -389,12 +389,11 @@ void QVTLeftMenuViewController::act(int type)
         showAlertWithTitle(kAlertTitle, kCallQuestion, kCancelOk)->open([number](int index) {
             if (index != 1)
                 return;
-            // "telprompt://" and the number; a number the address's host would misread (all digits
-            // read as an IPv4 address) follows as its path instead.
-            const QUrl url = ui::dialUrl(number);
+            // "telprompt://" and the number, handed on as text (see AppControl::openAddress).
+            const QString address = ui::dialAddress(number);
             ui::AppControl& control = ui::Services::appControl();
-            if (control.canOpenUrl(url))
-                control.openUrl(url);
+            if (control.canOpenAddress(address))
+                control.openAddress(address);
         });
         break;
     }

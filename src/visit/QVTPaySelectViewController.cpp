@@ -1,5 +1,6 @@
 #include "visit/QVTPaySelectViewController.h"
 
+#include "account/AccountForm.h"
 #include "model/QVTAppInfo.h"
 #include "model/QVTExtensions.h"
 #include "model/QVTResponse_Header.h"
@@ -110,11 +111,17 @@ void QVTPaySelectViewController::viewDidLoad()
     QVTBaseViewController::viewDidLoad();
     QWidget* root = view();
     const QRect screen = ui::mainScreenBounds();
+    root->resize(screen.size());
+    // The title bar; its back button goes back to the main screen as the cancel button does.
+    const AccountForm::TitleBar bar = AccountForm::makeTitleBar(root, kTitle, 60);
+    setLbTitle(bar.title);
+    connect(bar.back, &QPushButton::clicked, this, [this] { backButtonAction(); });
     auto* scroll = new ScrollView(root);
     scroll->setObjectName(QStringLiteral("scrollView"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setGeometry(0, 0, screen.width(), screen.height());
+    scroll->setGeometry(0, AccountForm::kTitleBarHeight, screen.width(),
+                        screen.height() - AccountForm::kTitleBarHeight);
     auto* contents = new ui::View;
     contents->setObjectName(QStringLiteral("contentsView"));
     contents->resize(screen.width(), 420);

@@ -41,6 +41,8 @@ class QVTPaySelectViewController : public QVTBaseViewController
 {
     Q_OBJECT
 public:
+    // The title bar's title.
+    static inline const QString kTitle = QStringLiteral("급여종류 선택");
     static inline const QString kCareKindTitle = QStringLiteral("방문요양 선택 알림");
     static inline const QString kAgencyTitle = QStringLiteral("기관 선택 알림");
     static inline const QString kAgencyTextS = QStringLiteral(

@@ -28,16 +28,7 @@ QPushButton* addBackButton(QVTBaseWebViewController* screen)
 {
     QWidget* bar =
         screen && screen->view() ? screen->view()->findChild<QWidget*>(QStringLiteral("titleBar")) : nullptr;
-    if (!bar)
-        return nullptr;
-    auto* button = new QPushButton(QStringLiteral("<"), bar);
-    button->setObjectName(kBackButtonName);
-    button->setAccessibleName(QStringLiteral("뒤로"));
-    button->setStyleSheet(QStringLiteral("color: white; background: transparent; font-size: 20px"));
-    button->setGeometry(0, 0, 44, QVTBaseWebViewController::kTitleBarHeight);
-    button->show();
-    QObject::connect(button, &QPushButton::clicked, screen, [screen] { screen->backButtonAction(); });
-    return button;
+    return bar ? screen->addBackButton(bar) : nullptr;
 }
 
 void forcePortrait()

@@ -92,6 +92,8 @@ private Q_SLOTS:
         QEvent deactivate(QEvent::WindowDeactivate);
         QCoreApplication::sendEvent(&window, &activate);
         QCoreApplication::sendEvent(&window, &deactivate);
+        QCOMPARE(recorder.calls, QStringList{"active"}); // the deactivation counts on the next turn
+        hc::test::settle();
         QCOMPARE(recorder.calls, (QStringList{"active", "resign"}));
 
         recorder.calls.clear();
@@ -101,6 +103,48 @@ private Q_SLOTS:
         QCOMPARE(recorder.calls, (QStringList{"background", "foreground"}));
         QCoreApplication::sendEvent(&window, &activate);
         QCOMPARE(recorder.calls, (QStringList{"background", "foreground", "active"}));
+    }
+
+    // The focus lost because the window's native window was made anew is no resign, whether the
+    // loss comes in the same turn as the new native window or later (X11 reports it a little
+    // later); a loss after the next activation counts again.
+    void focusLostWithTheNativeWindowMadeAnewIsNoResign_data()
+    {
+        QTest::addColumn<QStringList>("events"); // "winid", "deactivate", "activate", "turn"
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("deactivated, then made anew in the same turn")
+            << QStringList{"deactivate", "winid", "turn"} << QStringList{"active"};
+        QTest::newRow("made anew, deactivated a few turns later")
+            << QStringList{"winid", "turn", "turn", "deactivate", "turn"} << QStringList{"active"};
+        QTest::newRow("made anew, focus back, then a real loss")
+            << QStringList{"winid", "activate", "turn", "deactivate", "turn"}
+            << QStringList{"active", "resign"};
+        QTest::newRow("a plain loss") << QStringList{"deactivate", "turn"} << QStringList{"active", "resign"};
+        QTest::newRow("lost and back within the turn")
+            << QStringList{"deactivate", "activate", "turn"} << QStringList{"active"};
+    }
+    void focusLostWithTheNativeWindowMadeAnewIsNoResign()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(QStringList, calls);
+        Recorder recorder;
+        AppLifecycle lifecycle(recorder);
+        QWidget window;
+        lifecycle.watch(&window);
+        lifecycle.launchFinished();
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(&window, &activate);
+        for (const QString& name : events) {
+            if (name == QLatin1String("turn")) {
+                hc::test::settle();
+                continue;
+            }
+            QEvent event(name == QLatin1String("winid")        ? QEvent::WinIdChange
+                         : name == QLatin1String("deactivate") ? QEvent::WindowDeactivate
+                                                               : QEvent::WindowActivate);
+            QCoreApplication::sendEvent(&window, &event);
+        }
+        QCOMPARE(recorder.calls, calls);
     }
 };
 

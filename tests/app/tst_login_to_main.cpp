@@ -13,6 +13,7 @@
 #include "localservice/LocalService.h"
 #include "model/Settings.h"
 #include "platform/ui/AppControl.h"
+#include "platform/ui/MainLoop.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SecureKeypad.h"
 #include "platform/ui/Services.h"
@@ -34,6 +35,7 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace hc;
@@ -98,6 +100,49 @@ private Q_SLOTS:
         QVERIFY(!main->isWebViewShown());
         QCOMPARE(Settings::lastLoginID(), QStringLiteral("01012345678"));
         QCOMPARE(m_app->service->service->accounts().loginFailCount(QStringLiteral("01012345678")), 0);
+    }
+
+    // After every login of a user with several roles the chooser shows over the main screen, on
+    // real delays and fades, also when the platform takes the window's focus while the main
+    // screen takes over: when the first web view joins the window Qt makes the native window
+    // anew and X11 reports the loss of the old one's focus a little later. That loss is no
+    // resign, so no guard screen comes up and takes the chooser away.
+    void chooserAfterEveryMultiRoleLogin()
+    {
+        const QString multi = QStringLiteral("01055556666");
+        const QString pin = QStringLiteral("470258");
+        QVERIFY(logIn(multi, pin)); // the launch on the test's time scale, then real time
+        const double scale = ui::TimeScale::factor();
+        ui::TimeScale::setFactor(1.0);
+        const auto restore = qScopeGuard([scale] { ui::TimeScale::setFactor(scale); });
+        ui::Window* window = m_delegate->window();
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(window, &activate);
+        for (int round = 0; round < 8; ++round) {
+            if (round > 0)
+                QVERIFY(test::logInThroughDelegate(*m_delegate, multi, pin));
+            QTRY_COMPARE_WITH_TIMEOUT(window->rootViewController(), m_delegate->mainNavigationController(),
+                                      10000);
+            QEvent remade(QEvent::WinIdChange);
+            QCoreApplication::sendEvent(window, &remade);
+            QTest::qWait(100);
+            QEvent lost(QEvent::WindowDeactivate);
+            QCoreApplication::sendEvent(window, &lost);
+            QTest::qWait(300);
+            QCoreApplication::sendEvent(window, &activate);
+            QTest::qWait(400); // the fades are over
+            ui::View* dimmed = DimmedView::shared();
+            QVERIFY2(dimmed && dimmed->isVisible(), qPrintable(QStringLiteral("round %1").arg(round)));
+            QVERIFY(!m_delegate->guardViewController());
+            auto* cancel =
+                dimmed->findChild<QPushButton*>(QStringLiteral("login_chooseUserTypeCancelButton"));
+            QVERIFY2(cancel && cancel->isVisible(), qPrintable(QStringLiteral("round %1").arg(round)));
+            QVERIFY(dimmed->findChild<QPushButton*>(QStringLiteral("login_userTypeButton_Receiver")));
+            cancel->click();
+            QTRY_VERIFY(DimmedView::shared()->isHidden());
+            m_delegate->logout();
+            QTRY_COMPARE(window->rootViewController(), m_delegate->loginNavigationController());
+        }
     }
 
     void secondRoleThroughTheChooserReachesTheRecipientPage()

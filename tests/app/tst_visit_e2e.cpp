@@ -245,6 +245,22 @@ private Q_SLOTS:
         QVERIFY(recipient);
         QCOMPARE(recipient->signType(), 900002);
         QTest::mouseClick(recipient->contentsView(), Qt::LeftButton, {}, QPoint(40, 40));
+
+        // Closing the window now asks first; "취소" keeps the window, the report and both
+        // signatures as they were.
+        ui::Window* window = m_delegate->window();
+        QVERIFY(!window->close());
+        QCOMPARE(lastMessage(), QVTAppDelegate::kUnsentReportQuestion);
+        QCOMPARE(lastPopup()->buttons().at(0)->text(), QStringLiteral("취소"));
+        QCOMPARE(lastPopup()->buttons().at(1)->text(), QStringLiteral("종료"));
+        press(0);
+        QVERIFY(window->isVisible());
+        QCOMPARE(stack->viewControllers().size(), 3);
+        QCOMPARE(stack->topViewController(), recipient);
+        QVERIFY(worker->contentsView()->canvas().hasImage());
+        QVERIFY(recipient->contentsView()->canvas().hasImage());
+        QCOMPARE(report->field(CareReportForm::TF_1_Body)->text(), QStringLiteral("30"));
+        QCOMPARE(report->remarkView()->toPlainText(), QStringLiteral("식사 잘 하심"));
         recipient->btnConfirm()->click();
         settle();
         const QString dotted = now.date().toString(QStringLiteral("yyyy.MM.dd"));

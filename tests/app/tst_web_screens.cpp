@@ -154,13 +154,16 @@ private Q_SLOTS:
         QTest::newRow("phone link, digits only")
             << "http://10.0.0.1/a?b=0212345678" << false << true << "open telprompt://0212345678"
             << "0212345678";
-        // A host holds no "+" and no blank: such a number follows an empty host as the path.
+        // The address is "telprompt://" and the number as written, whatever the number holds.
         QTest::newRow("phone link, escaped blank and plus")
-            << "http://10.0.0.1/a?b=%2B82%2010%201234" << false << true << "open telprompt:///+82 10 1234"
+            << "http://10.0.0.1/a?b=%2B82%2010%201234" << false << true << "open telprompt://+82 10 1234"
             << "+82 10 1234";
         QTest::newRow("phone link, plus")
-            << "http://10.0.0.1/a?b=+82-10-1234" << false << true << "open telprompt:///+82-10-1234"
+            << "http://10.0.0.1/a?b=+82-10-1234" << false << true << "open telprompt://+82-10-1234"
             << "+82-10-1234";
+        QTest::newRow("phone link, all digits (no IPv4 host)")
+            << "http://10.0.0.1/a?b=16000000" << false << true << "open telprompt://16000000"
+            << "16000000";
         QTest::newRow("index 19 but not a number") << "http://10.0.0.1/a?b=c" << false << false << ""
                                                    << "";
         QTest::newRow("index 19, escaped separator")
@@ -197,7 +200,7 @@ private Q_SLOTS:
         QVERIFY(!webView()->simulateNavigation(QUrl(url)));
         press(m_shell->lastPopup(), 1); // 확인
         QCOMPARE(m_shell->control->calls.filter(QStringLiteral("open")), QStringList{dialled});
-        QCOMPARE(ui::dialledNumber(QUrl(dialled.mid(5))), number);
+        QCOMPARE(ui::dialledNumber(dialled.mid(5)), number);
     }
 
     void loadsShowTheIndicatorAndFailuresTheConnectionAlert()

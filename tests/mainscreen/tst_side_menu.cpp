@@ -12,10 +12,14 @@
 #include "model/QVTExtensions.h"
 #include "model/Settings.h"
 #include "platform/HiddenConfig.h"
+#include "platform/ui/AppControl.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 #include "report/QVTServiceHistoryViewController.h"
+#include "ui/QVTActivityIndicator.h"
 #include "ui/QVTBaseWebViewController.h"
 #include "ui/QVTPlaceholderViewController.h"
+#include "ui/QVTPopupView.h"
 #include "ui/QVTScreenFactory.h"
 #include "visit/QVTLeftMenuViewController.h"
 
@@ -73,6 +77,13 @@ class TestSideMenu : public QObject
         settle();
     }
     ui::ViewController* top() const { return m_stack->topViewController(); }
+    // The stand-in answers "81" with one agency.
+    void answerOneAgency()
+    {
+        localservice::WorkCodeReply agencies;
+        agencies.data = QStringLiteral("AE1^G1^첫기관");
+        m_env->service.service->setWorkCodeReply(QStringLiteral("81"), agencies);
+    }
     // The values a screen was made with: a placeholder's parameters; a history's type; a web
     // screen's title and request address and body.
     static QVariantMap madeWith(ui::ViewController* screen)
@@ -242,6 +253,75 @@ private Q_SLOTS:
         QCOMPARE(sentData, data);
     }
 
+    // Every screen the menu pushes has a visible back button in its title bar; the button and the
+    // Escape key each return to the screen below, and Escape does nothing while an alert covers
+    // the screen.
+    void backFromEveryPushedScreen_data()
+    {
+        QTest::addColumn<int>("userType");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("byEscape");
+        const QList<QPair<int, int>> entries = {
+            {QVTUserType_Helper, 100},         {QVTUserType_Helper, 101},   {QVTUserType_Receiver, 100},
+            {QVTUserType_Receiver, 103},       {QVTUserType_Receiver, 113}, {QVTUserType_ServiceManager, 104},
+            {QVTUserType_ServiceManager, 105}, {QVTUserType_Student, 107},  {kNotLoggedIn, 108},
+            {QVTUserType_Student, 109},        {QVTUserType_Student, 110},  {kNotLoggedIn, 111}};
+        for (const auto& [userType, type] : entries)
+            for (const bool byEscape : {false, true})
+                QTest::addRow("%d by %d, %s", type, userType, byEscape ? "Escape" : "button")
+                    << userType << type << byEscape;
+    }
+    void backFromEveryPushedScreen()
+    {
+        QFETCH(int, userType);
+        QFETCH(int, type);
+        QFETCH(bool, byEscape);
+        answerOneAgency();
+        logIn(userType);
+        Settings::setNetworkStatus(QStringLiteral("1"));
+        m_menu->refreshMenu();
+        ui::ViewController* root = top();
+        choose(type);
+        QVERIFY(QTest::qWaitFor([&] { return m_stack->viewControllers().size() == 2; }, 10000));
+        ui::ViewController* pushed = top();
+        QVERIFY(pushed != root);
+        auto* back = pushed->view()->findChild<QPushButton*>(QStringLiteral("btnBack"));
+        QVERIFY2(back && back->isVisible(), qPrintable(pushed->className()));
+        QWidget* bar = back->parentWidget();
+        QCOMPARE(bar->y(), 0); // in the title bar along the top
+        QVERIFY(bar->geometry().contains(back->geometry()));
+        ui::Window* window = m_env->shell.window.get();
+        // The screen's own requests and alerts cover it first (Escape waits for them as a click
+        // would): wait for the replies, close the alerts.
+        QTRY_VERIFY_WITH_TIMEOUT(!window->viewWithTag(QVTActivityIndicator::kTag), 10000);
+        for (int i = 0; i < 5 && m_env->shell.lastPopup(); ++i)
+            press(m_env->shell.lastPopup(), 0);
+        settle();
+        if (byEscape) {
+            // An alert over the screen takes the key first: the screen stays.
+            auto* screen = qobject_cast<QVTBaseViewController*>(pushed);
+            QVERIFY(screen);
+            QVTPopupView* alert = screen->showAlertWithTitle(QStringLiteral("알림"), QStringLiteral("x"),
+                                                             {QStringLiteral("확인")});
+            alert->open();
+            settle();
+            QTest::keyClick(window, Qt::Key_Escape);
+            settle();
+            QCOMPARE(top(), pushed);
+            press(alert, 0);
+            settle();
+            QTest::keyClick(window, Qt::Key_Escape);
+        } else {
+            back->click();
+        }
+        settle();
+        QCOMPARE(top(), root);
+        QCOMPARE(m_stack->viewControllers().size(), 1);
+        QTest::keyClick(window, Qt::Key_Escape); // at the root: nothing
+        settle();
+        QCOMPARE(top(), root);
+    }
+
     // The entries that need the mobile data network refuse off it (the tag stays, the menu closes);
     // the others open anyway.
     void mobileDataRefusal_data()
@@ -325,9 +405,14 @@ private Q_SLOTS:
         choose(112);
         press(m_env->shell.lastPopup(), 1);
         QCOMPARE(m_env->shell.control->calls.size(), 1);
-        const QUrl dialled(m_env->shell.control->calls.first().mid(5));
-        QCOMPARE(dialled.scheme(), QStringLiteral("telprompt"));
-        QCOMPARE(ui::dialledNumber(dialled), QString(Menu::kCustomerCentreNumber).remove(u'-'));
+        // "telprompt://" followed by the digits, as text (all digits would read as an IPv4 host
+        // in a URL), and the desktop dialer reads that form.
+        const QString digits = QString(Menu::kCustomerCentreNumber).remove(u'-');
+        QCOMPARE(m_env->shell.control->calls.first(), QStringLiteral("open telprompt://") + digits);
+        QStringList dialled;
+        ui::DesktopAppControl desktop({}, {}, [&](const QString& n) { dialled << n; });
+        QVERIFY(desktop.openAddress(m_env->shell.control->calls.first().mid(5)));
+        QCOMPARE(dialled, QStringList{digits});
     }
 
     // 105: one agency opens the history at once; two or more are offered, and the last agency
@@ -409,9 +494,7 @@ private Q_SLOTS:
         QFETCH(QString, page);
         QFETCH(QString, workCode);
         QFETCH(QString, data);
-        localservice::WorkCodeReply agencies;
-        agencies.data = QStringLiteral("AE1^G1^첫기관");
-        m_env->service.service->setWorkCodeReply(QStringLiteral("81"), agencies);
+        answerOneAgency();
         logIn(userType);
         m_menu->refreshMenu();
         choose(type);

@@ -455,6 +455,48 @@ private Q_SLOTS:
         QVERIFY(!control.openUrl(QUrl()));
     }
 
+    // Suspending minimises the window only where the desktop can give it back; otherwise the
+    // window stays as it is. Without a window manager (here: the offscreen platform) it stays.
+    void suspendMinimisesOnlyWhereTheWindowCanComeBack_data()
+    {
+        QTest::addColumn<bool>("canRestore");
+        QTest::newRow("a window manager runs") << true;
+        QTest::newRow("none runs") << false;
+    }
+    void suspendMinimisesOnlyWhereTheWindowCanComeBack()
+    {
+        QFETCH(bool, canRestore);
+        QCOMPARE(Window::main(), m_window.get());
+        DesktopAppControl control({}, {}, {}, [canRestore] { return canRestore; });
+        control.suspend();
+        QCOMPARE(m_window->isMinimized(), canRestore);
+        QVERIFY(m_window->isVisible());
+        QVERIFY(!windowManagerCanRestore()); // offscreen: nothing would restore a minimised window
+    }
+
+    // A close guard that holds the close keeps the window; closeNow() closes it after all.
+    void closeGuardHoldsTheClose()
+    {
+        Window window;
+        window.makeKeyAndVisible();
+        Window::CloseNow later;
+        int asked = 0;
+        window.setCloseGuard([&](Window::CloseNow closeNow) {
+            ++asked;
+            later = closeNow;
+            return true;
+        });
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
+        QCOMPARE(asked, 1);
+        later();
+        QVERIFY(!window.isVisible());
+        QCOMPARE(asked, 1); // not asked again for the close it allowed
+        window.show();
+        window.setCloseGuard([](const Window::CloseNow&) { return false; });
+        QVERIFY(window.close());
+    }
+
     // The desktop dialer reads the number from the host and the path of a "tel:" or
     // "telprompt:" address; other addresses go to the desktop, addresses without a number nowhere.
     void desktopDialerReadsHostAndPath_data()
@@ -483,40 +525,82 @@ private Q_SLOTS:
         QCOMPARE(numbers, dialled.isEmpty() ? QStringList() : QStringList{dialled});
     }
 
-    // dialUrl() writes "telprompt://" and the number; whatever the number holds, the desktop
-    // dialer reads the same number back.
-    void dialUrlRoundTrips_data()
+    // dialAddress() writes "telprompt://" and the number as text; the desktop dialer reads the
+    // same number back from that text (a QUrl would turn an all-digit number into an IPv4 host),
+    // and refuses a text that holds no phone number.
+    void dialAddressRoundTrips_data()
     {
         QTest::addColumn<QString>("number");
-        QTest::addColumn<QString>("text"); // the address as text
+        QTest::addColumn<QString>("text");    // the address as text
+        QTest::addColumn<QString>("dialled"); // "" refused
         QTest::newRow("hyphens") << "010-1234-5678"
-                                 << "telprompt://010-1234-5678";
+                                 << "telprompt://010-1234-5678"
+                                 << "010-1234-5678";
         QTest::newRow("digits") << "0212345678"
-                                << "telprompt://0212345678";
+                                << "telprompt://0212345678"
+                                << "0212345678";
+        QTest::newRow("all digits, no IPv4 host") << "16000000"
+                                                  << "telprompt://16000000"
+                                                  << "16000000";
         QTest::newRow("plus and blanks") << "+82 10 1234"
-                                         << "telprompt:///+82 10 1234";
+                                         << "telprompt://+82 10 1234"
+                                         << "+82 10 1234";
         QTest::newRow("plus") << "+821012345678"
-                              << "telprompt:///+821012345678";
+                              << "telprompt://+821012345678"
+                              << "+821012345678";
         QTest::newRow("blank") << "1588 1234"
-                               << "telprompt:///1588 1234";
+                               << "telprompt://1588 1234"
+                               << "1588 1234";
         QTest::newRow("colon is no port") << "02:1234"
-                                          << "telprompt:///02:1234";
+                                          << "telprompt://02:1234"
+                                          << "";
         QTest::newRow("slash and percent") << "1/2%3"
-                                           << "telprompt:///1/2%253";
+                                           << "telprompt://1/2%3"
+                                           << "";
+        QTest::newRow("no digit") << "+-"
+                                  << "telprompt://+-"
+                                  << "";
     }
-    void dialUrlRoundTrips()
+    void dialAddressRoundTrips()
     {
         QFETCH(QString, number);
         QFETCH(QString, text);
-        const QUrl url = dialUrl(number);
-        QVERIFY2(url.isValid(), qPrintable(url.errorString()));
-        QCOMPARE(url.toString(), text);
-        QCOMPARE(dialledNumber(url), number);
-        QCOMPARE(dialledNumber(QUrl::fromEncoded(url.toEncoded())), number);
+        QFETCH(QString, dialled);
+        QCOMPARE(dialAddress(number), text);
+        QCOMPARE(dialledNumber(text), dialled);
         QStringList numbers;
         DesktopAppControl control({}, {}, [&](const QString& n) { numbers << n; });
-        QVERIFY(control.openUrl(url));
-        QCOMPARE(numbers, QStringList{number});
+        QCOMPARE(control.canOpenAddress(text), !dialled.isEmpty());
+        QCOMPARE(control.openAddress(text), !dialled.isEmpty());
+        QCOMPARE(numbers, dialled.isEmpty() ? QStringList() : QStringList{dialled});
+    }
+
+    // The other forms a dial address text may take: an empty host before the number, "tel:",
+    // any case, escapes.
+    void dialledNumberReadsTheTextForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("dialled"); // "" none
+        QTest::newRow("empty host") << "telprompt:///+82 10 1234"
+                                    << "+82 10 1234";
+        QTest::newRow("no slashes") << "tel:16000000"
+                                    << "16000000";
+        QTest::newRow("upper case") << "TELPROMPT://0212345678"
+                                    << "0212345678";
+        QTest::newRow("escaped") << "telprompt://%2B82%2010"
+                                 << "+82 10";
+        QTest::newRow("no number") << "telprompt://"
+                                   << "";
+        QTest::newRow("other scheme") << "http://16000000"
+                                      << "";
+        QTest::newRow("letters") << "telprompt://a b"
+                                 << "";
+    }
+    void dialledNumberReadsTheTextForms()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, dialled);
+        QCOMPARE(dialledNumber(text), dialled);
     }
 
     void fakeWebViewRecordsAndAsksThePolicy()

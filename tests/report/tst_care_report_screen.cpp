@@ -1,5 +1,6 @@
 // The home-care report screen on the stand-in: set-up (header, tab 0 on top, timer started),
-// tab moves with their words and captions, the screen move of the listed fields, the end of an
+// tab moves with their words and captions, a field's focus keeping the report in its window and the
+// field in view, the end of an
 // edit before the done checks, a check's alert, the makers the app installs, the report time-out at 600 s on
 // the fake timers, cancel, and a visit end from the report: report -> worker and recipient signatures -> "91"
 // accepted, the stand-in holding the 59-field record and both JPEG images.
@@ -7,6 +8,7 @@
 
 #include "app/AppScreens.h"
 #include "model/ServiceType.h"
+#include "platform/ui/Window.h"
 #include "report/QVTReportVisitViewController.h"
 #include "report/QVTReportVistForCaringViewController.h"
 
@@ -90,17 +92,59 @@ private Q_SLOTS:
         QVERIFY(report->tabButton(0)->styleSheet().contains(QStringLiteral("#ef4031")));
     }
 
-    void fieldsMoveTheScreenAndEditingEndsBeforeTheChecks()
+    // No on-screen keyboard covers the fields on the desktop: the report stays where it is in its
+    // window whichever field is edited, and the field lies in the window, inside the visible part
+    // of the report's scroll view and clear of the number-pad bar; a window too short for the
+    // fields scrolls the report's own scroll view to the field.
+    void aFieldsFocusKeepsTheReportInItsWindowAndTheFieldVisible_data()
+    {
+        QTest::addColumn<int>("windowHeight");
+        QTest::addColumn<int>("field");
+        const int fields[] = {Form::TF_1_Body, Form::TF_4_Home, Form::TF_5_Communication,
+                              Form::TF_Big,    Form::TF_Small,  Form::TF_3_Daily};
+        for (const int height : {667, 400})
+            for (const int field : fields)
+                QTest::addRow("height %d, field %d", height, field) << height << field;
+    }
+    void aFieldsFocusKeepsTheReportInItsWindowAndTheFieldVisible()
+    {
+        QFETCH(int, windowHeight);
+        QFETCH(int, field);
+        ui::Window* window = m_kit->fx->shell.window.get();
+        window->setPhoneSize(QSize(375, windowHeight));
+        Report* report = open(QStringLiteral("60"));
+        const QRect frame = report->view()->geometry();
+        QCOMPARE(QRect(report->view()->mapTo(window, QPoint(0, 0)), frame.size()), window->rect());
+        QLineEdit* edit = report->field(Form::Field(field));
+        report->tabButton(field < 3 ? 0 : 1)->click();
+        typeInto(edit, QStringLiteral("1"));
+        settle();
+        QVERIFY(edit->hasFocus());
+        QCOMPARE(report->view()->geometry(), frame);
+        const QRect shown(edit->mapTo(window, QPoint(0, 0)), edit->size());
+        QVERIFY(window->rect().contains(shown));
+        QWidget* viewport = report->mainScrollView()->viewport();
+        QVERIFY2(QRect(viewport->mapTo(window, QPoint(0, 0)), viewport->size()).contains(shown),
+                 "the field lies outside the visible part of the scroll view");
+        QWidget* bar = report->numberPadBar();
+        QVERIFY(bar);
+        QVERIFY(!QRect(bar->mapTo(window, QPoint(0, 0)), bar->size()).intersects(shown));
+        report->doneWithNumberPad();
+        QCOMPARE(report->view()->geometry(), frame);
+        QCOMPARE(report->mainScrollView()->contentInset(), QMargins());
+    }
+
+    void fieldsEditAndEditingEndsBeforeTheChecks()
     {
         Report* report = open(QStringLiteral("60"));
-        const int top = report->view()->y();
+        const QRect frame = report->view()->geometry();
         typeInto(report->field(Form::TF_1_Body), QStringLiteral("12a^4"));
         QCOMPARE(report->field(Form::TF_1_Body)->text(), QStringLiteral("124")); // digits, at most 3
-        QCOMPARE(report->view()->y(), top - Report::kScreenMove);
+        QCOMPARE(report->view()->geometry(), frame); // the report stays in its window
         QPointer<QWidget> firstBar = report->numberPadBar();
         QVERIFY(firstBar);
-        typeInto(report->field(Form::TF_3_Daily), QStringLiteral("9")); // focus jumps: stays balanced
-        QCOMPARE(report->view()->y(), top);
+        typeInto(report->field(Form::TF_3_Daily), QStringLiteral("9")); // focus jumps
+        QCOMPARE(report->view()->geometry(), frame);
         settle();
         QVERIFY(!firstBar && report->numberPadBar());                          // a fresh bar for each edit
         QCOMPARE(report->field(Form::TF_1_Body)->text(), QStringLiteral("0")); // 124 > 60: restored

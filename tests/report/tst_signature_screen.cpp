@@ -231,41 +231,52 @@ private Q_SLOTS:
         QTest::addColumn<bool>("progress");
         QTest::addColumn<QString>("spoken");
         QTest::addColumn<QString>("hint"); // "" hidden
+        // The hint picture's text: it names the care worker only on the care worker's own pad.
+        QTest::addColumn<QString>("hintText");
         const QString sign = QStringLiteral("서명 해 주세요.");
         QTest::newRow("terms, first set-up")
             << int(Sig::QVTSignType_Terms) << int(QVTUserType_None) << false << true << "약관동의 서명"
             << "종료" << false << "약관동의에 대한 서명을 입력하세요."
+            << ""
             << "";
         QTest::newRow("terms, no agreement stack")
             << int(Sig::QVTSignType_Terms) << int(QVTUserType_Helper) << false << false << "약관동의 서명"
             << "취소" << false << "약관동의에 대한 서명을 입력하세요."
+            << ""
             << "";
         QTest::newRow("worker, care worker")
             << int(Sig::QVTSignType_Worker) << int(QVTUserType_Helper) << true << false << "요양요원 서명"
-            << "취소" << true << sign << "ios_signbg_01";
+            << "취소" << true << sign << "ios_signbg_01"
+            << "요양요원 서명란";
         QTest::newRow("worker, service manager")
             << int(Sig::QVTSignType_Worker) << int(QVTUserType_ServiceManager) << true << false
             << "서비스관리자 서명"
-            << "취소" << false << sign << "ios_signbg_02";
+            << "취소" << false << sign << "ios_signbg_02"
+            << "서명란";
         QTest::newRow("worker, agency manager: layout title, silent")
             << int(Sig::QVTSignType_Worker) << int(QVTUserType_AgencyManager) << true << false << "서명"
             << "취소" << false << ""
-            << "ios_signbg_02";
+            << "ios_signbg_02"
+            << "서명란";
         QTest::newRow("recipient, care worker") << int(Sig::QVTSignType_Recipient) << int(QVTUserType_Helper)
                                                 << true << false << "수급자(보호자) 서명"
                                                 << "생략하기" << true << ""
-                                                << "ios_signbg_01";
+                                                << "ios_signbg_01"
+                                                << "서명란";
         QTest::newRow("second recipient") << int(Sig::QVTSignType_RecipientSecond)
                                           << int(QVTUserType_ServiceManager) << true << false << "서명"
                                           << "생략하기" << false << ""
-                                          << "ios_signbg_02";
+                                          << "ios_signbg_02"
+                                          << "서명란";
         QTest::newRow("trainee") << int(Sig::QVTSignType_Trainee) << int(QVTUserType_Student) << true << false
                                  << "교육생 서명"
-                                 << "취소" << false << sign << "ios_signbg_02";
+                                 << "취소" << false << sign << "ios_signbg_02"
+                                 << "서명란";
         QTest::newRow("trainee screen, care worker: silent")
             << int(Sig::QVTSignType_Trainee) << int(QVTUserType_Helper) << true << false << "서명"
             << "취소" << true << ""
-            << "ios_signbg_01";
+            << "ios_signbg_01"
+            << "서명란";
     }
     void setUpBySignTypeAndUser()
     {
@@ -278,6 +289,7 @@ private Q_SLOTS:
         QFETCH(bool, progress);
         QFETCH(QString, spoken);
         QFETCH(QString, hint);
+        QFETCH(QString, hintText);
         m_fx->service.appInfo->userInfo().setSelectUserType(userType);
         m_fx->service.appInfo->setLogin(loggedIn);
         auto* agree = agreeStack ? new ui::NavigationController(new QVTBaseViewController) : nullptr;
@@ -294,6 +306,7 @@ private Q_SLOTS:
         QCOMPARE(screen->ivContentsbg()->isVisibleTo(screen->view()), !hint.isEmpty());
         if (!hint.isEmpty()) {
             QCOMPARE(screen->ivContentsbg()->property("imageName").toString(), hint);
+            QCOMPARE(screen->hintText(), hintText);
             tap(screen);
             QVERIFY(!screen->ivContentsbg()->isVisibleTo(screen->view())); // hidden at the first touch
             screen->btnRetry()->click();

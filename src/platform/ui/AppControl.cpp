@@ -5,9 +5,16 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QThread>
 
 #include <cmath>
+#include <cstdlib>
+
+#if defined(HC_HAVE_XCB)
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
 
 namespace hc::ui {
 namespace {
@@ -18,18 +25,73 @@ bool isDialScheme(const QUrl& url)
     return scheme == QLatin1String("tel") || scheme == QLatin1String("telprompt");
 }
 
+#if defined(HC_HAVE_XCB)
+// A window manager is the client that redirects the structure requests of the root window.
+bool x11WindowManagerRuns()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return true; // unknown: as on any other desktop
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen)
+        return true;
+    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, screen->root), nullptr);
+    const bool redirected = reply && (reply->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+    std::free(reply);
+    return redirected;
+}
+#endif
+
 } // namespace
 
-QUrl dialUrl(const QString& number)
+bool windowManagerCanRestore()
 {
-    const QUrl asHost(QStringLiteral("telprompt://") + number, QUrl::StrictMode);
-    if (asHost.isValid() && asHost.host(QUrl::FullyDecoded) == number && asHost.path().isEmpty())
-        return asHost;
-    QUrl url;
-    url.setScheme(QStringLiteral("telprompt"));
-    url.setHost(QString(QLatin1String("")));
-    url.setPath(QLatin1Char('/') + number, QUrl::DecodedMode);
-    return url;
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb")) {
+#if defined(HC_HAVE_XCB)
+        return x11WindowManagerRuns();
+#else
+        return true;
+#endif
+    }
+    static const QStringList withoutWindowManager = {QStringLiteral("offscreen"),  QStringLiteral("minimal"),
+                                                     QStringLiteral("minimalegl"), QStringLiteral("vnc"),
+                                                     QStringLiteral("linuxfb"),    QStringLiteral("eglfs")};
+    return !withoutWindowManager.contains(platform);
+}
+
+QString dialAddress(const QString& number)
+{
+    return QStringLiteral("telprompt://") + number;
+}
+
+bool isDialAddress(const QString& text)
+{
+    return text.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive) ||
+           text.startsWith(QLatin1String("telprompt:"), Qt::CaseInsensitive);
+}
+
+QString dialledNumber(const QString& text)
+{
+    if (!isDialAddress(text))
+        return {};
+    QString rest = text.mid(text.indexOf(QLatin1Char(':')) + 1);
+    if (rest.startsWith(QLatin1String("//"))) {
+        rest.remove(0, 2);
+        if (rest.startsWith(QLatin1Char('/'))) // an empty host, the number as the path
+            rest.remove(0, 1);
+    }
+    const QString number = QUrl::fromPercentEncoding(rest.toUtf8());
+    bool digit = false;
+    for (const QChar c : number) {
+        if (c.isDigit() && c.unicode() < 128)
+            digit = true;
+        else if (!QStringLiteral("+-*#(),;. ").contains(c))
+            return {};
+    }
+    return digit ? number : QString();
 }
 
 QString dialledNumber(const QUrl& url)
@@ -43,8 +105,10 @@ QString dialledNumber(const QUrl& url)
     return host + path;
 }
 
-DesktopAppControl::DesktopAppControl(ExitHook exitHook, Sleeper sleeper, Dialer dialer)
-    : m_exit(std::move(exitHook)), m_sleep(std::move(sleeper)), m_dial(std::move(dialer))
+DesktopAppControl::DesktopAppControl(ExitHook exitHook, Sleeper sleeper, Dialer dialer,
+                                     RestoreCheck canRestore)
+    : m_exit(std::move(exitHook)), m_sleep(std::move(sleeper)), m_dial(std::move(dialer)),
+      m_canRestore(std::move(canRestore))
 {
     if (!m_exit)
         m_exit = [](int status) { QCoreApplication::exit(status); };
@@ -55,12 +119,20 @@ DesktopAppControl::DesktopAppControl(ExitHook exitHook, Sleeper sleeper, Dialer 
         };
     if (!m_dial)
         m_dial = [](const QString& number) { qCInfo(lcPlatform) << "dial:" << number; };
+    if (!m_canRestore)
+        m_canRestore = [] { return windowManagerCanRestore(); };
 }
 
 void DesktopAppControl::suspend()
 {
-    if (Window* window = Window::main())
-        window->showMinimized();
+    Window* window = Window::main();
+    if (!window)
+        return;
+    if (!m_canRestore()) {
+        qCInfo(lcPlatform) << "suspend: no window manager could restore a minimised window; the window stays";
+        return;
+    }
+    window->showMinimized();
 }
 
 void DesktopAppControl::block(double seconds)
@@ -89,6 +161,24 @@ bool DesktopAppControl::openUrl(const QUrl& url)
         return true;
     }
     return QDesktopServices::openUrl(url);
+}
+
+bool DesktopAppControl::canOpenAddress(const QString& text) const
+{
+    if (isDialAddress(text))
+        return !dialledNumber(text).isEmpty();
+    return canOpenUrl(QUrl(text));
+}
+
+bool DesktopAppControl::openAddress(const QString& text)
+{
+    if (!canOpenAddress(text))
+        return false;
+    if (isDialAddress(text)) {
+        m_dial(dialledNumber(text));
+        return true;
+    }
+    return openUrl(QUrl(text));
 }
 
 void DesktopAppControl::setDeviceOrientation(Qt::ScreenOrientation orientation)

@@ -64,6 +64,10 @@ public:
         return m_appearance == Appearance::Appeared || m_appearance == Appearance::Appearing;
     }
 
+    // The Escape key while this screen is the front screen of its window with nothing covering it
+    // (see Window): true when the screen acted on it. The default does nothing.
+    virtual bool escapePressed() { return false; }
+
     // For containers: start and end an appearance transition of this screen.
     void beginAppearanceTransition(bool appearing, bool animated);
     void endAppearanceTransition();

@@ -2,9 +2,12 @@
 
 #include "platform/ui/Fonts.h"
 #include "platform/ui/MainLoop.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 
+#include <QCloseEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QList>
 
 namespace hc::ui {
@@ -113,8 +116,16 @@ void Window::makeKeyAndVisible()
 bool Window::event(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::WindowActivate:
+        m_nativeWindowRemade = false;
+        break;
     case QEvent::WindowDeactivate:
-        if (!m_deactivatedThisTurn) {
+        if (m_nativeWindowRemade && m_keyAndVisible) {
+            // The focus went with the native window made anew (the platform may report it a
+            // little later): ask for it again.
+            m_nativeWindowRemade = false;
+            askForFocusOnNextTurn();
+        } else if (!m_deactivatedThisTurn) {
             m_deactivatedThisTurn = true;
             QPointer<Window> self(this);
             MainLoop::next(
@@ -128,19 +139,89 @@ bool Window::event(QEvent* event)
     case QEvent::WinIdChange:
         if (m_deactivatedThisTurn && m_keyAndVisible) {
             m_deactivatedThisTurn = false;
-            QPointer<Window> self(this);
-            MainLoop::next(
-                [self] {
-                    if (self && self->isVisible() && !self->isMinimized() && !self->isActiveWindow())
-                        self->activateWindow();
-                },
-                this);
+            askForFocusOnNextTurn();
+        } else if (m_keyAndVisible) {
+            m_nativeWindowRemade = true;
         }
         break;
     default:
         break;
     }
     return View::event(event);
+}
+
+void Window::askForFocusOnNextTurn()
+{
+    QPointer<Window> self(this);
+    MainLoop::next(
+        [self] {
+            if (self && self->isVisible() && !self->isMinimized() && !self->isActiveWindow())
+                self->activateWindow();
+        },
+        this);
+}
+
+ViewController* Window::frontScreen() const
+{
+    ViewController* screen = m_shownRoot;
+    while (screen) {
+        if (ViewController* presented = screen->presentedViewController())
+            screen = presented;
+        else if (auto* stack = qobject_cast<NavigationController*>(screen);
+                 stack && stack->topViewController())
+            screen = stack->topViewController();
+        else
+            break;
+    }
+    return screen;
+}
+
+bool Window::isCovered(QWidget* view) const
+{
+    while (view && view->parentWidget() != this)
+        view = view->parentWidget();
+    if (!view)
+        return true; // not shown in this window
+    const QObjectList& siblings = children();
+    for (qsizetype i = siblings.indexOf(view) + 1; i < siblings.size(); ++i) {
+        auto* above = qobject_cast<QWidget*>(siblings.at(i));
+        if (above && !above->isWindow() && above->isVisible() && above->geometry().contains(rect()))
+            return true;
+    }
+    return false;
+}
+
+void Window::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        ViewController* screen = frontScreen();
+        if (screen && screen->isViewLoaded() && !isCovered(screen->view())) {
+            if (!event->isAutoRepeat() && screen->escapePressed()) {
+                event->accept();
+                return;
+            }
+        }
+    }
+    View::keyPressEvent(event);
+}
+
+void Window::closeEvent(QCloseEvent* event)
+{
+    if (!m_closeConfirmed && m_closeGuard) {
+        QPointer<Window> self(this);
+        const bool held = m_closeGuard([self] {
+            if (!self)
+                return;
+            self->m_closeConfirmed = true;
+            self->close();
+        });
+        if (held) {
+            event->ignore();
+            return;
+        }
+    }
+    m_closeConfirmed = false;
+    View::closeEvent(event);
 }
 
 void Window::addSubview(QWidget* view)

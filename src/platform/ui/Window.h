@@ -6,11 +6,24 @@
 // Qt makes the native window anew when the first texture-based view (the web engine's) joins it;
 // the old native window loses the focus with it, and without a window manager nothing gives the
 // new one the focus back. So when the window loses the focus and its native window is made anew
-// in the same turn of the event loop, the window asks for the focus again on the next turn.
+// in the same turn of the event loop, or loses it later while the native window made anew has not
+// had the focus yet (X11 reports the loss a little later), the window asks for the focus again on
+// the next turn. The app's lifecycle does not count that loss as the app resigning (AppLifecycle).
+//
+// The Escape key (unless a widget with the focus takes it) goes to the front screen: the root
+// screen, or the screen presented on top, and within a navigation stack its top screen
+// (ViewController::escapePressed()), but only while no view added to the window above that screen
+// covers the whole window (an alert's or the indicator's backdrop, the dimmed view, the side menu).
+//
+// Closing the window (its close button, or close()) first asks the close guard, when one is set:
+// a guard that answers true holds the close (the window stays) and calls closeNow() later to
+// close after all, for example once the user confirmed.
 #include "platform/ui/View.h"
 
 #include <QPointer>
 #include <QSize>
+
+#include <functional>
 
 namespace hc::ui {
 
@@ -36,6 +49,13 @@ public:
     void makeKeyAndVisible();
     bool isKeyAndVisible() const { return m_keyAndVisible; }
 
+    using CloseNow = std::function<void()>;
+    using CloseGuard = std::function<bool(CloseNow closeNow)>;
+    void setCloseGuard(CloseGuard guard) { m_closeGuard = std::move(guard); }
+
+    // The screen that the Escape key goes to (see above), or null.
+    ViewController* frontScreen() const;
+
     void setPhoneSize(QSize size);
     QRect bounds() const { return rect(); }
 
@@ -47,15 +67,23 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     friend class ViewController;
     void installPresentedView(QWidget* view);
+    void askForFocusOnNextTurn();
+    // Whether a visible view lying above view's window-level view covers the whole window.
+    bool isCovered(QWidget* view) const;
 
     QPointer<ViewController> m_root;
     QPointer<ViewController> m_shownRoot;
+    CloseGuard m_closeGuard;
+    bool m_closeConfirmed = false;
     bool m_keyAndVisible = false;
     bool m_deactivatedThisTurn = false;
+    bool m_nativeWindowRemade = false; // made anew while shown, no activation since
 };
 
 // The bounds of the main screen: the main window's, else the default phone size.

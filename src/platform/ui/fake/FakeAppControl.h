@@ -1,6 +1,6 @@
 #pragma once
 // App control for tests: records every call as a line ("suspend", "block 1.0", "exit 0",
-// "open <url>", "orientation <value>") and does nothing else.
+// "open <url>" (an address text as written), "orientation <value>") and does nothing else.
 #include "platform/ui/AppControl.h"
 
 #include <QStringList>
@@ -21,6 +21,16 @@ public:
         return url.isValid();
     }
     bool canOpenUrl(const QUrl& url) const override { return url.isValid(); }
+    // Recorded as written ("open telprompt://16000000").
+    bool openAddress(const QString& text) override
+    {
+        calls.append(QStringLiteral("open ") + text);
+        return canOpenAddress(text);
+    }
+    bool canOpenAddress(const QString& text) const override
+    {
+        return isDialAddress(text) ? !dialledNumber(text).isEmpty() : QUrl(text).isValid();
+    }
     void setDeviceOrientation(Qt::ScreenOrientation orientation) override
     {
         calls.append(QStringLiteral("orientation %1").arg(int(orientation)));
