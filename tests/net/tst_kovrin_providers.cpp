@@ -25,8 +25,8 @@ std::string session(int code)
         key[i] = char(0x41 + i);
     const std::string payload = "env" + key;
     std::string out;
-    if (Kovrin_BuildFrame(2, uchar(code), reinterpret_cast<const unsigned char*>(payload.data()), payload.size(),
-                          out) != Ok)
+    if (Kovrin_BuildFrame(2, uchar(code), reinterpret_cast<const unsigned char*>(payload.data()),
+                          payload.size(), out) != Ok)
         return {};
     return out;
 }
@@ -35,8 +35,8 @@ std::string session(int code)
 bool roundTrip(const std::string& s, const QByteArray& plain)
 {
     char* text = nullptr;
-    if (Kovrin_EncData1(s.c_str(), reinterpret_cast<const unsigned char*>(plain.constData()), long(plain.size()),
-                        &text) != Ok)
+    if (Kovrin_EncData1(s.c_str(), reinterpret_cast<const unsigned char*>(plain.constData()),
+                        long(plain.size()), &text) != Ok)
         return false;
     unsigned char* back = nullptr;
     long backLen = -1;

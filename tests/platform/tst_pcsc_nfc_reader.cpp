@@ -4,6 +4,8 @@
 #include "platform/ProfileNfcReader.h"
 #include "platform/pcsc/PcscNfcReader.h"
 
+#include <pcsclite.h>
+
 #include <QtTest>
 
 #include <condition_variable>
@@ -142,6 +144,7 @@ public:
             cv.notify_all();
             return SCARD_S_SUCCESS;
         };
+        a.errorText = [](LONG code) { return QString::fromLatin1(pcsc_stringify_error(code)); };
         return a;
     }
 

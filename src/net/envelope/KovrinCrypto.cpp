@@ -44,8 +44,8 @@ Algorithms& algorithms()
             std::fprintf(stderr,
                          "Kovrin: cryptographic algorithms missing (default provider %s, DES-EDE3-CBC %s, "
                          "ARIA-128-CBC %s, SHA1 %s)\n",
-                         def ? "ok" : "MISSING", algs.tripleDes ? "ok" : "MISSING", algs.aria ? "ok" : "MISSING",
-                         algs.sha1 ? "ok" : "MISSING");
+                         def ? "ok" : "MISSING", algs.tripleDes ? "ok" : "MISSING",
+                         algs.aria ? "ok" : "MISSING", algs.sha1 ? "ok" : "MISSING");
         }
         ERR_clear_error();
     });
@@ -64,7 +64,8 @@ const EVP_CIPHER* seedCipher()
         OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
         seed = legacy ? EVP_CIPHER_fetch(nullptr, "SEED-CBC", nullptr) : nullptr;
         if (!seed)
-            std::fprintf(stderr, "Kovrin: cryptographic algorithms missing (legacy provider %s, SEED-CBC MISSING)\n",
+            std::fprintf(stderr,
+                         "Kovrin: cryptographic algorithms missing (legacy provider %s, SEED-CBC MISSING)\n",
                          legacy ? "ok" : "MISSING");
         ERR_clear_error();
     });
