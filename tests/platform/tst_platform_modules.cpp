@@ -16,10 +16,10 @@
 #include "platform/ui/MainLoop.h"
 #include "platform/ui/qrscanner/AppQrScanner.h"
 #include "platform/ui/qrscanner/ProfileQrScanner.h"
+#include "support/PlatformLogCapture.h"
 
 #include <QFile>
 #include <QMutex>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -29,51 +29,8 @@ using namespace hc;
 
 namespace {
 
-// Every message logged while it lives.
-class LogRecorder
-{
-public:
-    LogRecorder()
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&LogRecorder::handle);
-    }
-    ~LogRecorder()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    // The lines that match the pattern.
-    int count(const QString& pattern) const
-    {
-        QMutexLocker lock(&m_mutex);
-        const QRegularExpression re(pattern);
-        int n = 0;
-        for (const QString& line : m_lines)
-            n += re.match(line).hasMatch() ? 1 : 0;
-        return n;
-    }
-    QStringList lines() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_lines;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& text)
-    {
-        if (LogRecorder* self = s_current) {
-            QMutexLocker lock(&self->m_mutex);
-            self->m_lines.append(text);
-        }
-    }
-    static inline LogRecorder* s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    mutable QMutex m_mutex;
-    QStringList m_lines;
-};
-
-// Every module file the app loads, with its entry.
+// Every module file the app loads on first use, with its entry (the web engine module, which
+// starts the engine's own libraries, is loaded by the web engine's test).
 struct ModuleFile
 {
     const char* file;
@@ -83,7 +40,6 @@ const ModuleFile kModules[] = {
     {kBluetoothModuleFile, kBluetoothModuleEntry},     {kPcscModuleFile, kPcscModuleEntry},
     {kKeychainModuleFile, kKeychainModuleEntry},       {ui::kSpeechModuleFile, ui::kSpeechModuleEntry},
     {qr::kQrCodecModuleFile, qr::kQrCodecModuleEntry}, {qr::kCameraModuleFile, qr::kCameraModuleEntry},
-    {ui::kWebEngineModuleFile, ui::kWebEngineEntry},
 };
 
 // The failures a module can have, as rows of a table: the folder's content for the module's file.
@@ -101,9 +57,10 @@ void addFailureRows()
                               << "no hc_";
 }
 
-// Puts the failing kind of module under fileName in the folder.
-bool placeFailingModule(const QTemporaryDir& folder, const QString& kind, const char* fileName)
+// Puts the failing kind of module of the current row under fileName in the folder.
+bool placeFailingModule(const QTemporaryDir& folder, const char* fileName)
 {
+    QFETCH(QString, kind);
     const QString path = folder.filePath(QString::fromLatin1(fileName));
     if (kind == QLatin1String("missing"))
         return true;
@@ -164,16 +121,15 @@ private Q_SLOTS:
     void bluetoothFallsBackOnTheDeviceProfile_data() { addFailureRows(); }
     void bluetoothFallsBackOnTheDeviceProfile()
     {
-        QFETCH(QString, kind);
         QFETCH(QString, reason);
         QTemporaryDir folder;
-        QVERIFY(placeFailingModule(folder, kind, kBluetoothModuleFile));
+        QVERIFY(placeFailingModule(folder, kBluetoothModuleFile));
         const QString profile = folder.filePath(QStringLiteral("device-profile.json"));
         QFile file(profile);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(R"({"beacons": [{"manufacturerData": "4c000215", "rssi": -55}]})");
         file.close();
-        LogRecorder log;
+        PlatformLogCapture log;
         const AppBleCentralChoice choice = chooseAppBleCentral(profile, folder.path());
         QVERIFY2(choice.factory, qPrintable(choice.error));
         QCOMPARE(log.lines(), QStringList()); // nothing loaded before first use
@@ -184,20 +140,19 @@ private Q_SLOTS:
             QVERIFY(dynamic_cast<ProfileBleCentral*>(central.get()));
         }
         QCOMPARE(choice.factory->description(), QStringLiteral("device profile"));
-        QCOMPARE(log.count(
+        QCOMPARE(log.countMatching(
                      QStringLiteral("^Bluetooth: .*%1.*; beacons come from the device profile$").arg(reason)),
                  1);
-        QCOMPARE(log.count(QStringLiteral("Bluetooth|beacons")), 1);
+        QCOMPARE(log.countMatching(QStringLiteral("Bluetooth|beacons")), 1);
     }
 
     void nfcFallsBackOnTheDeviceProfile_data() { addFailureRows(); }
     void nfcFallsBackOnTheDeviceProfile()
     {
-        QFETCH(QString, kind);
         QFETCH(QString, reason);
         QTemporaryDir folder;
-        QVERIFY(placeFailingModule(folder, kind, kPcscModuleFile));
-        LogRecorder log;
+        QVERIFY(placeFailingModule(folder, kPcscModuleFile));
+        PlatformLogCapture log;
         PcscNfcReader reader(
             PcscApi::system(folder.path()),
             std::make_shared<ProfileNfcReader>(QList<QByteArray>{QByteArray::fromHex("04A10B2C")}));
@@ -207,41 +162,40 @@ private Q_SLOTS:
             QVERIFY(reader.readingAvailable());
             QVERIFY(reader.makeTagReaderSession(NfcPollingOption::Iso14443, delegate));
         }
-        QCOMPARE(
-            log.count(QStringLiteral("^PC/SC: .*%1.*; NFC tags come from the device profile$").arg(reason)),
-            1);
-        QCOMPARE(log.count(QStringLiteral("PC/SC|pcscd|NFC tags")), 1);
+        QCOMPARE(log.countMatching(
+                     QStringLiteral("^PC/SC: .*%1.*; NFC tags come from the device profile$").arg(reason)),
+                 1);
+        QCOMPARE(log.countMatching(QStringLiteral("PC/SC|pcscd|NFC tags")), 1);
     }
 
     void keychainFallsBackOnTheFileStore_data() { addFailureRows(); }
     void keychainFallsBackOnTheFileStore()
     {
-        QFETCH(QString, kind);
         QFETCH(QString, reason);
         QTemporaryDir folder;
-        QVERIFY(placeFailingModule(folder, kind, kKeychainModuleFile));
+        QVERIFY(placeFailingModule(folder, kKeychainModuleFile));
         QTemporaryDir data;
-        LogRecorder log;
+        PlatformLogCapture log;
         const std::shared_ptr<SecureStore> store =
             chooseSecureStoreWith(data.path(), keychainModule(folder.path()));
         QVERIFY(dynamic_cast<FileSecureStore*>(store.get()));
         QVERIFY(store->setSecret(QStringLiteral("k"), QStringLiteral("v")));
         QCOMPARE(store->secret(QStringLiteral("k")), std::optional<QString>(QStringLiteral("v")));
-        QCOMPARE(log.count(QStringLiteral(
-                               "^secure store: the file .*/secure-store\\.json \\(no keychain: .*%1.*\\)$")
-                               .arg(reason)),
-                 1);
+        QCOMPARE(
+            log.countMatching(
+                QStringLiteral("^secure store: the file .*/secure-store\\.json \\(no keychain: .*%1.*\\)$")
+                    .arg(reason)),
+            1);
         QCOMPARE(log.lines().size(), 1);
     }
 
     void speechStaysSilent_data() { addFailureRows(); }
     void speechStaysSilent()
     {
-        QFETCH(QString, kind);
         QFETCH(QString, reason);
         QTemporaryDir folder;
-        QVERIFY(placeFailingModule(folder, kind, ui::kSpeechModuleFile));
-        LogRecorder log;
+        QVERIFY(placeFailingModule(folder, ui::kSpeechModuleFile));
+        PlatformLogCapture log;
         ui::LazySpeechService speech(folder.path());
         speech.stopSpeaking(); // before the first utterance: nothing is loaded
         QCOMPARE(log.lines(), QStringList());
@@ -249,7 +203,9 @@ private Q_SLOTS:
             speech.stopSpeaking();
             speech.speak({QStringLiteral("시작중입니다.")});
         }
-        QCOMPARE(log.count(QStringLiteral("^speech: .*%1.* - spoken guidance stays silent$").arg(reason)), 1);
+        QCOMPARE(
+            log.countMatching(QStringLiteral("^speech: .*%1.* - spoken guidance stays silent$").arg(reason)),
+            1);
         QCOMPARE(log.lines().size(), 1);
     }
 
@@ -257,15 +213,14 @@ private Q_SLOTS:
     void qrScannerFallsBackOnTheDeviceProfile_data() { addFailureRows(); }
     void qrScannerFallsBackOnTheDeviceProfile()
     {
-        QFETCH(QString, kind);
         QFETCH(QString, reason);
         QTemporaryDir folder;
-        QVERIFY(placeFailingModule(folder, kind, qr::kCameraModuleFile));
+        QVERIFY(placeFailingModule(folder, qr::kCameraModuleFile));
         QVERIFY(QFile::copy(QStringLiteral(HC_MODULE_DIR "/") + QString::fromLatin1(qr::kQrCodecModuleFile),
                             folder.filePath(QString::fromLatin1(qr::kQrCodecModuleFile))));
         const QString image = folder.filePath(QStringLiteral("code.png"));
         QVERIFY(qrImage(QStringLiteral("HCEDU-2026-0001-1")).save(image));
-        LogRecorder log;
+        PlatformLogCapture log;
         qr::AppQrScannerFactory factory({image}, folder.path());
         QCOMPARE(log.lines(), QStringList());
         for (int i = 0; i < 2; ++i) {
@@ -286,30 +241,29 @@ private Q_SLOTS:
                          QStringList{"HCEDU-2026-0001-1"});
         }
         QCOMPARE(
-            log.count(
+            log.countMatching(
                 QStringLiteral("^QR scanner: .*%1.*; QR codes come from the device profile$").arg(reason)),
             1);
-        QCOMPARE(log.count(QStringLiteral("^QR (scanner|images)")), 1);
+        QCOMPARE(log.countMatching(QStringLiteral("^QR (scanner|images)")), 1);
     }
 
     // Without the codec module, no code is read, and no image made.
     void qrImagesReadNothing_data() { addFailureRows(); }
     void qrImagesReadNothing()
     {
-        QFETCH(QString, kind);
         QFETCH(QString, reason);
         QTemporaryDir folder;
-        QVERIFY(placeFailingModule(folder, kind, qr::kQrCodecModuleFile));
+        QVERIFY(placeFailingModule(folder, qr::kQrCodecModuleFile));
         const QImage image = qrImage(QStringLiteral("HCEDU-2026-0001-1"));
         QVERIFY(!image.isNull());
-        LogRecorder log;
+        PlatformLogCapture log;
         const qr::QrCodec codec(folder.path());
         for (int i = 0; i < 2; ++i)
             QVERIFY(codec.decode(image).isEmpty());
         QString why;
         QVERIFY(codec.encode(QStringLiteral("x"), 100, &why).isNull());
         QVERIFY2(QRegularExpression(reason).match(why).hasMatch(), qPrintable(why));
-        QCOMPARE(log.count(QStringLiteral("^QR images: .*%1.*; no QR code is read$").arg(reason)), 1);
+        QCOMPARE(log.countMatching(QStringLiteral("^QR images: .*%1.*; no QR code is read$").arg(reason)), 1);
         QCOMPARE(log.lines().size(), 1);
     }
 
@@ -317,21 +271,23 @@ private Q_SLOTS:
     void webEngineFailsItsLoads_data() { addFailureRows(); }
     void webEngineFailsItsLoads()
     {
-        QFETCH(QString, kind);
         QFETCH(QString, reason);
         QTemporaryDir folder;
-        QVERIFY(placeFailingModule(folder, kind, ui::kWebEngineModuleFile));
-        LogRecorder log;
+        QVERIFY(placeFailingModule(folder, ui::kWebEngineModuleFile));
+        PlatformLogCapture log;
         ui::LazyWebViewFactory factory(folder.path());
         QWidget parent;
         for (int i = 0; i < 2; ++i) {
             ui::WebView* view = factory.create(&parent);
             QSignalSpy failed(view, &ui::WebView::loadFailed);
-            view->load({QUrl(QStringLiteral("https://example.invalid/"))});
+            ui::WebRequest request;
+            request.url = QUrl(QStringLiteral("https://example.invalid/"));
+            view->load(request);
             QTRY_COMPARE(failed.size(), 1);
             QCOMPARE(failed.first().at(0).toInt(), ui::WebView::kEngineUnavailable);
         }
-        QCOMPARE(log.count(QStringLiteral("^web engine: .*%1.*; web pages fail to load$").arg(reason)), 1);
+        QCOMPARE(
+            log.countMatching(QStringLiteral("^web engine: .*%1.*; web pages fail to load$").arg(reason)), 1);
         QCOMPARE(log.lines().size(), 1);
     }
 };
