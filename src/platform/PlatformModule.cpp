@@ -34,7 +34,8 @@ LoadedModule loadModule(const QString& folder, const char* fileName, const char*
     }
     if (result.path.isEmpty()) {
         result.path = QDir(folders.value(0)).absoluteFilePath(name);
-        result.error = QStringLiteral("module %1 not found").arg(result.path);
+        result.error = QStringLiteral("module %1 not found (looked in %2)")
+                           .arg(name, folders.join(QStringLiteral(", ")));
         return result;
     }
     // Never deleted, never unloaded: the module's code and objects live to the end of the process.
