@@ -57,11 +57,10 @@
 #include "platform/keychain/SecureStoreChoice.h"
 #include "platform/pcsc/PcscNfcReader.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/QtPlatformServices.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/qrscanner/AppQrScanner.h"
-#include "platform/ui/qrscanner/QrImageCodec.h"
-#include "platform/ui/qt/QtPlatformServices.h"
 #include "report/SignatureImage.h"
 #include "visit/BeaconConfig.h"
 #include "visit/BeaconEncoder.h"
@@ -112,7 +111,7 @@ int scanBeacons(QCoreApplication& app)
         return hc::kExitWrong;
     hc::BeaconScanner scanner(central.factory, hc::BeaconDecoder(*config),
                               std::make_shared<hc::BeaconLists>());
-    QTextStream(stdout) << "scanning for 5 seconds (" << central.description << ")\n" << Qt::flush;
+    QTextStream(stdout) << "scanning for 5 seconds (" << central.factory->description() << ")\n" << Qt::flush;
     scanner.startPBeacon();
     QTimer::singleShot(5000, &app, [&] {
         scanner.stopPBeacon();
@@ -176,7 +175,12 @@ int encodeBeacon(const hc::CommandLine& line)
 // --encode-qr: the QR image of the text, written as PNG.
 int encodeQr(const hc::CommandLine& line)
 {
-    const QImage image = hc::qr::encodeQrImage(line.qrText, 240);
+    QString unavailable;
+    const QImage image = hc::qr::QrCodec().encode(line.qrText, 240, &unavailable);
+    if (!unavailable.isEmpty()) {
+        QTextStream(stderr) << "homecare: QR images cannot be made: " << unavailable << '\n';
+        return hc::kExitFailed;
+    }
     if (image.isNull()) {
         QTextStream(stderr) << "homecare: the text does not fit in a QR code\n";
         return hc::kExitWrong;
@@ -189,8 +193,8 @@ int encodeQr(const hc::CommandLine& line)
     return hc::kExitDone;
 }
 
-// The QR scanner of this machine: the camera, else the device profile's images. A damaged
-// "qrImages" member leaves the default scanner, which reads nothing (logged).
+// The QR scanner of this machine: the camera, else the device profile's images (chosen on the
+// first scan). A damaged "qrImages" member leaves the default scanner, which reads nothing (logged).
 void installQrScanner()
 {
     hc::qr::AppQrScannerChoice choice = hc::qr::chooseAppQrScanner(deviceProfilePath());
@@ -198,7 +202,6 @@ void installQrScanner()
         qCWarning(lcApp).noquote() << "QR scanner:" << choice.error << "(no QR codes)";
         return;
     }
-    qCInfo(lcApp).noquote() << "QR scanner:" << choice.description;
     hc::ui::Services::setQrScanners(std::move(choice.factory));
 }
 

@@ -61,7 +61,8 @@ private Q_SLOTS:
         // The device profile's QR image: the stand-in's first attendance code.
         const QString image = m_dir.filePath(QStringLiteral("attendance.png"));
         QVERIFY(qr::encodeQrImage(localservice::TraineeBook::kFirstCode, 240).save(image));
-        ui::Services::setQrScanners(std::make_unique<qr::ProfileQrScannerFactory>(QStringList{image}));
+        ui::Services::setQrScanners(
+            std::make_unique<qr::ProfileQrScannerFactory>(QStringList{image}, qr::decodeQrImage));
         installBuiltScreens(QVTScreenFactory::shared());
     }
     void cleanup()

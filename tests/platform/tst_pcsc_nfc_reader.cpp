@@ -3,6 +3,9 @@
 // absent or without readers (the device profile's tags, said once in the log).
 #include "platform/ProfileNfcReader.h"
 #include "platform/pcsc/PcscNfcReader.h"
+#include "support/PlatformLogCapture.h"
+
+#include <pcsclite.h>
 
 #include <QtTest>
 
@@ -142,6 +145,7 @@ public:
             cv.notify_all();
             return SCARD_S_SUCCESS;
         };
+        a.errorText = [](LONG code) { return QString::fromLatin1(pcsc_stringify_error(code)); };
         return a;
     }
 
@@ -249,46 +253,6 @@ public:
     bool invalidateOnDetect = false;
 };
 
-// Collects the platform log lines of the test, from every thread.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        s_self = this;
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_self = nullptr;
-    }
-    int count(const QString& part)
-    {
-        std::lock_guard lock(m_mutex);
-        int n = 0;
-        for (const QString& line : std::as_const(m_lines))
-            n += line.contains(part) ? 1 : 0;
-        return n;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        LogCapture* self = s_self;
-        if (self && context.category && QByteArray(context.category) == "hc.platform") {
-            std::lock_guard lock(self->m_mutex);
-            self->m_lines.append(text);
-        }
-        if (self && self->m_previous)
-            self->m_previous(type, context, text);
-    }
-    static inline LogCapture* s_self = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    std::mutex m_mutex;
-    QStringList m_lines;
-};
-
 const QString kInvalidated = QStringLiteral("invalidated %1").arg(int(NfcSessionErrorCode::Invalidated));
 
 } // namespace
@@ -351,7 +315,7 @@ private Q_SLOTS:
         QFETCH(QString, logged);
         QFETCH(bool, sent);
 
-        LogCapture log;
+        PlatformLogCapture log;
         FakePcsc pcsc;
         pcsc.response = response;
         PcscNfcReader reader(pcsc.api(), nullptr);
@@ -439,7 +403,7 @@ private Q_SLOTS:
         QFETCH(int, code);
         QFETCH(QString, message);
 
-        LogCapture log;
+        PlatformLogCapture log;
         FakePcsc pcsc;
         auto fallback = std::make_shared<ProfileNfcReader>(QList<QByteArray>{QByteArray::fromHex("0455AA")});
         PcscNfcReader reader(pcsc.api(), fallback);
@@ -502,7 +466,7 @@ private Q_SLOTS:
         QFETCH(bool, available);
         QFETCH(QString, logged);
 
-        LogCapture log;
+        PlatformLogCapture log;
         FakePcsc pcsc;
         pcsc.serviceRunning = service;
         pcsc.readers[0].plugged = plugged;

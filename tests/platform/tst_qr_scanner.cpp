@@ -204,7 +204,8 @@ private Q_SLOTS:
         white.fill(Qt::white);
         QVERIFY(white.save(blank));
         // A picture without a code and a missing file add nothing; the others make one detection.
-        qr::ProfileQrScanner scanner({one, blank, dir.filePath(QStringLiteral("missing.png")), two});
+        qr::ProfileQrScanner scanner({one, blank, dir.filePath(QStringLiteral("missing.png")), two},
+                                     qr::decodeQrImage);
         Recorder recorder;
         scanner.setHandler(recorder.handler());
         QWidget parent;
@@ -224,7 +225,7 @@ private Q_SLOTS:
     {
         Recorder recorder;
         {
-            qr::ProfileQrScanner scanner({QStringLiteral("/nonexistent/qr.png")});
+            qr::ProfileQrScanner scanner({QStringLiteral("/nonexistent/qr.png")}, qr::decodeQrImage);
             scanner.setHandler(recorder.handler());
             scanner.startRunning();
             QVERIFY(scanner.isRunning());
@@ -241,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(qr::encodeQrImage(QStringLiteral("HCEDU-2026-0001-1"), 240).save(one));
         Gate gate;
         {
-            qr::ProfileQrScanner scanner({one});
+            qr::ProfileQrScanner scanner({one}, qr::decodeQrImage);
             scanner.setHandler(gate.handler());
             scanner.startRunning();
             gate.entered.acquire();

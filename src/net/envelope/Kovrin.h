@@ -80,10 +80,17 @@ struct SessionChecks
 // The positive result code of a server certificate whose public key is not the pinned one.
 inline constexpr int PinnedKeyMismatch = 12;
 
-// Loads OpenSSL's "default" and "legacy" providers once (SEED lives in "legacy"). Returns false
-// when SEED, ARIA-128-CBC or DES-EDE3-CBC cannot be fetched. Called by every entry point; call it
-// at start-up to fail loudly before any thread uses the envelope.
+// Loads OpenSSL's "default" provider and fetches DES-EDE3-CBC, ARIA-128-CBC and SHA-1, once.
+// Returns false when one of them cannot be had. Called by every entry point; call it at start-up
+// to fail loudly before any thread uses the envelope. Safe from any thread.
 [[nodiscard]] bool initialiseProviders();
+
+// Loads the "legacy" provider (a module of its own) and fetches SEED-CBC, once: the envelope does
+// so itself the first time a session uses SEED, so a process whose sessions never do leaves it
+// unloaded. Returns false when SEED cannot be had. Safe from any thread; the first call of several
+// threads at once loads it once. Call it before opening SEED-encrypted data with stock OpenSSL
+// functions (CMS_decrypt()).
+[[nodiscard]] bool loadLegacyProvider();
 
 // Frees the calling thread's OpenSSL state (its random generators and error queue); the next use
 // on that thread makes it again. Call it when a pooled thread finishes a piece of envelope work:

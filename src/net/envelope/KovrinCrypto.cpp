@@ -18,12 +18,13 @@ namespace kovrin {
 namespace {
 
 // Process-wide, loaded once and kept until the process ends: the providers and the fetched
-// ciphers and digest (fetching on every call would dominate the cost of short messages).
+// ciphers and digest (fetching on every call would dominate the cost of short messages). The
+// "default" provider's algorithms are loaded by the first entry point; the "legacy" provider (a
+// module of its own, for SEED alone) only when a session first uses SEED.
 struct Algorithms
 {
     bool ok = false;
     EVP_CIPHER* tripleDes = nullptr;
-    EVP_CIPHER* seed = nullptr;
     EVP_CIPHER* aria = nullptr;
     EVP_MD* sha1 = nullptr;
 };
@@ -33,25 +34,42 @@ Algorithms& algorithms()
     static Algorithms algs;
     static std::once_flag once;
     std::call_once(once, [] {
-        // Loading one provider explicitly stops "default" from loading by itself: load both.
+        // Loading one provider explicitly stops "default" from loading by itself: load it too.
         OSSL_PROVIDER* def = OSSL_PROVIDER_load(nullptr, "default");
-        OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
         algs.tripleDes = EVP_CIPHER_fetch(nullptr, "DES-EDE3-CBC", nullptr);
-        algs.seed = EVP_CIPHER_fetch(nullptr, "SEED-CBC", nullptr);
         algs.aria = EVP_CIPHER_fetch(nullptr, "ARIA-128-CBC", nullptr);
         algs.sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
-        algs.ok = def && legacy && algs.tripleDes && algs.seed && algs.aria && algs.sha1;
+        algs.ok = def && algs.tripleDes && algs.aria && algs.sha1;
         if (!algs.ok) {
             std::fprintf(stderr,
-                         "Kovrin: cryptographic algorithms missing (default provider %s, legacy provider %s, "
-                         "DES-EDE3-CBC %s, SEED-CBC %s, ARIA-128-CBC %s, SHA1 %s)\n",
-                         def ? "ok" : "MISSING", legacy ? "ok" : "MISSING", algs.tripleDes ? "ok" : "MISSING",
-                         algs.seed ? "ok" : "MISSING", algs.aria ? "ok" : "MISSING",
-                         algs.sha1 ? "ok" : "MISSING");
+                         "Kovrin: cryptographic algorithms missing (default provider %s, DES-EDE3-CBC %s, "
+                         "ARIA-128-CBC %s, SHA1 %s)\n",
+                         def ? "ok" : "MISSING", algs.tripleDes ? "ok" : "MISSING",
+                         algs.aria ? "ok" : "MISSING", algs.sha1 ? "ok" : "MISSING");
         }
         ERR_clear_error();
     });
     return algs;
+}
+
+// SEED-CBC from the "legacy" provider, loaded with the default provider's algorithms first (so
+// that loading "legacy" never leaves "default" out); null when either cannot be had.
+const EVP_CIPHER* seedCipher()
+{
+    static EVP_CIPHER* seed = nullptr;
+    static std::once_flag once;
+    if (!algorithms().ok)
+        return nullptr;
+    std::call_once(once, [] {
+        OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+        seed = legacy ? EVP_CIPHER_fetch(nullptr, "SEED-CBC", nullptr) : nullptr;
+        if (!seed)
+            std::fprintf(stderr,
+                         "Kovrin: cryptographic algorithms missing (legacy provider %s, SEED-CBC MISSING)\n",
+                         legacy ? "ok" : "MISSING");
+        ERR_clear_error();
+    });
+    return seed;
 }
 
 constexpr std::size_t kOutputHeader = 16; // keeps the usable part aligned like malloc's
@@ -91,6 +109,11 @@ void releaseThreadState()
     OPENSSL_thread_stop();
 }
 
+bool loadLegacyProvider()
+{
+    return seedCipher() != nullptr;
+}
+
 const EVP_CIPHER* cipherFor(int code)
 {
     const Algorithms& algs = algorithms();
@@ -100,7 +123,7 @@ const EVP_CIPHER* cipherFor(int code)
     case TripleDes:
         return algs.tripleDes;
     case Seed:
-        return algs.seed;
+        return seedCipher();
     case Aria128:
         return algs.aria;
     default:

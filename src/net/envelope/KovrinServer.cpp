@@ -200,6 +200,8 @@ int ServerIdentity::unwrapEnvelopedKey(const unsigned char* der, std::size_t len
         if (!initialiseProviders())
             return libraryFailure(LibProviders);
         registerAriaAlias();
+        // The content may be SEED-encrypted; without SEED, CMS_decrypt() fails on such content.
+        static_cast<void>(loadLegacyProvider());
         const unsigned char* p = der;
         CmsPtr cms(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(len)));
         if (!cms || p != der + len || OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_enveloped)

@@ -11,7 +11,7 @@
 // 2-byte company identifier (little-endian) followed by its bytes. The platform always gives a
 // signal strength, so the RSSI is never absent here.
 //
-// Built as its own library (hc_bluetooth) so that only the app links QtBluetooth.
+// Part of the Bluetooth module (BluetoothModule.h), so that the app does not link QtBluetooth.
 #include "platform/BleCentral.h"
 
 class QBluetoothDeviceDiscoveryAgent;

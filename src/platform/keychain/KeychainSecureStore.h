@@ -16,7 +16,9 @@
 // read from the keychain at most once. Safe to call from any thread, the main thread included (it
 // then blocks for the keychain's answer, as a file store blocks for the disk). Secret values are
 // never logged. Needs a QCoreApplication for as long as it is used.
-#include "platform/SecureStore.h"
+//
+// Part of the keychain module (KeychainModule.h), so that the app does not link QtKeychain.
+#include "platform/keychain/KeychainModule.h"
 
 #include <QHash>
 #include <QMutex>
@@ -25,7 +27,7 @@
 
 namespace hc {
 
-class KeychainSecureStore : public SecureStore
+class KeychainSecureStore : public KeychainStore
 {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{10000};
@@ -34,13 +36,13 @@ public:
 
     // Whether a keychain service answers and keeps secrets: writes a probe entry, reads it back and
     // removes it. False (error receives why) when any step fails or times out.
-    bool probe(QString* error = nullptr);
+    bool probe(QString* error = nullptr) override;
 
     std::optional<QString> secret(const QString& key) const override;
     bool setSecret(const QString& key, const QString& value) override;
     bool removeSecret(const QString& key) override;
 
-    QString service() const { return m_service; }
+    QString service() const override { return m_service; }
 
 private:
     const QString m_service;

@@ -2,7 +2,7 @@
 
 #include "platform/FileSecureStore.h"
 #include "platform/Log.h"
-#include "platform/keychain/KeychainSecureStore.h"
+#include "platform/PlatformModule.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,7 @@ const QString kSecureStoreFile = QStringLiteral("secure-store.json");
 
 // Moves the file's secrets into the keychain and removes the file; false (nothing removed) when a
 // secret could not be moved.
-bool moveFileIntoKeychain(const QString& path, KeychainSecureStore& keychain)
+bool moveFileIntoKeychain(const QString& path, KeychainStore& keychain)
 {
     if (!QFile::exists(path))
         return true;
@@ -47,12 +47,31 @@ QString keychainServiceFor(const QString& dataDirectory)
     return QStringLiteral("homecare:") + QDir(dataDirectory).absolutePath();
 }
 
+KeychainSource keychainModule(const QString& moduleFolder)
+{
+    static ModuleSlot<KeychainModuleApi> appModule(QString(), kKeychainModuleFile, kKeychainModuleEntry);
+    std::unique_ptr<ModuleSlot<KeychainModuleApi>> other;
+    if (!moduleFolder.isEmpty())
+        other = std::make_unique<ModuleSlot<KeychainModuleApi>>(moduleFolder, kKeychainModuleFile,
+                                                                kKeychainModuleEntry);
+    const ModuleSlot<KeychainModuleApi>& module = other ? *other : appModule;
+    if (const KeychainModuleApi* api = module.api())
+        return {api->makeStore, {}};
+    return {nullptr, module.error()};
+}
+
 std::shared_ptr<SecureStore> chooseSecureStore(const QString& dataDirectory)
 {
+    return chooseSecureStoreWith(dataDirectory, keychainModule());
+}
+
+std::shared_ptr<SecureStore> chooseSecureStoreWith(const QString& dataDirectory, const KeychainSource& source)
+{
     const QString path = QDir(dataDirectory).filePath(kSecureStoreFile);
-    auto keychain = std::make_shared<KeychainSecureStore>(keychainServiceFor(dataDirectory));
-    QString why;
-    if (!keychain->probe(&why)) {
+    QString why = source.unavailable;
+    std::shared_ptr<KeychainStore> keychain =
+        source.make ? source.make(keychainServiceFor(dataDirectory)) : nullptr;
+    if (!keychain || !keychain->probe(&why)) {
         qCInfo(lcPlatform).noquote()
             << QStringLiteral("secure store: the file %1 (no keychain: %2)").arg(path, why);
         return std::make_shared<FileSecureStore>(path);

@@ -1,39 +1,48 @@
 #include "platform/pcsc/PcscApi.h"
 
-#include <pcsclite.h>
+#include "platform/PlatformModule.h"
 
 namespace hc {
+namespace {
 
-PcscApi PcscApi::system()
+using PcscModule = ModuleSlot<PcscApi>;
+
+// An entry of the table that loads the module on its first call and forwards to the module's own.
+template <typename Member> auto forwarded(const std::shared_ptr<PcscModule>& module, Member member)
 {
+    return [module, member](auto... args) -> LONG {
+        const PcscApi* api = module->api();
+        return api ? (api->*member)(args...) : LONG(SCARD_E_NO_SERVICE);
+    };
+}
+
+} // namespace
+
+PcscApi PcscApi::system(const QString& moduleFolder)
+{
+    auto module = std::make_shared<PcscModule>(moduleFolder, kPcscModuleFile, kPcscModuleEntry);
     PcscApi api;
-    api.establishContext = [](DWORD scope, SCARDCONTEXT* context) {
-        return SCardEstablishContext(scope, nullptr, nullptr, context);
+    api.establishContext = forwarded(module, &PcscApi::establishContext);
+    api.releaseContext = forwarded(module, &PcscApi::releaseContext);
+    api.listReaders = forwarded(module, &PcscApi::listReaders);
+    api.getStatusChange = forwarded(module, &PcscApi::getStatusChange);
+    api.connect = forwarded(module, &PcscApi::connect);
+    api.transmit = forwarded(module, &PcscApi::transmit);
+    api.disconnect = forwarded(module, &PcscApi::disconnect);
+    api.cancel = forwarded(module, &PcscApi::cancel);
+    api.errorText = [module](LONG code) {
+        const PcscApi* loaded = module->api();
+        return loaded && loaded->errorText ? loaded->errorText(code) : QString();
     };
-    api.releaseContext = [](SCARDCONTEXT context) { return SCardReleaseContext(context); };
-    api.listReaders = [](SCARDCONTEXT context, char* readers, DWORD* length) {
-        return SCardListReaders(context, nullptr, readers, length);
-    };
-    api.getStatusChange = [](SCARDCONTEXT context, DWORD timeoutMs, SCARD_READERSTATE* states, DWORD count) {
-        return SCardGetStatusChange(context, timeoutMs, states, count);
-    };
-    api.connect = [](SCARDCONTEXT context, const char* reader, DWORD shareMode, DWORD preferredProtocols,
-                     SCARDHANDLE* card, DWORD* activeProtocol) {
-        return SCardConnect(context, reader, shareMode, preferredProtocols, card, activeProtocol);
-    };
-    api.transmit = [](SCARDHANDLE card, const SCARD_IO_REQUEST* sendPci, const unsigned char* send,
-                      DWORD sendLength, unsigned char* receive, DWORD* receiveLength) {
-        return SCardTransmit(card, sendPci, send, sendLength, nullptr, receive, receiveLength);
-    };
-    api.disconnect = [](SCARDHANDLE card, DWORD disposition) { return SCardDisconnect(card, disposition); };
-    api.cancel = [](SCARDCONTEXT context) { return SCardCancel(context); };
+    api.unusable = [module] { return module->api() ? QString() : module->error(); };
     return api;
 }
 
-QString pcscResultText(LONG code)
+QString pcscResultText(const PcscApi& api, LONG code)
 {
     const QString value = QStringLiteral("%1").arg(quint32(code), 8, 16, QLatin1Char('0')).toUpper();
-    return QStringLiteral("%1 (0x%2)").arg(QString::fromLatin1(pcsc_stringify_error(code)), value);
+    const QString text = api.errorText ? api.errorText(code) : QString();
+    return text.isEmpty() ? QStringLiteral("0x%1").arg(value) : QStringLiteral("%1 (0x%2)").arg(text, value);
 }
 
 QStringList pcscReaderNames(const QByteArray& multiString)

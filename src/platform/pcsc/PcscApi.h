@@ -3,7 +3,8 @@
 // layer in place of pcsc-lite. Each entry has the meaning, arguments and result codes of the PC/SC
 // call of the same name (see winscard.h), less the arguments the reader never uses (the reserved
 // pointers, the reader groups, the card's receive protocol information). PcscApi::system() calls
-// pcsc-lite, which talks to the pcscd service.
+// pcsc-lite, which talks to the pcscd service, through the PC/SC module (libhc_pcsc.so, see
+// PlatformModule.h), loaded on the first call; the app links only pcsc-lite's headers.
 #include <winscard.h>
 
 #include <QByteArray>
@@ -32,13 +33,24 @@ struct PcscApi
     std::function<LONG(SCARDHANDLE card, DWORD disposition)> disconnect;
     // Ends a getStatusChange() of the context that is waiting on another thread (SCARD_E_CANCELLED).
     std::function<LONG(SCARDCONTEXT context)> cancel;
+    // The text of a result code ("Service not available."); may be unset.
+    std::function<QString(LONG code)> errorText;
+    // Why the PC/SC layer cannot be used at all (its module cannot be loaded), empty when it can;
+    // unset: it can. Every call of an unusable layer answers SCARD_E_NO_SERVICE.
+    std::function<QString()> unusable;
 
-    static PcscApi system();
+    // pcsc-lite through the PC/SC module in moduleFolder (as for moduleFolders()), loaded on the
+    // first call of any entry.
+    static PcscApi system(const QString& moduleFolder = QString());
 };
 
-// A PC/SC result code for the log: its text and its value, e.g. "Service not available.
-// (0x8010001D)".
-QString pcscResultText(LONG code);
+inline constexpr const char* kPcscModuleFile = "libhc_pcsc.so";
+// The module's entry answers the table of pcsc-lite's own calls (a const PcscApi*).
+inline constexpr const char* kPcscModuleEntry = "hc_pcsc_module";
+
+// A PC/SC result code for the log: its text (api.errorText) and its value, e.g. "Service not
+// available. (0x8010001D)".
+QString pcscResultText(const PcscApi& api, LONG code);
 
 // The reader names of a listReaders() multi-string; empty names are skipped.
 QStringList pcscReaderNames(const QByteArray& multiString);

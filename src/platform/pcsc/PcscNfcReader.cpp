@@ -96,7 +96,7 @@ void PcscNfcSession::started()
             endLogged(NfcSessionErrorCode::ServiceUnavailable, QStringLiteral("pcscd is not running"));
         else
             endLogged(NfcSessionErrorCode::ReaderFailed,
-                      QStringLiteral("PC/SC could not be used: %1").arg(pcscResultText(rv)));
+                      QStringLiteral("PC/SC could not be used: %1").arg(pcscResultText(m_api, rv)));
         return;
     }
     {
@@ -110,9 +110,9 @@ void PcscNfcSession::started()
         if (listed == SCARD_E_NO_READERS_AVAILABLE)
             endLogged(NfcSessionErrorCode::ReaderUnavailable, QStringLiteral("no PC/SC reader"));
         else if (!endForLostReader(listed, {}, QStringLiteral("while listing the readers")))
-            endLogged(
-                NfcSessionErrorCode::ReaderFailed,
-                QStringLiteral("the PC/SC readers could not be listed: %1").arg(pcscResultText(listed)));
+            endLogged(NfcSessionErrorCode::ReaderFailed,
+                      QStringLiteral("the PC/SC readers could not be listed: %1")
+                          .arg(pcscResultText(m_api, listed)));
         return;
     }
     for (const QString& name : names)
@@ -179,7 +179,7 @@ void PcscNfcSession::poll()
     } else if (rv != SCARD_E_TIMEOUT && rv != SCARD_E_CANCELLED) {
         if (!endForLostReader(rv, {}, QStringLiteral("while waiting for a tag")))
             endLogged(NfcSessionErrorCode::ReaderFailed,
-                      QStringLiteral("waiting for a tag failed: %1").arg(pcscResultText(rv)));
+                      QStringLiteral("waiting for a tag failed: %1").arg(pcscResultText(m_api, rv)));
         return;
     }
     if (isPolling())
@@ -215,7 +215,7 @@ void PcscNfcSession::readCard(qsizetype index)
             qCInfo(lcPlatform).noquote() << "NFC: the tag left" << reader << "before its UID was read";
         else if (!endForLostReader(rv, reader, QStringLiteral("during a read")))
             qCWarning(lcPlatform).noquote()
-                << "NFC: cannot connect to the tag on" << reader << ":" << pcscResultText(rv);
+                << "NFC: cannot connect to the tag on" << reader << ":" << pcscResultText(m_api, rv);
         return;
     }
 
@@ -231,7 +231,7 @@ void PcscNfcSession::readCard(qsizetype index)
             qCInfo(lcPlatform).noquote() << "NFC: the tag left" << reader << "during the read";
         else if (!endForLostReader(rv, reader, QStringLiteral("during a read")))
             qCWarning(lcPlatform).noquote()
-                << "NFC: reading the UID on" << reader << "failed:" << pcscResultText(rv);
+                << "NFC: reading the UID on" << reader << "failed:" << pcscResultText(m_api, rv);
         return;
     }
     const QByteArray answer(reinterpret_cast<const char*>(response),
@@ -255,12 +255,12 @@ bool PcscNfcSession::endForLostReader(LONG code, const QString& reader, const QS
         const QString which = reader.isEmpty() ? QStringLiteral("the NFC reader")
                                                : QStringLiteral("the NFC reader \"%1\"").arg(reader);
         endLogged(NfcSessionErrorCode::ReaderRemoved,
-                  QStringLiteral("%1 was removed %2 (%3)").arg(which, during, pcscResultText(code)));
+                  QStringLiteral("%1 was removed %2 (%3)").arg(which, during, pcscResultText(m_api, code)));
         return true;
     }
     if (serviceGone(code)) {
         endLogged(NfcSessionErrorCode::ServiceUnavailable,
-                  QStringLiteral("pcscd stopped %1 (%2)").arg(during, pcscResultText(code)));
+                  QStringLiteral("pcscd stopped %1 (%2)").arg(during, pcscResultText(m_api, code)));
         return true;
     }
     return false;
@@ -323,12 +323,13 @@ PcscNfcReader::PcscNfcReader(PcscApi api, std::shared_ptr<NfcReader> fallback, O
 PcscNfcReader::Availability PcscNfcReader::probe() const
 {
     Availability answer = Availability::Ready;
-    QString detail;
+    QString detail = m_api.unusable ? m_api.unusable() : QString();
     SCARDCONTEXT context = 0;
-    const LONG rv = m_api.establishContext(SCARD_SCOPE_SYSTEM, &context);
-    if (rv != SCARD_S_SUCCESS) {
+    if (!detail.isEmpty()) {
+        answer = Availability::Unusable;
+    } else if (const LONG rv = m_api.establishContext(SCARD_SCOPE_SYSTEM, &context); rv != SCARD_S_SUCCESS) {
         answer = rv == SCARD_E_NO_SERVICE ? Availability::ServiceAbsent : Availability::Failed;
-        detail = pcscResultText(rv);
+        detail = pcscResultText(m_api, rv);
     } else {
         QStringList names;
         const LONG listed = listReaderNames(m_api, context, &names);
@@ -336,7 +337,7 @@ PcscNfcReader::Availability PcscNfcReader::probe() const
             answer = Availability::NoReader;
         } else if (listed != SCARD_S_SUCCESS) {
             answer = Availability::Failed;
-            detail = pcscResultText(listed);
+            detail = pcscResultText(m_api, listed);
         } else {
             detail = names.join(QStringLiteral(", "));
         }
@@ -356,6 +357,9 @@ PcscNfcReader::Availability PcscNfcReader::probe() const
         break;
     case Availability::NoReader:
         qCWarning(lcPlatform) << "no PC/SC reader; NFC tags come from the device profile";
+        break;
+    case Availability::Unusable:
+        qCWarning(lcPlatform).noquote() << "PC/SC: " + detail + "; NFC tags come from the device profile";
         break;
     case Availability::Failed:
         qCWarning(lcPlatform).noquote()

@@ -5,7 +5,8 @@
 // Choice, at every readingAvailable() and makeTagReaderSession(): when pcscd answers and lists at
 // least one reader, the PC/SC reader is used; otherwise the fallback. The reason for the fallback is
 // logged once ("pcscd is not running; NFC tags come from the device profile", "no PC/SC reader;
-// NFC tags come from the device profile"), and again only after the situation changed.
+// NFC tags come from the device profile", "PC/SC: <why the PC/SC module cannot be loaded>; NFC tags
+// come from the device profile"), and again only after the situation changed.
 // readingAvailable() is true with a PC/SC reader, else the fallback's answer.
 //
 // A PC/SC session watches every reader listed when it begins, on a context of its own. For each
@@ -67,7 +68,7 @@ public:
                                                               NfcTagReaderSessionDelegate& delegate) override;
 
 private:
-    enum class Availability { Ready, ServiceAbsent, NoReader, Failed };
+    enum class Availability { Ready, ServiceAbsent, NoReader, Failed, Unusable };
     // Asks pcscd for its readers; logs a change of the answer. Any thread.
     Availability probe() const;
 

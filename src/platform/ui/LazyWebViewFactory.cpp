@@ -1,13 +1,10 @@
 #include "platform/ui/LazyWebViewFactory.h"
 
 #include "platform/Log.h"
+#include "platform/PlatformModule.h"
 #include "platform/ui/MainLoop.h"
 #include "platform/ui/View.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
 #include <QPointer>
 
 namespace hc::ui {
@@ -55,9 +52,9 @@ private:
 
 LazyWebViewFactory::LazyWebViewFactory(QString moduleFolder) : m_moduleFolder(std::move(moduleFolder)) {}
 
-// The module stays loaded to the end of the process (QLibrary's destructor does not unload it):
-// web views and the engine's own objects outlive this factory (the services are dropped with the
-// application object).
+// The module stays loaded to the end of the process (PlatformModule.h): web views and the
+// engine's own objects outlive this factory (the services are dropped with the application
+// object).
 LazyWebViewFactory::~LazyWebViewFactory() = default;
 
 WebView* LazyWebViewFactory::create(QWidget* parent)
@@ -72,29 +69,15 @@ CreateWebViewFunction LazyWebViewFactory::load()
     if (m_tried)
         return m_create;
     m_tried = true;
-    // Only ever the app's own folder: never the current folder or a search path.
-    const QString folder = m_moduleFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_moduleFolder;
-    const QString path = QDir(folder).absoluteFilePath(QString::fromLatin1(kWebEngineModuleFile));
-    const auto fail = [this](const QString& reason) {
-        m_failure = QStringLiteral("web engine unavailable: ") + reason;
+    const LoadedModule module = loadModule(m_moduleFolder, kWebEngineModuleFile, kWebEngineEntry);
+    if (!module.entry) {
+        m_failure = QStringLiteral("web engine unavailable: ") + module.error;
         qCCritical(lcPlatform).noquote()
-            << QStringLiteral("web engine: %1; web pages fail to load").arg(reason);
+            << QStringLiteral("web engine: %1; web pages fail to load").arg(module.error);
         return nullptr;
-    };
-    if (!QFileInfo(path).isFile())
-        return fail(QStringLiteral("module %1 not found").arg(path));
-    auto library = std::make_unique<QLibrary>(path);
-    library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    if (!library->load())
-        return fail(QStringLiteral("cannot load %1 - %2").arg(path, library->errorString()));
-    auto make = reinterpret_cast<CreateWebViewFunction>(library->resolve(kWebEngineEntry));
-    if (!make) {
-        library->unload();
-        return fail(QStringLiteral("no %1 in %2").arg(QString::fromLatin1(kWebEngineEntry), path));
     }
-    qCInfo(lcPlatform).noquote() << "web engine: loaded" << path;
-    m_library = std::move(library);
-    m_create = make;
+    qCInfo(lcPlatform).noquote() << "web engine: loaded" << module.path;
+    m_create = reinterpret_cast<CreateWebViewFunction>(module.entry);
     return m_create;
 }
 

@@ -20,6 +20,12 @@ using namespace hc;
 
 namespace {
 
+// The keychain module's stores, made here by the module's code that this test links.
+KeychainSource keychainStores()
+{
+    return {[](const QString& service) { return std::make_shared<KeychainSecureStore>(service); }, {}};
+}
+
 const QString kSessionKey = QStringLiteral("SESSION-KEY-TEXT^IV-TEXT");
 
 QByteArray fileContent(const QString& path)
@@ -70,7 +76,7 @@ private Q_SLOTS:
             QTest::ignoreMessage(
                 QtInfoMsg, QRegularExpression(QStringLiteral("^secure store: the file .*/secure-store\\.json "
                                                              "\\(no keychain: write: .+\\)$")));
-            const std::shared_ptr<SecureStore> store = chooseSecureStore(dir.path());
+            const std::shared_ptr<SecureStore> store = chooseSecureStoreWith(dir.path(), keychainStores());
             QVERIFY(dynamic_cast<FileSecureStore*>(store.get()));
             QVERIFY(store->setSecret(SettingsKey::E2ESessionKey, kSessionKey));
         }
@@ -96,7 +102,9 @@ private Q_SLOTS:
         QTest::ignoreMessage(
             QtInfoMsg,
             qPrintable(QStringLiteral("secure store: the platform keychain (service %1)").arg(service)));
-        QCOMPARE(DesktopPlatform::install(chooseSecureStore), QString());
+        QCOMPARE(DesktopPlatform::install(
+                     [](const QString& folder) { return chooseSecureStoreWith(folder, keychainStores()); }),
+                 QString());
         QVERIFY(dynamic_cast<KeychainSecureStore*>(Platform::secureStore().get()));
         QVERIFY(!QFile::exists(file));
         QCOMPARE(KeychainSecureStore(service).secret(BeaconConfigKey::AESKey),

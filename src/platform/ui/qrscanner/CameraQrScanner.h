@@ -4,7 +4,7 @@
 // queue (frames that arrive while a read runs are only shown). The first frame with a code is the
 // detection: the scanner stops and delivers that frame's codes on its queue. The back camera
 // is preferred, else the system's default camera. A camera error stops the scan (logged), nothing
-// is delivered.
+// is delivered. Part of the camera module (QrModules.h), so that the app does not link QtMultimedia.
 #include "platform/ui/QrScanner.h"
 #include "platform/ui/qrscanner/QrFrameReader.h"
 

@@ -2,7 +2,6 @@
 
 #include "platform/Log.h"
 #include "platform/ProfileDeviceSource.h"
-#include "platform/ui/qrscanner/QrImageCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,12 +22,12 @@ ProfileQrScannerFactory::LoadResult failure(const QString& error)
 
 } // namespace
 
-ProfileQrScannerFactory::LoadResult ProfileQrScannerFactory::fromJson(const QJsonValue& qrImages,
-                                                                      const QString& baseDir)
+ProfileQrScannerFactory::LoadResult
+ProfileQrScannerFactory::fromJson(const QJsonValue& qrImages, const QString& baseDir, QrDecoder decode)
 {
     QStringList paths;
     if (qrImages.isUndefined())
-        return {std::make_shared<ProfileQrScannerFactory>(paths), {}};
+        return {std::make_shared<ProfileQrScannerFactory>(paths, decode), {}};
     if (!qrImages.isArray())
         return failure(QStringLiteral("\"qrImages\" must be a list"));
     const QJsonArray list = qrImages.toArray();
@@ -38,26 +37,27 @@ ProfileQrScannerFactory::LoadResult ProfileQrScannerFactory::fromJson(const QJso
             return failure(QStringLiteral("\"qrImages\" entry %1 must be the path of an image file").arg(i));
         paths.append(QDir(baseDir).absoluteFilePath(entry.toString()));
     }
-    return {std::make_shared<ProfileQrScannerFactory>(paths), {}};
+    return {std::make_shared<ProfileQrScannerFactory>(paths, decode), {}};
 }
 
-ProfileQrScannerFactory::LoadResult ProfileQrScannerFactory::fromProfile(const QString& profilePath)
+ProfileQrScannerFactory::LoadResult ProfileQrScannerFactory::fromProfile(const QString& profilePath,
+                                                                         QrDecoder decode)
 {
     const QString baseDir = QFileInfo(profilePath).absolutePath();
     QString error;
     const std::optional<QJsonObject> profile = readDeviceProfile(profilePath, &error);
     if (!profile)
         return {nullptr, error};
-    return fromJson(profile->value(QLatin1String("qrImages")), baseDir);
+    return fromJson(profile->value(QLatin1String("qrImages")), baseDir, std::move(decode));
 }
 
 std::unique_ptr<ui::QrScanner> ProfileQrScannerFactory::create()
 {
-    return std::make_unique<ProfileQrScanner>(m_imagePaths);
+    return std::make_unique<ProfileQrScanner>(m_imagePaths, m_decode);
 }
 
-ProfileQrScanner::ProfileQrScanner(QStringList imagePaths)
-    : m_imagePaths(std::move(imagePaths)),
+ProfileQrScanner::ProfileQrScanner(QStringList imagePaths, QrDecoder decode)
+    : m_imagePaths(std::move(imagePaths)), m_decode(std::move(decode)),
       m_queue(std::make_unique<SerialQueue>(QStringLiteral("qr.profile")))
 {
 }
@@ -98,7 +98,7 @@ void ProfileQrScanner::startRunning()
                     << QStringLiteral("QR image %1: %2").arg(path, reader.errorString());
                 continue;
             }
-            const QList<ui::QrCodeObject> found = decodeQrImage(image);
+            const QList<ui::QrCodeObject> found = m_decode ? m_decode(image) : QList<ui::QrCodeObject>();
             if (found.isEmpty())
                 qCInfo(lcPlatform).noquote() << QStringLiteral("QR image %1: no QR code").arg(path);
             codes += found;

@@ -1,7 +1,7 @@
 #pragma once
 // Desktop QR scanner for machines without a camera: it "sees" the QR images listed in the device
-// profile (ProfileDeviceSource.h) and reads them with ZXing (QrImageCodec.h), so the reading is
-// real. The profile member is
+// profile (ProfileDeviceSource.h) and reads them with the decoder it is given (the app's: ZXing in
+// the QR codec module, see AppQrScanner.h), so the reading is real. The profile member is
 //
 //   "qrImages": [ "attendance.png", ... ]
 //
@@ -14,6 +14,7 @@
 // scanner keeps running and detects nothing, as a camera pointed at nothing would.
 #include "platform/SerialQueue.h"
 #include "platform/ui/QrScanner.h"
+#include "platform/ui/qrscanner/QrModules.h"
 
 #include <QJsonValue>
 #include <QStringList>
@@ -31,23 +32,29 @@ public:
         QString error;
     };
 
-    // The "qrImages" member (undefined: none); relative paths are taken from baseDir.
-    static LoadResult fromJson(const QJsonValue& qrImages, const QString& baseDir);
+    // The "qrImages" member (undefined: none); relative paths are taken from baseDir. The scanners
+    // read with decode (unset: they read no code).
+    static LoadResult fromJson(const QJsonValue& qrImages, const QString& baseDir, QrDecoder decode = {});
     // The device profile file; a missing file means no images. Errors name the entry.
-    static LoadResult fromProfile(const QString& profilePath);
+    static LoadResult fromProfile(const QString& profilePath, QrDecoder decode = {});
 
-    explicit ProfileQrScannerFactory(QStringList imagePaths) : m_imagePaths(std::move(imagePaths)) {}
+    ProfileQrScannerFactory(QStringList imagePaths, QrDecoder decode)
+        : m_imagePaths(std::move(imagePaths)), m_decode(std::move(decode))
+    {
+    }
     const QStringList& imagePaths() const { return m_imagePaths; }
     std::unique_ptr<ui::QrScanner> create() override;
 
 private:
     const QStringList m_imagePaths;
+    const QrDecoder m_decode;
 };
 
 class ProfileQrScanner : public ui::QrScanner
 {
 public:
-    explicit ProfileQrScanner(QStringList imagePaths);
+    // decode reads the codes of one image (unset: none).
+    ProfileQrScanner(QStringList imagePaths, QrDecoder decode);
     ~ProfileQrScanner() override;
 
     QWidget* makePreview(QWidget* parent) override;
@@ -58,6 +65,7 @@ public:
 
 private:
     const QStringList m_imagePaths;
+    const QrDecoder m_decode;
     std::atomic<bool> m_running{false};
     std::atomic<int> m_scan{0}; // the current scan's number; a finished read of an older one is dropped
     std::unique_ptr<SerialQueue> m_queue;

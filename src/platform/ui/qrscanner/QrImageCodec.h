@@ -1,5 +1,6 @@
 #pragma once
-// Reading and writing QR code images with ZXing.
+// Reading and writing QR code images with ZXing. Part of the QR codec and camera modules
+// (QrModules.h), so that the app does not link ZXing.
 #include "platform/ui/QrScanner.h"
 
 #include <QImage>

@@ -13,6 +13,7 @@
 // Destroying the service never waits for the daemon: a start in progress is cancelled, and an
 // engine call that hangs (a daemon that stopped answering) is left to the end of the process.
 // Utterances map rate 0.5 to the engine's normal rate and the pitch multiplier 0.9 to -0.1.
+// Part of the speech module (SpeechModule.h), so that the app does not link QtTextToSpeech.
 #include "platform/ui/SpeechService.h"
 #include "platform/ui/qt/SpeechDispatcher.h"
 

@@ -1,5 +1,6 @@
 #include "platform/ui/qt/webengine/QtWebView.h"
 
+#include "platform/PlatformModule.h"
 #include "platform/ui/WebEngineModule.h"
 
 #include <QCoreApplication>
@@ -176,6 +177,8 @@ void QtWebView::goBack()
 }
 
 } // namespace hc::ui
+
+HC_DEFINE_MODULE_VERSION()
 
 extern "C" HC_WEB_ENGINE_EXPORT hc::ui::WebView* hc_create_web_view(QWidget* parent)
 {

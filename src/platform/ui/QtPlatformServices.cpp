@@ -1,15 +1,15 @@
-#include "platform/ui/qt/QtPlatformServices.h"
+#include "platform/ui/QtPlatformServices.h"
 
+#include "platform/ui/LazySpeechService.h"
 #include "platform/ui/LazyWebViewFactory.h"
 #include "platform/ui/Services.h"
-#include "platform/ui/qt/QtSpeechService.h"
 
 namespace hc::ui {
 
 void installQtPlatformServices()
 {
     Services::setWebViews(std::make_unique<LazyWebViewFactory>());
-    Services::setSpeech(std::make_unique<QtSpeechService>());
+    Services::setSpeech(std::make_unique<LazySpeechService>());
 }
 
 } // namespace hc::ui

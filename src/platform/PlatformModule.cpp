@@ -1,0 +1,72 @@
+#include "platform/PlatformModule.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+
+namespace hc {
+
+const char* moduleVersion()
+{
+    return HC_MODULE_VERSION_TEXT;
+}
+
+QStringList moduleFolders(const QString& folder)
+{
+    if (!folder.isEmpty())
+        return {folder};
+    const QString app = QCoreApplication::applicationDirPath();
+    return {app, QDir::cleanPath(app + QStringLiteral("/../lib/homecare"))};
+}
+
+LoadedModule loadModule(const QString& folder, const char* fileName, const char* entryName, bool checkVersion)
+{
+    LoadedModule result;
+    const QString name = QString::fromLatin1(fileName);
+    const QStringList folders = moduleFolders(folder);
+    for (const QString& candidate : folders) {
+        const QString path = QDir(candidate).absoluteFilePath(name);
+        if (QFileInfo(path).isFile()) {
+            result.path = path;
+            break;
+        }
+    }
+    if (result.path.isEmpty()) {
+        result.path = QDir(folders.value(0)).absoluteFilePath(name);
+        result.error = QStringLiteral("module %1 not found (looked in %2)")
+                           .arg(name, folders.join(QStringLiteral(", ")));
+        return result;
+    }
+    // Never deleted, never unloaded: the module's code and objects live to the end of the process.
+    auto* library = new QLibrary(result.path);
+    library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    if (!library->load()) {
+        result.error = QStringLiteral("cannot load %1 - %2").arg(result.path, library->errorString());
+        delete library;
+        return result;
+    }
+    // A module that loaded but does not fit stays mapped: unloading could take libraries with it
+    // that have set up state of their own by now.
+    const auto fail = [&](const QString& error) {
+        result.error = error;
+        delete library;
+        return result;
+    };
+    if (checkVersion) {
+        auto version = reinterpret_cast<ModuleVersionFunction>(library->resolve(kModuleVersionEntry));
+        if (!version)
+            return fail(QStringLiteral("%1 is not a module of this app (no version)").arg(result.path));
+        const char* answered = version();
+        if (!answered || qstrcmp(answered, moduleVersion()) != 0)
+            return fail(QStringLiteral("%1 is of another version (%2, the app's is %3)")
+                            .arg(result.path, QString::fromLatin1(answered ? answered : "none"),
+                                 QString::fromLatin1(moduleVersion())));
+    }
+    result.entry = library->resolve(entryName);
+    if (!result.entry)
+        return fail(QStringLiteral("no %1 in %2").arg(QString::fromLatin1(entryName), result.path));
+    return result;
+}
+
+} // namespace hc
