@@ -120,6 +120,27 @@ bool envelopeRoundTrip(const char* session, const Bytes& plain)
     return ok;
 }
 
+// One envelope round trip, timed in seconds; the benchmark's clock is paused when it returns, for
+// the raw work that follows (the caller resumes it).
+double timedEnvelope(benchmark::State& state, const char* session, const Bytes& plain)
+{
+    const auto t0 = Clock::now();
+    if (!envelopeRoundTrip(session, plain))
+        state.SkipWithError("envelope");
+    const auto t1 = Clock::now();
+    state.PauseTiming();
+    return seconds(t0, t1);
+}
+
+// One raw round trip (run returns false on failure), timed in seconds.
+template<class Run> double timed(benchmark::State& state, const char* what, Run&& run)
+{
+    const auto t0 = Clock::now();
+    if (!run())
+        state.SkipWithError(what);
+    return seconds(t0, Clock::now());
+}
+
 struct CtxFree
 {
     void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
@@ -234,22 +255,10 @@ void BM_Message(benchmark::State& state)
     double plainTime = 0;
     double wireTime = 0;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        if (!envelopeRoundTrip(session, plain))
-            state.SkipWithError("envelope");
-        const auto t1 = Clock::now();
-        state.PauseTiming();
-        const auto t2 = Clock::now();
-        if (!rawPlain.run(plain))
-            state.SkipWithError("raw");
-        const auto t3 = Clock::now();
-        if (!rawWire.run(plain))
-            state.SkipWithError("raw wire");
-        const auto t4 = Clock::now();
+        envelope += timedEnvelope(state, session, plain);
+        plainTime += timed(state, "raw", [&] { return rawPlain.run(plain); });
+        wireTime += timed(state, "raw wire", [&] { return rawWire.run(plain); });
         state.ResumeTiming();
-        envelope += seconds(t0, t1);
-        plainTime += seconds(t2, t3);
-        wireTime += seconds(t3, t4);
     }
     state.counters["plain"] = envelope / plainTime;
     state.counters["wire"] = envelope / wireTime;
@@ -312,18 +321,9 @@ void BM_CipherShare(benchmark::State& state)
     double envelope = 1e9;
     double raw = 1e9;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        if (!envelopeRoundTrip(session, plain))
-            state.SkipWithError("envelope");
-        const auto t1 = Clock::now();
-        state.PauseTiming();
-        const auto t2 = Clock::now();
-        if (!cipher.run(plain))
-            state.SkipWithError("cipher");
-        const auto t3 = Clock::now();
+        envelope = std::min(envelope, timedEnvelope(state, session, plain));
+        raw = std::min(raw, timed(state, "cipher", [&] { return cipher.run(plain); }));
         state.ResumeTiming();
-        envelope = std::min(envelope, seconds(t0, t1));
-        raw = std::min(raw, seconds(t2, t3));
     }
     state.counters["share"] = raw / envelope;
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(1));
