@@ -10,9 +10,12 @@
 //              outweigh the message, so no implementation of the format can come near it there;
 //   - a session made (Kovrin_MakeSessionKey, type-100 certificate frame), against parsing the two
 //     certificates, verifying the server's and one RSA-2048 encryption.
+//   - at 64 KiB, the envelope's throughput as a share of the cipher's own round trip (encrypt then
+//     decrypt with one context, as `openssl speed` runs it): counter "share", target at least 85%.
 // The envelope and its raw counterparts run interleaved inside one benchmark (the same load for
-// both), and their time ratio is reported as the counters "plain" / "wire" / "ratio"; a summary
-// table follows the usual output. Target: the wire ratio (and the session ratio) at most 1.3.
+// both), and their time ratio is reported as the counters "plain" / "wire" / "ratio" / "share"; a
+// summary table follows the usual output. Target: the wire ratio (and the session ratio) at most
+// 1.3.
 //
 // The C library is told not to hand freed heap memory back to the system (glibc trims the heap top
 // after every large free): otherwise the time goes to page faults whose number depends on the
@@ -115,6 +118,27 @@ bool envelopeRoundTrip(const char* session, const Bytes& plain)
     Kovrin_Free(frame);
     Kovrin_Free(out);
     return ok;
+}
+
+// One envelope round trip, timed in seconds; the benchmark's clock is paused when it returns, for
+// the raw work that follows (the caller resumes it).
+double timedEnvelope(benchmark::State& state, const char* session, const Bytes& plain)
+{
+    const auto t0 = Clock::now();
+    if (!envelopeRoundTrip(session, plain))
+        state.SkipWithError("envelope");
+    const auto t1 = Clock::now();
+    state.PauseTiming();
+    return seconds(t0, t1);
+}
+
+// One raw round trip (run returns false on failure), timed in seconds.
+template<class Run> double timed(benchmark::State& state, const char* what, Run&& run)
+{
+    const auto t0 = Clock::now();
+    if (!run())
+        state.SkipWithError(what);
+    return seconds(t0, Clock::now());
 }
 
 struct CtxFree
@@ -231,25 +255,77 @@ void BM_Message(benchmark::State& state)
     double plainTime = 0;
     double wireTime = 0;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        if (!envelopeRoundTrip(session, plain))
-            state.SkipWithError("envelope");
-        const auto t1 = Clock::now();
-        state.PauseTiming();
-        const auto t2 = Clock::now();
-        if (!rawPlain.run(plain))
-            state.SkipWithError("raw");
-        const auto t3 = Clock::now();
-        if (!rawWire.run(plain))
-            state.SkipWithError("raw wire");
-        const auto t4 = Clock::now();
+        envelope += timedEnvelope(state, session, plain);
+        plainTime += timed(state, "raw", [&] { return rawPlain.run(plain); });
+        wireTime += timed(state, "raw wire", [&] { return rawWire.run(plain); });
         state.ResumeTiming();
-        envelope += seconds(t0, t1);
-        plainTime += seconds(t2, t3);
-        wireTime += seconds(t3, t4);
     }
     state.counters["plain"] = envelope / plainTime;
     state.counters["wire"] = envelope / wireTime;
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(1));
+}
+
+// The cipher alone, as `openssl speed` runs it: one context with its key schedule made once,
+// each round trip encrypts the message and decrypts the result under a fresh IV.
+class CipherRoundTrip
+{
+public:
+    explicit CipherRoundTrip(int code)
+        : m_cipher(EVP_CIPHER_fetch(nullptr, cipherName(code), nullptr)), m_enc(EVP_CIPHER_CTX_new()),
+          m_dec(EVP_CIPHER_CTX_new())
+    {
+        RAND_bytes(m_key, sizeof m_key);
+        RAND_bytes(m_iv, sizeof m_iv);
+        EVP_EncryptInit_ex2(m_enc.get(), m_cipher, m_key, m_iv, nullptr);
+        EVP_DecryptInit_ex2(m_dec.get(), m_cipher, m_key, m_iv, nullptr);
+    }
+    ~CipherRoundTrip() { EVP_CIPHER_free(m_cipher); }
+
+    bool run(const Bytes& plain)
+    {
+        m_cipherText.resize(plain.size() + 16);
+        m_plain.resize(plain.size() + 16);
+        int n1 = 0;
+        int n2 = 0;
+        EVP_EncryptInit_ex2(m_enc.get(), nullptr, nullptr, m_iv, nullptr);
+        EVP_EncryptUpdate(m_enc.get(), m_cipherText.data(), &n1, plain.data(), int(plain.size()));
+        EVP_EncryptFinal_ex(m_enc.get(), m_cipherText.data() + n1, &n2);
+        const int cipherLen = n1 + n2;
+        EVP_DecryptInit_ex2(m_dec.get(), nullptr, nullptr, m_iv, nullptr);
+        EVP_DecryptUpdate(m_dec.get(), m_plain.data(), &n1, m_cipherText.data(), cipherLen);
+        const bool ok = EVP_DecryptFinal_ex(m_dec.get(), m_plain.data() + n1, &n2) == 1;
+        benchmark::DoNotOptimize(m_plain.data());
+        return ok && std::size_t(n1 + n2) == plain.size();
+    }
+
+private:
+    EVP_CIPHER* m_cipher;
+    std::unique_ptr<EVP_CIPHER_CTX, CtxFree> m_enc;
+    std::unique_ptr<EVP_CIPHER_CTX, CtxFree> m_dec;
+    unsigned char m_key[24];
+    unsigned char m_iv[16];
+    Bytes m_cipherText;
+    Bytes m_plain;
+};
+
+// The envelope's throughput as a share of the cipher's own round trip, interleaved: counter
+// "share" = cipher time / envelope time (1 = as fast as the cipher alone), of the fastest round
+// trip of each.
+void BM_CipherShare(benchmark::State& state)
+{
+    const int code = int(state.range(0));
+    const Bytes plain(std::size_t(state.range(1)), 'p');
+    const char* session = sessionFor(code);
+    CipherRoundTrip cipher(code);
+    // The fastest round trip of each: on a loaded machine the sums mostly measure the load.
+    double envelope = 1e9;
+    double raw = 1e9;
+    for (auto _ : state) {
+        envelope = std::min(envelope, timedEnvelope(state, session, plain));
+        raw = std::min(raw, timed(state, "cipher", [&] { return cipher.run(plain); }));
+        state.ResumeTiming();
+    }
+    state.counters["share"] = raw / envelope;
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(1));
 }
 
@@ -319,6 +395,7 @@ const std::vector<int64_t> kSizes{64, 512, 4096, 65536};
 
 BENCHMARK(BM_Message)->ArgsProduct({kCodes, kSizes});
 BENCHMARK(BM_Session)->Arg(32)->Arg(48)->Arg(64);
+BENCHMARK(BM_CipherShare)->ArgsProduct({kCodes, {65536}});
 
 // Collects the ratio counters (the median over repetitions when there are several).
 class RatioReporter : public benchmark::ConsoleReporter
@@ -381,6 +458,14 @@ int main(int argc, char** argv)
             std::printf("  encrypt+decrypt code %2lld %6lld B %12.2f %12.2f\n", static_cast<long long>(code),
                         static_cast<long long>(size), wire, plain);
         }
+    std::printf("Throughput at 64 KiB as a share of the raw cipher's round trip (encrypt then decrypt, as "
+                "`openssl speed` runs it); target >= 85%%:\n");
+    for (int64_t code : kCodes) {
+        const double share = reporter.value("BM_CipherShare/" + std::to_string(code) + "/65536", "share");
+        if (share != 0)
+            std::printf("  cipher share code %2lld (%s) %5.0f%%\n", static_cast<long long>(code),
+                        cipherName(int(code)), 100 * share);
+    }
     for (int64_t code : kCodes) {
         const double ratio = reporter.value("BM_Session/" + std::to_string(code), "ratio");
         if (ratio != 0)

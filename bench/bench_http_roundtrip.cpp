@@ -1,7 +1,7 @@
 // The round trip of one work-code request with a 1 KiB data string through the HTTP client, the
 // envelope and the in-process stand-in on loopback, beside a plain POST of a body of the same size
 // to the stand-in's echo route, measured in the same run. After the usual table it prints the
-// ratio work-code round trip / plain POST (target: <= 1.5).
+// ratio work-code round trip / plain POST (target: <= 1.3).
 #include "localservice/DevelopmentPki.h"
 #include "localservice/LocalService.h"
 #include "model/QVTAppInfo.h"
@@ -172,7 +172,7 @@ int main(int argc, char** argv)
     const double plain = reporter.medians["BM_PlainPost"];
     if (workCode > 0 && plain > 0) {
         std::printf(
-            "\nRatio: work-code round trip / plain POST of %lld body bytes (median; target <= 1.5): %.2f\n",
+            "\nRatio: work-code round trip / plain POST of %lld body bytes (median; target <= 1.3): %.2f\n",
             static_cast<long long>(rig.plainBody.size()), workCode / plain);
     }
     g_rig = nullptr;

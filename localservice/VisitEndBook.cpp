@@ -37,14 +37,26 @@ bool VisitEndBook::isVisitEndWorkCode(const QString& workCode)
     return codes.contains(workCode);
 }
 
-QImage VisitEndBook::jpegImage(const QByteArray& fileField)
+KeptJpeg KeptJpeg::fromFileField(const QByteArray& fileField)
 {
     if (fileField.isEmpty())
-        return QImage();
+        return KeptJpeg();
     const auto decoded = QByteArray::fromBase64Encoding(fileField, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || !decoded.decoded.startsWith("\xFF\xD8"))
-        return QImage();
-    return QImage::fromData(decoded.decoded, "JPEG");
+        return KeptJpeg();
+    // Decoded once to check it, then only the bytes are kept.
+    const QImage image = QImage::fromData(decoded.decoded, "JPEG");
+    if (image.isNull())
+        return KeptJpeg();
+    KeptJpeg kept;
+    kept.m_jpeg = decoded.decoded;
+    kept.m_size = image.size();
+    return kept;
+}
+
+QImage KeptJpeg::image() const
+{
+    return m_jpeg.isEmpty() ? QImage() : QImage::fromData(m_jpeg, "JPEG");
 }
 
 std::optional<VisitEndAnswer> VisitEndBook::answer(const QString& workCode, const QString& header,
@@ -105,7 +117,7 @@ VisitEndAnswer VisitEndBook::visitEnd(const QString& workCode, const QString& us
         return refuse(QStringLiteral("visit end: no beacon ID or allow number"));
 
     EndedVisit visit;
-    visit.workerSignature = jpegImage(files.value(0));
+    visit.workerSignature = KeptJpeg::fromFileField(files.value(0));
     if (visit.workerSignature.isNull())
         return refuse(QStringLiteral("visit end: F1 is not a Base64 JPEG image"));
     if (careWorker) {
@@ -117,7 +129,7 @@ VisitEndAnswer VisitEndBook::visitEnd(const QString& workCode, const QString& us
         if (flag != QLatin1String("N") && flag != QLatin1String("Y"))
             return refuse(QStringLiteral("visit end: the signed flag is neither N nor Y"));
         const bool recipientSigned = flag == QLatin1String("N");
-        visit.recipientSignature = jpegImage(files.value(1));
+        visit.recipientSignature = KeptJpeg::fromFileField(files.value(1));
         if (recipientSigned == visit.recipientSignature.isNull())
             return refuse(QStringLiteral("visit end: F2 does not match the signed flag"));
         if (count == kReportFields && fields->at(9) != QLatin1String("000"))

@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
+#include <QSize>
 #include <QList>
 #include <QMutex>
 #include <QString>
@@ -36,6 +37,27 @@ struct VisitEndAnswer
     QString note; // for the request log: no signature data, no remark text
 };
 
+// A signature image as it arrived: the JPEG bytes and the picture's size, checked to decode when
+// kept; decoded again only when asked (a decoded 150-pixel picture takes 90 kB, its JPEG about 1).
+class KeptJpeg
+{
+public:
+    KeptJpeg() = default;
+    // The Base64 JPEG of a form field; null when it is not one that decodes.
+    static KeptJpeg fromFileField(const QByteArray& fileField);
+
+    bool isNull() const { return m_jpeg.isEmpty(); }
+    QSize size() const { return m_size; }
+    int width() const { return m_size.width(); }
+    int height() const { return m_size.height(); }
+    const QByteArray& jpeg() const { return m_jpeg; }
+    QImage image() const;
+
+private:
+    QByteArray m_jpeg;
+    QSize m_size;
+};
+
 struct EndedVisit
 {
     QString workCode; // "91" or "23"
@@ -43,8 +65,8 @@ struct EndedVisit
     QString beaconID;
     QString allowNum;
     QStringList fields;        // the record's fields (without the trailing empty one)
-    QImage workerSignature;    // F1
-    QImage recipientSignature; // F2, null when skipped or not sent
+    KeptJpeg workerSignature;    // F1
+    KeptJpeg recipientSignature; // F2, null when skipped or not sent
     QDateTime endedAt;
 };
 
@@ -68,7 +90,7 @@ public:
     QStringList allDayContinuations() const; // allow numbers approved by "43"
 
     // A Base64 JPEG of a form field as an image; null when it is not one.
-    static QImage jpegImage(const QByteArray& fileField);
+    static QImage jpegImage(const QByteArray& fileField) { return KeptJpeg::fromFileField(fileField).image(); }
 
 private:
     VisitEndAnswer visitEnd(const QString& workCode, const QString& userType, const QString& data,

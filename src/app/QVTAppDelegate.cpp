@@ -36,6 +36,7 @@
 #include "visit/BeaconScanner.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QThreadPool>
 
@@ -207,12 +208,8 @@ bool QVTAppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOpti
     // 4. the app state (made on first use, which already chooses the server once) and the server
     QVTAppInfo& info = appInfo();
     info.resetting();
-    if (m_deps.beaconUuid && !m_beaconRegion) {
-        const QVTClock* clock = m_deps.clock;
-        m_beaconRegion = std::make_unique<BeaconRegion>(*m_deps.beaconUuid, info, [clock] {
-            return QVTExtensions::currentTimeString(clock ? *clock : QVTClock::system());
-        });
-    }
+    if (!m_deps.startAfterFirstPaint)
+        makeBeaconRegion();
     httpClient().setActivity(m_requestActivity);
 
     // 5. no role yet
@@ -251,8 +248,10 @@ bool QVTAppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOpti
             self->didReceiveRemoteNotification(userInfo);
     };
     remoteNotifications->setHandlers(std::move(handlers));
-    remoteNotifications->registerForRemoteNotifications();
-    m_registeredForRemoteNotifications = true;
+    if (!m_deps.startAfterFirstPaint) {
+        remoteNotifications->registerForRemoteNotifications();
+        m_registeredForRemoteNotifications = true;
+    }
 
     // 9. the notification that launched the app
     std::optional<QVariantMap> remote;
@@ -286,9 +285,60 @@ bool QVTAppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOpti
 
     // 14. show the window
     m_window->setBackgroundColor(Qt::white);
+    if (!m_deps.startAfterFirstPaint) {
+        m_window->makeKeyAndVisible();
+        m_startsDone = true;
+        m_lifecycle->launchFinished();
+        return true;
+    }
+    m_window->installEventFilter(this);
     m_window->makeKeyAndVisible();
-    m_lifecycle->launchFinished();
+    ui::MainLoop::after(kStartsFallbackSeconds, [this] { runStarts(); }, this);
     return true;
+}
+
+bool QVTAppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window's first paint: the starts follow once this paint is through.
+    if (watched == m_window.get() && event->type() == QEvent::Paint && !m_startsDone) {
+        m_window->removeEventFilter(this);
+        ui::MainLoop::next([this] { runStarts(); }, this);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void QVTAppDelegate::runStarts()
+{
+    if (m_startsDone)
+        return;
+    m_startsDone = true;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    qCInfo(lcApp).noquote() << QStringLiteral("first screen painted: starting the services");
+    if (m_deps.startsAfterFirstPaint)
+        m_deps.startsAfterFirstPaint(*this);
+    makeBeaconRegion();
+    Platform::remoteNotifications()->registerForRemoteNotifications();
+    m_registeredForRemoteNotifications = true;
+    m_lifecycle->launchFinished();
+}
+
+void QVTAppDelegate::makeBeaconRegion()
+{
+    if (!m_deps.beaconUuid || m_beaconRegion)
+        return;
+    const QVTClock* clock = m_deps.clock;
+    m_beaconRegion = std::make_unique<BeaconRegion>(*m_deps.beaconUuid, appInfo(), [clock] {
+        return QVTExtensions::currentTimeString(clock ? *clock : QVTClock::system());
+    });
+}
+
+void QVTAppDelegate::setBeaconServices(std::unique_ptr<BeaconScanner> scanner, std::optional<QString> beaconUuid,
+                                       std::shared_ptr<BleCentralFactory> bleCentral)
+{
+    m_beaconScanner = std::move(scanner);
+    m_deps.beaconUuid = std::move(beaconUuid);
+    m_deps.bleCentral = std::move(bleCentral);
 }
 
 QVTIntroViewController* QVTAppDelegate::makeIntro(bool isFirst)

@@ -110,7 +110,19 @@ public:
         // The read report over HTTP of a notification payload; empty: the HTTP client's
         // sendReadPushProcess, sent from the worker pool.
         std::function<void(const QString& pushId, const QString& serverType)> sendReadPush;
+        // Nothing but the first screen before the first paint. Off: every start happens during
+        // the launch, as listed above. On (the app): the launch makes and shows the window with
+        // the intro as usual, but these wait until the window has painted for the first time
+        // (at the latest kStartsFallbackSeconds after the launch, for a window that never paints) and
+        // then run in this order: startsAfterFirstPaint (the app's own: the secure store's
+        // choice, the beacon services through setBeaconServices, the QR scanner), the beacon
+        // region, the remote notification registration (which connects to the notification
+        // service), and the end of the launch for the lifecycle, so that the first activation
+        // (whose message fetch connects to the push server) comes after them all.
+        bool startAfterFirstPaint = false;
+        std::function<void(QVTAppDelegate&)> startsAfterFirstPaint;
     };
+    static constexpr double kStartsFallbackSeconds = 2.0;
 
     explicit QVTAppDelegate(QObject* parent = nullptr);
     explicit QVTAppDelegate(Dependencies dependencies, QObject* parent = nullptr);
@@ -120,6 +132,13 @@ public:
     bool didFinishLaunchingWithOptions(const QVariantMap& launchOptions = {});
     // The desktop lifecycle driver, watching the window (made at launch).
     AppLifecycle& lifecycle() { return *m_lifecycle; }
+    // True once the starts that wait for the first paint have run (at once without
+    // startAfterFirstPaint).
+    bool startsDone() const { return m_startsDone; }
+    // The beacon scan, the beacon region's UUID and the BLE central, when they are chosen after
+    // the delegate was made (see startsAfterFirstPaint); the region follows with the starts.
+    void setBeaconServices(std::unique_ptr<BeaconScanner> scanner, std::optional<QString> beaconUuid,
+                           std::shared_ptr<BleCentralFactory> bleCentral);
 
     // --- lifecycle -----------------------------------------------------------------------------
     void applicationWillResignActive() override;
@@ -267,12 +286,18 @@ public:
     EmergencyNotice& emergencyNotice() const { return *m_notice; }
     SpeechGuide& speech() const { return *m_speech; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     qint64 nowSeconds() const;
     // The window's close guard: while a screen of the report or main stack holds unsent input,
     // asks kUnsentReportQuestion ["취소", "종료"] on the front screen and answers true (the window
     // stays); "종료" runs closeNow. Otherwise false (the window closes).
     bool askBeforeClosing(const std::function<void()>& closeNow);
+    void makeBeaconRegion();
+    // The starts of the launch that can wait for the first paint (startAfterFirstPaint), once.
+    void runStarts();
     QVTIntroViewController* makeIntro(bool isFirst);
     // Makes controller the window's root; a replaced stack or intro is deleted later.
     void setRoot(ui::ViewController* controller);
@@ -320,6 +345,7 @@ private:
     bool m_isActive = false;
     bool m_inBackground = false;
     bool m_registeredForRemoteNotifications = false;
+    bool m_startsDone = false;
     qint64 m_backgroundDate = 0;
     qint64 m_activeDate = 0;
     int m_beaconProximity = 0;

@@ -68,21 +68,20 @@ QVTIntroViewController::QVTIntroViewController(bool isFirst, std::function<void(
 
 QString QVTIntroViewController::splashNameForSize(const QSize& size)
 {
-    registerSplashImages();
-    for (const QString& name : kSplashNames) {
-        const QPixmap pixmap = ui::Images::named(name);
-        if (!pixmap.isNull() && pixmap.deviceIndependentSize().toSize() == size)
+    for (int i = 0; i < kSplashNames.size(); ++i) {
+        const QString& name = kSplashNames.at(i);
+        QPixmap pixmap = ui::Images::named(name);
+        if (pixmap.isNull()) {
+            // Our own picture of that name: drawn (about 1 MB at this size) only when it fits.
+            if (splashSizes().at(i) != size)
+                continue;
+            pixmap = drawSplash(size);
+            ui::Images::registerImage(name, pixmap);
+        }
+        if (pixmap.deviceIndependentSize().toSize() == size)
             return name;
     }
     return QString();
-}
-
-void QVTIntroViewController::registerSplashImages()
-{
-    for (int i = 0; i < kSplashNames.size(); ++i) {
-        if (ui::Images::named(kSplashNames.at(i)).isNull())
-            ui::Images::registerImage(kSplashNames.at(i), drawSplash(splashSizes().at(i)));
-    }
 }
 
 void QVTIntroViewController::storePushStatusWhenAbsent()

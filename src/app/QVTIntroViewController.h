@@ -65,10 +65,10 @@ public:
     void introFinally();
     void setTextForIndicator(const QString& text);
 
-    // The splash picture's name for a screen size, or "" when none fits.
+    // The splash picture's name for a screen size, or "" when none fits. A picture registered
+    // under a splash name beforehand is taken as it is; of our own pictures only the one that
+    // fits is drawn (and registered under its name, once).
     static QString splashNameForSize(const QSize& size);
-    // Draws the splash pictures and registers them under their names (once).
-    static void registerSplashImages();
 
 protected:
     void viewDidLoad() override;

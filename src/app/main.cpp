@@ -47,12 +47,14 @@
 #include "net/OnceRequest.h"
 #include "net/QVTHTTPClient.h"
 #include "net/ServerKeyPin.h"
+#include "platform/DeferredSecureStore.h"
 #include "platform/DesktopPlatform.h"
 #include "platform/DesktopRemoteNotifications.h"
 #include "platform/HiddenConfig.h"
 #include "platform/HiddenString.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
+#include "platform/ProcessMemory.h"
 #include "platform/bluetooth/AppBleCentral.h"
 #include "platform/keychain/SecureStoreChoice.h"
 #include "platform/pcsc/PcscNfcReader.h"
@@ -193,6 +195,29 @@ int encodeQr(const hc::CommandLine& line)
     return hc::kExitDone;
 }
 
+// The beacon services of this machine: the beacon scan, the beacon UUID of the configuration and
+// the BLE central. A beacon configuration that cannot be read leaves the app without beacon work
+// (logged), not unusable.
+void installBeaconServices(hc::QVTAppDelegate& delegate)
+{
+    hc::BeaconConfig::LoadResult config =
+        hc::BeaconConfig::load(*hc::Platform::settings(), *hc::Platform::secureStore());
+    if (!config.config) {
+        qCWarning(lcApp).noquote() << "beacon configuration:" << config.error << "(no beacon scan)";
+        return;
+    }
+    const hc::AppBleCentralChoice central = hc::chooseAppBleCentral(deviceProfilePath());
+    if (!central.factory) {
+        qCWarning(lcApp).noquote() << "beacon central:" << central.error << "(no beacon scan)";
+        delegate.setBeaconServices(nullptr, config.config->uuid(), nullptr);
+        return;
+    }
+    delegate.setBeaconServices(std::make_unique<hc::BeaconScanner>(central.factory,
+                                                                   hc::BeaconDecoder(*config.config),
+                                                                   std::make_shared<hc::BeaconLists>()),
+                               config.config->uuid(), central.factory);
+}
+
 // The QR scanner of this machine: the camera, else the device profile's images (chosen on the
 // first scan). A damaged "qrImages" member leaves the default scanner, which reads nothing (logged).
 void installQrScanner()
@@ -223,30 +248,22 @@ void locateNotificationsAtTheServer()
     });
 }
 
-// The delegate's dependencies on this machine: the window size of the device profile, the beacon
-// scan, the beacon UUID of the configuration. A beacon configuration that cannot be read leaves
-// the app without beacon work (logged), not unusable.
-hc::QVTAppDelegate::Dependencies appDependencies()
+// The delegate's dependencies on this machine: the window size of the device profile; after the
+// first paint, the secure store's choice (which may ask the keychain over D-Bus), the QR scanner
+// (which looks for a camera) and the beacon services (which look for a Bluetooth adapter).
+hc::QVTAppDelegate::Dependencies appDependencies(std::shared_ptr<hc::DeferredSecureStore> secureStore)
 {
     hc::QVTAppDelegate::Dependencies deps;
     const QSize screen = hc::Platform::device()->facts().mainScreenSize;
     if (screen.isValid() && !screen.isEmpty())
         deps.windowSize = screen;
-    hc::BeaconConfig::LoadResult config =
-        hc::BeaconConfig::load(*hc::Platform::settings(), *hc::Platform::secureStore());
-    if (!config.config) {
-        qCWarning(lcApp).noquote() << "beacon configuration:" << config.error << "(no beacon scan)";
-        return deps;
-    }
-    deps.beaconUuid = config.config->uuid();
-    const hc::AppBleCentralChoice central = hc::chooseAppBleCentral(deviceProfilePath());
-    if (!central.factory) {
-        qCWarning(lcApp).noquote() << "beacon central:" << central.error << "(no beacon scan)";
-        return deps;
-    }
-    deps.bleCentral = central.factory;
-    deps.beaconScanner = std::make_unique<hc::BeaconScanner>(
-        central.factory, hc::BeaconDecoder(*config.config), std::make_shared<hc::BeaconLists>());
+    deps.startAfterFirstPaint = true;
+    deps.startsAfterFirstPaint = [secureStore](hc::QVTAppDelegate& delegate) {
+        if (secureStore)
+            secureStore->resolve();
+        installQrScanner();
+        installBeaconServices(delegate);
+    };
     return deps;
 }
 
@@ -289,7 +306,10 @@ void exitAtLoginStack(QApplication& app, hc::QVTAppDelegate& delegate)
     });
 }
 
-// --exit-at-first-paint: ends the run once the intro's splash has painted.
+// --exit-at-first-paint: ends the run once the intro's splash has painted, printing
+// "first paint: anonymous <n> kB, threads <t>" (the private anonymous memory and the threads then;
+// -1 when they cannot be read)
+// for the start-up benchmark, which times the run to this line.
 class FirstPaintProbe : public QObject
 {
 public:
@@ -301,6 +321,9 @@ protected:
         if (!m_done && event->type() == QEvent::Paint &&
             watched->objectName() == QLatin1String("introImageView")) {
             m_done = true;
+            QTextStream(stdout) << "first paint: anonymous " << hc::ProcessMemory::anonymousKb().value_or(-1)
+                                << " kB, threads " << hc::ProcessMemory::threads().value_or(-1) << '\n'
+                                << Qt::flush;
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         }
         return QObject::eventFilter(watched, event);
@@ -350,7 +373,18 @@ int main(int argc, char* argv[])
         break;
     }
 
-    QString error = hc::DesktopPlatform::install(hc::chooseSecureStore);
+    // The app chooses its secure store after the first paint (or at the first secret it needs);
+    // the console tools at once.
+    std::shared_ptr<hc::DeferredSecureStore> deferredSecureStore;
+    hc::DesktopPlatform::SecureStoreFactory secureStoreFactory = hc::chooseSecureStore;
+    if (line.mode == hc::CommandLine::Mode::App) {
+        secureStoreFactory = [&deferredSecureStore](const QString& dataDirectory) {
+            deferredSecureStore = std::make_shared<hc::DeferredSecureStore>(
+                [dataDirectory] { return hc::chooseSecureStore(dataDirectory); });
+            return deferredSecureStore;
+        };
+    }
+    QString error = hc::DesktopPlatform::install(secureStoreFactory);
     const bool usesServer =
         line.mode == hc::CommandLine::Mode::App || line.mode == hc::CommandLine::Mode::Once;
     if (error.isEmpty() && usesServer)
@@ -398,14 +432,13 @@ int main(int argc, char* argv[])
         return hc::kExitWrong;
     }
     hc::ui::installQtPlatformServices();
-    installQrScanner();
     locateNotificationsAtTheServer();
     hc::installBuiltScreens(hc::QVTScreenFactory::shared());
     hc::QVTScreenFactory::shared().useNativeTermsAgreement = line.nativeTerms;
     FirstPaintProbe probe;
     if (line.exitAtFirstPaint)
         app.installEventFilter(&probe);
-    hc::QVTAppDelegate delegate(appDependencies());
+    hc::QVTAppDelegate delegate(appDependencies(deferredSecureStore));
     delegate.didFinishLaunchingWithOptions();
     if (line.exitAtLogin)
         exitAtLoginStack(app, delegate);

@@ -10,6 +10,7 @@
 #include "model/QVTClock.h"
 #include "model/Settings.h"
 #include "model/StoredSession.h"
+#include "platform/ui/MainLoop.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NotificationCenter.h"
 #include "platform/ui/Services.h"
@@ -21,6 +22,7 @@
 #include "ui/QVTScreenFactory.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace hc;
@@ -57,6 +59,38 @@ public:
         return QObject::eventFilter(watched, event);
     }
     QStringList texts;
+};
+// Counts the paints of the object it filters.
+class PaintCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A push client that only counts the message fetches.
+class CountingPushClient : public push::PushClient
+{
+public:
+    void setAppId(const QString&) override {}
+    void setDeviceToken(const QString&) override {}
+    void requestMessages(push::APNSManager::ReportBlock, push::APNSManager::LogBlock,
+                         push::APNSManager::ErrorBlock) override
+    {
+        ++requests;
+    }
+    void readCheck(push::ReportDataPtr, push::ReadChecker::CompleteBlock, push::ReadChecker::LogBlock,
+                   push::ReadChecker::ErrorBlock) override
+    {
+    }
+    int requests = 0;
 };
 } // namespace
 
@@ -190,6 +224,55 @@ private Q_SLOTS:
         // The intro's sentence is never heard at a cold start: the app was not active yet.
         QVERIFY(m_app->services.speech->calls.filter(QStringLiteral("시작중입니다.")).isEmpty());
         QVERIFY(loginTop(QStringLiteral("QVTPhoneCertificationViewController")));
+    }
+
+    // The app's launch: nothing but the intro until the window has painted; then the app's own
+    // starts, the beacon region, the registration (the notification service's connection) and,
+    // only after them, the first activation with its message fetch (the push server's connection).
+    void startsWaitForTheFirstPaint()
+    {
+        storeUsableSession();
+        ui::TimeScale::setFactor(1); // the fallback for a window that never paints waits in earnest
+        auto restoreScale = qScopeGuard([] { ui::TimeScale::setFactor(0); });
+        PaintCounter paints;
+        auto push = std::make_shared<CountingPushClient>();
+        QStringList seen;
+        QVTAppDelegate::Dependencies deps;
+        deps.clock = m_clock.get();
+        deps.pushClient = push;
+        deps.startAfterFirstPaint = true;
+        deps.startsAfterFirstPaint = [&](QVTAppDelegate& delegate) {
+            seen << QStringLiteral("starts: painted %1, registrations %2, fetches %3, active %4")
+                        .arg(paints.count > 0)
+                        .arg(m_app->platform->remoteNotifications->registrations())
+                        .arg(push->requests)
+                        .arg(delegate.isActive());
+            delegate.setBeaconServices(nullptr, QStringLiteral("B8100DC9-1348-F2AA-2210-A16397329395"), nullptr);
+        };
+        m_delegate = std::make_unique<QVTAppDelegate>(std::move(deps));
+        QVERIFY(m_delegate->didFinishLaunchingWithOptions());
+        m_delegate->window()->installEventFilter(&paints);
+
+        // The launch itself started nothing; an activation before the paint waits too.
+        QVERIFY(!m_delegate->startsDone());
+        QCOMPARE(m_app->platform->remoteNotifications->registrations(), 0);
+        QVERIFY(!m_delegate->registeredForRemoteNotifications());
+        QVERIFY(!m_delegate->beaconRegion());
+        m_delegate->lifecycle().windowActivated();
+        QVERIFY(!m_delegate->isActive());
+        QCOMPARE(push->requests, 0);
+        QCOMPARE(qobject_cast<QVTIntroViewController*>(root()) != nullptr, true);
+
+        QTRY_VERIFY_WITH_TIMEOUT(m_delegate->startsDone(), 5000);
+        QCOMPARE(seen, QStringList{QStringLiteral("starts: painted 1, registrations 0, fetches 0, active 0")});
+        QCOMPARE(m_app->platform->remoteNotifications->registrations(), 1);
+        QVERIFY(m_delegate->registeredForRemoteNotifications());
+        QVERIFY(m_delegate->beaconRegion());
+        // The first activation now comes through, with its message fetch.
+        m_delegate->lifecycle().windowActivated();
+        settle();
+        QVERIFY(m_delegate->isActive());
+        QCOMPARE(push->requests, 1);
     }
 
     void guardCoversWhileInactive()

@@ -69,6 +69,18 @@ private Q_SLOTS:
         m_shell.reset();
     }
 
+    // Only the picture that fits is drawn: each is about 1 MB, and the first screen waits for it.
+    // (First among the tests: no other test has asked for a splash yet.)
+    void onlyTheSplashThatFitsIsDrawn()
+    {
+        QCOMPARE(QVTIntroViewController::splashNameForSize(QSize(375, 776)), QStringLiteral("776IntroImage"));
+        QVERIFY(!ui::Images::named(QStringLiteral("776IntroImage")).isNull());
+        for (const char* other : {"480IntroImage", "568IntroImage", "667IntroImage"})
+            QVERIFY2(ui::Images::named(QString::fromLatin1(other)).isNull(), other);
+        QCOMPARE(QVTIntroViewController::splashNameForSize(QSize(400, 700)), QString());
+        QVERIFY(ui::Images::named(QStringLiteral("480IntroImage")).isNull());
+    }
+
     void splashFitsTheScreen_data()
     {
         QTest::addColumn<QSize>("size");

@@ -159,7 +159,19 @@ private Q_SLOTS:
             const EndedVisit visit = book.endedVisits().first();
             QCOMPARE(visit.workerSignature.width(), visit.workerSignature.height());
             QCOMPARE(visit.recipientSignature.isNull(), files != 2);
+            // The book keeps the JPEG as it came, not a decoded picture; it still decodes.
+            QCOMPARE(visit.workerSignature.jpeg(), QByteArray::fromBase64(signature()));
+            QCOMPARE(visit.workerSignature.image().size(), visit.workerSignature.size());
         }
+    }
+
+    // A field that starts like a JPEG but does not decode is no signature.
+    void brokenJpegIsNoSignature()
+    {
+        QVERIFY(!KeptJpeg::fromFileField(signature()).isNull());
+        QVERIFY(KeptJpeg::fromFileField(QByteArray("\xFF\xD8\xFF\xE0garbage").toBase64()).isNull());
+        QVERIFY(KeptJpeg::fromFileField(QByteArray()).isNull());
+        QVERIFY(KeptJpeg().image().isNull());
     }
 
     void allDayAfterAVisitEnd()

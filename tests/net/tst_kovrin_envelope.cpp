@@ -4,6 +4,7 @@
 
 #include "net/envelope/Kovrin.h"
 #include "net/envelope/KovrinInternal.h"
+#include "net/envelope/KovrinPrimitives.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -302,6 +303,32 @@ private Q_SLOTS:
 
     // Sessions written with the frame and field writers, and the messages encrypted under them,
     // equal byte for byte the frames computed with the openssl command line.
+    // The envelope's own Base64 coder against Qt's: every length through several groups and every
+    // byte value, both ways; text outside strict standard Base64 is refused and leaves nothing.
+    void base64AgreesWithTheStandardCoder()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 512; ++i)
+            bytes.append(char((i * 151 + 7) & 0xFF));
+        for (int n = 0; n <= 300; ++n) {
+            const QByteArray part = n < 256 ? bytes.left(n) : bytes.right(n);
+            std::string text;
+            QCOMPARE(base64Encode(reinterpret_cast<const unsigned char*>(part.constData()), std::size_t(n), text),
+                     0);
+            QCOMPARE(QByteArray::fromStdString(text), part.toBase64());
+            Bytes back;
+            QCOMPARE(base64Decode(text.data(), text.size(), back), 0);
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(back.data()), qsizetype(back.size())), part);
+        }
+        const QByteArray refused[] = {"QQ=A", "Q===", "====", "QQ Q", "QQQ", "QQ-_", "QUJD\xffQ==",
+                                      QByteArray("QUJDQ\0==", 8), "=QUJ", "QUJDRA=\n"};
+        for (const QByteArray& bad : refused) {
+            Bytes out;
+            QCOMPARE(base64Decode(bad.constData(), std::size_t(bad.size()), out), int(LibBase64));
+            QVERIFY(out.empty());
+        }
+    }
+
     void referenceFrames_data()
     {
         QTest::addColumn<int>("code");

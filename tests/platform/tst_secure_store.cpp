@@ -1,10 +1,15 @@
+#include "platform/DeferredSecureStore.h"
 #include "platform/FileSecureStore.h"
+#include "platform/fake/FakeSecureStore.h"
 #include "platform/PrivateFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
 
 #include <sys/stat.h>
 
@@ -112,6 +117,76 @@ private Q_SLOTS:
         QCOMPARE(FileSecureStore(path).secret(QStringLiteral("k")),
                  std::optional<QString>(QStringLiteral("v")));
         QCOMPARE(modeOf(path), mode_t(0600));
+    }
+
+    // The deferred store makes its store at the first need, whichever it is, and only once.
+    void deferredStoreIsMadeAtTheFirstNeed_data()
+    {
+        QTest::addColumn<QString>("first");
+        for (const char* first : {"read", "write", "remove", "resolve"})
+            QTest::newRow(first) << QString::fromLatin1(first);
+    }
+    void deferredStoreIsMadeAtTheFirstNeed()
+    {
+        QFETCH(QString, first);
+        auto inner = std::make_shared<hc::fake::FakeSecureStore>();
+        QVERIFY(inner->setSecret(QStringLiteral("kept"), QStringLiteral("v1")));
+        int made = 0;
+        hc::DeferredSecureStore store([&] {
+            ++made;
+            return inner;
+        });
+        QCOMPARE(made, 0);
+        QVERIFY(!store.isResolved());
+        if (first == QLatin1String("read"))
+            QCOMPARE(store.secret(QStringLiteral("kept")), std::optional<QString>(QStringLiteral("v1")));
+        else if (first == QLatin1String("write"))
+            QVERIFY(store.setSecret(QStringLiteral("new"), QStringLiteral("v2")));
+        else if (first == QLatin1String("remove"))
+            QVERIFY(store.removeSecret(QStringLiteral("kept")));
+        else
+            QCOMPARE(store.resolve(), std::shared_ptr<hc::SecureStore>(inner));
+        QCOMPARE(made, 1);
+        QVERIFY(store.isResolved());
+        // Every later call reaches the same store without making another.
+        QVERIFY(store.setSecret(QStringLiteral("later"), QStringLiteral("v3")));
+        QCOMPARE(inner->secret(QStringLiteral("later")), std::optional<QString>(QStringLiteral("v3")));
+        QCOMPARE(store.secret(QStringLiteral("later")), std::optional<QString>(QStringLiteral("v3")));
+        store.resolve();
+        QCOMPARE(made, 1);
+    }
+
+    void deferredStoreWithoutAStoreHoldsNothing()
+    {
+        hc::DeferredSecureStore store([] { return std::shared_ptr<hc::SecureStore>(); });
+        QCOMPARE(store.secret(QStringLiteral("key")), std::nullopt);
+        QVERIFY(!store.setSecret(QStringLiteral("key"), QStringLiteral("value")));
+        QVERIFY(!store.removeSecret(QStringLiteral("key")));
+        QVERIFY(store.isResolved());
+    }
+
+    // Requests on worker threads may be the first need: the store is still made once.
+    void deferredStoreFirstNeededOnManyThreads()
+    {
+        std::atomic<int> made{0};
+        auto inner = std::make_shared<hc::fake::FakeSecureStore>();
+        hc::DeferredSecureStore store([&] {
+            ++made;
+            QThread::msleep(20); // the others arrive while it is being made
+            return inner;
+        });
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int i = 0; i < 8; ++i) {
+            threads.emplace_back(QThread::create([&store, i] {
+                QVERIFY(store.setSecret(QStringLiteral("k%1").arg(i), QString::number(i)));
+            }));
+            threads.back()->start();
+        }
+        for (auto& thread : threads)
+            QVERIFY(thread->wait(10000));
+        QCOMPARE(made.load(), 1);
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(inner->secret(QStringLiteral("k%1").arg(i)), std::optional<QString>(QString::number(i)));
     }
 };
 

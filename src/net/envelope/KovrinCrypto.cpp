@@ -7,7 +7,9 @@
 #include <openssl/provider.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +75,44 @@ const EVP_CIPHER* seedCipher()
 }
 
 constexpr std::size_t kOutputHeader = 16; // keeps the usable part aligned like malloc's
+
+// Base64 by tables (a message's text is encoded once and decoded once on each side, so this is the
+// envelope's largest cost after the cipher; OpenSSL's block coder goes a character at a time and
+// took a third of the work beside a fast cipher such as ARIA at 64 KiB).
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The two characters of each 12-bit value, the first in the low byte.
+constexpr std::array<std::uint16_t, 4096> makeBase64Pairs()
+{
+    std::array<std::uint16_t, 4096> pairs{};
+    for (unsigned v = 0; v < 4096; ++v)
+        pairs[v] = static_cast<std::uint16_t>(static_cast<unsigned char>(kBase64Alphabet[v >> 6]) |
+                                              (static_cast<unsigned char>(kBase64Alphabet[v & 63]) << 8));
+    return pairs;
+}
+constexpr std::array<std::uint16_t, 4096> kBase64Pairs = makeBase64Pairs();
+
+// A character's six bits at the place of the shift within a 24-bit group; kBase64Bad for a
+// character outside the alphabet.
+constexpr std::uint32_t kBase64Bad = 0x80000000u;
+constexpr std::array<std::uint32_t, 256> makeBase64Decode(unsigned shift)
+{
+    std::array<std::uint32_t, 256> table{};
+    for (auto& entry : table)
+        entry = kBase64Bad;
+    for (unsigned v = 0; v < 64; ++v)
+        table[static_cast<unsigned char>(kBase64Alphabet[v])] = v << shift;
+    return table;
+}
+constexpr std::array<std::uint32_t, 256> kBase64Decode18 = makeBase64Decode(18);
+constexpr std::array<std::uint32_t, 256> kBase64Decode12 = makeBase64Decode(12);
+constexpr std::array<std::uint32_t, 256> kBase64Decode6 = makeBase64Decode(6);
+constexpr std::array<std::uint32_t, 256> kBase64Decode0 = makeBase64Decode(0);
+
+inline std::uint32_t base64Group(const unsigned char* q)
+{
+    return kBase64Decode18[q[0]] | kBase64Decode12[q[1]] | kBase64Decode6[q[2]] | kBase64Decode0[q[3]];
+}
 
 // True when every character of text[0..n) is of the standard Base64 alphabet. Written without
 // branches or tables, on a byte-wide flag, so that the compiler checks many characters at once.
@@ -167,22 +207,29 @@ int sha1(const unsigned char* data, std::size_t len, unsigned char* digest)
 
 int base64EncodeTo(const unsigned char* data, std::size_t n, char* out)
 {
-    // EVP_EncodeBlock takes an int count: feed it in whole groups of three bytes.
-    constexpr std::size_t kChunk = 3 * 1024 * 1024;
-    std::size_t done = 0;
-    std::size_t pos = 0;
-    out[0] = '\0';
-    while (done < n) {
-        const std::size_t take = std::min(kChunk, n - done);
-        // Writes 4 * ceil(take / 3) characters and a NUL, which lands on the next chunk's first
-        // character or on the terminator.
-        const int written =
-            EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out + pos), data + done, static_cast<int>(take));
-        if (written < 0 || static_cast<std::size_t>(written) != base64Length(take))
-            return libraryFailure(LibBase64);
-        done += take;
-        pos += static_cast<std::size_t>(written);
+    if (n > 0 && !data)
+        return LibBase64;
+    std::size_t i = 0;
+    char* o = out;
+    for (; i + 3 <= n; i += 3, o += 4) {
+        const std::uint32_t group =
+            (std::uint32_t(data[i]) << 16) | (std::uint32_t(data[i + 1]) << 8) | std::uint32_t(data[i + 2]);
+        const std::uint16_t high = kBase64Pairs[group >> 12];
+        const std::uint16_t low = kBase64Pairs[group & 0xFFF];
+        o[0] = static_cast<char>(high & 0xFF);
+        o[1] = static_cast<char>(high >> 8);
+        o[2] = static_cast<char>(low & 0xFF);
+        o[3] = static_cast<char>(low >> 8);
     }
+    if (const std::size_t rest = n - i; rest > 0) {
+        const std::uint32_t group = (std::uint32_t(data[i]) << 16) | (rest == 2 ? std::uint32_t(data[i + 1]) << 8 : 0);
+        o[0] = kBase64Alphabet[group >> 18];
+        o[1] = kBase64Alphabet[(group >> 12) & 63];
+        o[2] = rest == 2 ? kBase64Alphabet[(group >> 6) & 63] : '=';
+        o[3] = '=';
+        o += 4;
+    }
+    *o = '\0';
     return Ok;
 }
 
@@ -211,12 +258,30 @@ int base64Decode(const char* text, std::size_t n, Bytes& out)
     if (!allBase64(text, n - pads))
         return LibBase64;
     out.resize(n / 4 * 3);
-    // EVP_DecodeBlock counts "=" padding as zero bytes: drop them from its count.
-    const int written =
-        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text), static_cast<int>(n));
-    if (written < 0 || static_cast<std::size_t>(written) != out.size()) {
+    const auto* in = reinterpret_cast<const unsigned char*>(text);
+    unsigned char* o = out.data();
+    std::uint32_t bad = 0;
+    // Every group but the last, then the last with its padding read as zero bits.
+    for (std::size_t q = 0; q + 4 < n; q += 4, o += 3) {
+        const std::uint32_t group = base64Group(in + q);
+        bad |= group;
+        o[0] = static_cast<unsigned char>(group >> 16);
+        o[1] = static_cast<unsigned char>(group >> 8);
+        o[2] = static_cast<unsigned char>(group);
+    }
+    unsigned char last[4];
+    std::memcpy(last, in + n - 4, 4);
+    for (std::size_t k = 4 - pads; k < 4; ++k)
+        last[k] = 'A';
+    const std::uint32_t group = base64Group(last);
+    bad |= group;
+    o[0] = static_cast<unsigned char>(group >> 16);
+    o[1] = static_cast<unsigned char>(group >> 8);
+    o[2] = static_cast<unsigned char>(group);
+    if (bad & kBase64Bad) {
+        wipe(out);
         Bytes().swap(out);
-        return libraryFailure(LibBase64);
+        return LibBase64;
     }
     out.resize(out.size() - pads);
     return Ok;
@@ -296,11 +361,30 @@ int CipherRun::decrypt(const unsigned char* in, std::size_t inLen, SecretBytes& 
     CipherSizes sizes;
     if (!cipherSizes(m_code, sizes))
         return ErrCipherCode;
+    out.resize(inLen + static_cast<std::size_t>(sizes.blockBytes));
+    std::size_t written = 0;
+    if (const int rc = decryptTo(in, inLen, out.data(), out.size(), written); rc != Ok) {
+        SecretBytes().swap(out);
+        return rc;
+    }
+    out.resize(written);
+    return Ok;
+}
+
+int CipherRun::decryptTo(const unsigned char* in, std::size_t inLen, unsigned char* out, std::size_t capacity,
+                         std::size_t& written)
+{
+    written = 0;
+    CipherSizes sizes;
+    if (!cipherSizes(m_code, sizes))
+        return ErrCipherCode;
     if (!in && inLen > 0)
         return ErrNullInput;
     // A cipher text is whole blocks, at least one (the padding).
     if (inLen == 0 || inLen % static_cast<std::size_t>(sizes.blockBytes) != 0 || inLen > INT_MAX)
         return LibDecrypt;
+    if (!out || capacity < inLen + static_cast<std::size_t>(sizes.blockBytes))
+        return ErrFrameLength;
     const EVP_CIPHER* cipher = cipherFor(m_code);
     if (!cipher)
         return LibProviders;
@@ -309,16 +393,14 @@ int CipherRun::decrypt(const unsigned char* in, std::size_t inLen, SecretBytes& 
         return LibKeySetup;
     if (start(false, cipher) != Ok)
         return libraryFailure(LibKeySetup);
-    out.resize(inLen + static_cast<std::size_t>(sizes.blockBytes));
     int first = 0;
     int last = 0;
-    if (EVP_DecryptUpdate(m_ctx.get(), out.data(), &first, in, static_cast<int>(inLen)) != 1 ||
-        EVP_DecryptFinal_ex(m_ctx.get(), out.data() + first, &last) != 1) {
-        SecretBytes().swap(out);
+    if (EVP_DecryptUpdate(m_ctx.get(), out, &first, in, static_cast<int>(inLen)) != 1 ||
+        EVP_DecryptFinal_ex(m_ctx.get(), out + first, &last) != 1) {
         m_direction = -1;
         return libraryFailure(LibDecrypt);
     }
-    out.resize(static_cast<std::size_t>(first) + static_cast<std::size_t>(last));
+    written = static_cast<std::size_t>(first) + static_cast<std::size_t>(last);
     return Ok;
 }
 

@@ -352,10 +352,10 @@ int messageCipherText(const Bytes& message, Bytes& inner, const unsigned char*& 
     }
 }
 
-// Decrypts the frame at the start of frame under an open session. message and inner must be
-// empty; they receive the decoded frame (and inner frame) that the cipher text is read from.
-int decryptMessage(const OpenSession& session, CipherRun& run, const char* frame, Bytes& message,
-                   Bytes& inner, SecretBytes& plain)
+// The cipher text of the frame at the start of frame under an open session. message and inner must
+// be empty; they receive the decoded frame (and inner frame) that the cipher text is read from.
+int frameCipherText(const OpenSession& session, const char* frame, Bytes& message, Bytes& inner,
+                    const unsigned char*& cipherText, std::size_t& cipherLen)
 {
     if (const int rc = Kovrin_ParseFrame(frame, message); rc != Ok)
         return rc;
@@ -363,9 +363,16 @@ int decryptMessage(const OpenSession& session, CipherRun& run, const char* frame
     CipherSizes sizes;
     if (!cipherSizes(message[1], sizes) || message[1] != session.code)
         return ErrCipherCode;
+    return messageCipherText(message, inner, cipherText, cipherLen);
+}
+
+// Decrypts the frame at the start of frame under an open session (see frameCipherText).
+int decryptMessage(const OpenSession& session, CipherRun& run, const char* frame, Bytes& message,
+                   Bytes& inner, SecretBytes& plain)
+{
     const unsigned char* cipherText = nullptr;
     std::size_t cipherLen = 0;
-    if (const int rc = messageCipherText(message, inner, cipherText, cipherLen); rc != Ok)
+    if (const int rc = frameCipherText(session, frame, message, inner, cipherText, cipherLen); rc != Ok)
         return rc;
     return run.decrypt(cipherText, cipherLen, plain);
 }
@@ -480,22 +487,24 @@ int Kovrin_DecData(const char* session, const char* text, unsigned char** plainO
         Bytes message;
         WipeOnExit wipeMessage(message); // a type-3 message carries the sender's session string
         Bytes inner;
-        SecretBytes plain;
         std::size_t total = 0;
         for (; offset != FrameWalk::npos; offset = walk.next()) {
             wipe(message);
             message.clear();
             inner.clear();
-            plain.clear();
-            int rc = decryptMessage(open, run, text + offset, message, inner, plain);
-            // A plain text is always shorter than its frame; keep the terminator inside the buffer.
-            if (rc == Ok && plain.size() >= capacity - total)
-                rc = ErrFrameLength;
-            if (rc != Ok)
+            const unsigned char* cipherText = nullptr;
+            std::size_t cipherLen = 0;
+            if (const int rc = frameCipherText(open, text + offset, message, inner, cipherText, cipherLen);
+                rc != Ok)
                 return rc;
-            if (!plain.empty())
-                std::memcpy(out.bytes + total, plain.data(), plain.size());
-            total += plain.size();
+            // Straight into the output, no copy between. A plain text is always shorter than its
+            // frame: the room left (less one byte, the terminator's) holds the cipher text and a
+            // block unless the frame is not what it claims.
+            std::size_t written = 0;
+            if (const int rc = run.decryptTo(cipherText, cipherLen, out.bytes + total, capacity - total - 1, written);
+                rc != Ok)
+                return rc;
+            total += written;
         }
         *plainOut = std::exchange(out.bytes, nullptr);
         *plainLenOut = static_cast<long>(total);

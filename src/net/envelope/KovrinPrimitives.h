@@ -144,6 +144,11 @@ public:
     [[nodiscard]] int encrypt(const unsigned char* in, std::size_t inLen, Bytes& out);
     // Decrypts into out, which must be empty (-205); on failure out is left empty.
     [[nodiscard]] int decrypt(const unsigned char* in, std::size_t inLen, SecretBytes& out);
+    // Decrypts into the room of capacity bytes at out, which must be at least inLen plus one
+    // block (ErrFrameLength otherwise); written receives the plain text's length. On failure the
+    // room may hold partial plain text, which the caller wipes.
+    [[nodiscard]] int decryptTo(const unsigned char* in, std::size_t inLen, unsigned char* out,
+                                std::size_t capacity, std::size_t& written);
 
 private:
     // Context ready for a text in the direction asked; 0 or LibKeySetup.
