@@ -73,9 +73,14 @@ private Q_SLOTS:
         QVERIFY(app.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(app.state() == QProcess::NotRunning, 90000);
         const QString out = QString::fromUtf8(app.readAllStandardOutput());
+        const QString err = QString::fromUtf8(app.readAllStandardError());
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
         QCOMPARE(out.trimmed(), QStringLiteral("reached: ") + screen);
+        // The secure store's choice (the keychain probe) waits for the first paint.
+        const qsizetype painted = err.indexOf(QLatin1String("first screen painted: starting the services"));
+        QVERIFY2(painted >= 0, qPrintable(err.right(4000)));
+        QVERIFY2(err.indexOf(QLatin1String("secure store: ")) > painted, qPrintable(err.right(4000)));
 
         const auto log = service.service->requestLog();
         QCOMPARE(log.size(), 1);
