@@ -8,6 +8,7 @@
 #include "ui/support/ShellTestKit.h"
 
 #include "app/AppScreens.h"
+#include "localservice/DevelopmentPki.h"
 #include "localservice/LocalService.h"
 #include "model/QVTExtensions.h"
 #include "model/Settings.h"
@@ -50,7 +51,9 @@ class TestSideMenu : public QObject
     Q_OBJECT
 
     std::unique_ptr<test::ScreenFixture> m_env;
-    nettest::ServerSide m_server;
+    // The stand-in's side of the session (its certificate and key: the checkout's development PKI).
+    nettest::ServerSide m_server{localservice::developmentPkiBytes(QStringLiteral("server.der")),
+                                 localservice::developmentPkiBytes(QStringLiteral("server.key.pem"))};
     QPointer<ui::NavigationController> m_stack;
     QPointer<Menu> m_menu;
 
