@@ -4,8 +4,26 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QMutex>
+
+#include <memory>
+#include <vector>
 
 namespace hc {
+
+namespace {
+
+// The modules that loaded and fit, kept to the end of the process (and reachable, so that leak
+// checkers do not count them).
+void keepLoaded(std::unique_ptr<QLibrary> library)
+{
+    static QMutex mutex;
+    static std::vector<std::unique_ptr<QLibrary>> kept;
+    QMutexLocker lock(&mutex);
+    kept.push_back(std::move(library));
+}
+
+} // namespace
 
 const char* moduleVersion()
 {
@@ -38,7 +56,8 @@ LoadedModule loadModule(const QString& folder, const char* fileName, const char*
                            .arg(name, folders.join(QStringLiteral(", ")));
         return result;
     }
-    // Never deleted, never unloaded: the module's code and objects live to the end of the process.
+    // Never unloaded: the module's code and objects live to the end of the process (the QLibrary
+    // of a module that fits is kept, see keepLoaded; deleting a QLibrary does not unload it).
     auto* library = new QLibrary(result.path);
     library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
     if (!library->load()) {
@@ -66,6 +85,7 @@ LoadedModule loadModule(const QString& folder, const char* fileName, const char*
     result.entry = library->resolve(entryName);
     if (!result.entry)
         return fail(QStringLiteral("no %1 in %2").arg(QString::fromLatin1(entryName), result.path));
+    keepLoaded(std::unique_ptr<QLibrary>(library));
     return result;
 }
 
