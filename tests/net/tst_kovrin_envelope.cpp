@@ -327,6 +327,18 @@ private Q_SLOTS:
             QCOMPARE(base64Decode(bad.constData(), std::size_t(bad.size()), out), int(LibBase64));
             QVERIFY(out.empty());
         }
+        // Long texts are decoded many characters at a time: one character outside the alphabet at
+        // any place (the first, inside a run, at a run's edge, in the tail, in the last group) is
+        // still refused.
+        const QByteArray longText = bytes.left(300).toBase64();
+        const char outside[] = {'=', '-', '_', ' ', '\n', '\0', '@', '[', '`', '{', ':', '.', '\x80', '\xff'};
+        for (int at = 0; at < longText.size() - 1; ++at) {
+            QByteArray bad = longText;
+            bad[at] = outside[std::size_t(at) % sizeof outside];
+            Bytes out;
+            QCOMPARE(base64Decode(bad.constData(), std::size_t(bad.size()), out), int(LibBase64));
+            QVERIFY(out.empty());
+        }
     }
 
     void referenceFrames_data()

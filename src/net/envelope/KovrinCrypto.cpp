@@ -114,21 +114,6 @@ inline std::uint32_t base64Group(const unsigned char* q)
     return kBase64Decode18[q[0]] | kBase64Decode12[q[1]] | kBase64Decode6[q[2]] | kBase64Decode0[q[3]];
 }
 
-// True when every character of text[0..n) is of the standard Base64 alphabet. Written without
-// branches or tables, on a byte-wide flag, so that the compiler checks many characters at once.
-bool allBase64(const char* text, std::size_t n)
-{
-    unsigned char bad = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        // c | 0x20 is a lower-case letter exactly when c is a letter of either case.
-        const bool ok = (static_cast<unsigned char>((c | 0x20) - 'a') < 26) |
-                        (static_cast<unsigned char>(c - '0') < 10) | (c == '+') | (c == '/');
-        bad |= static_cast<unsigned char>(!ok);
-    }
-    return bad == 0;
-}
-
 } // namespace
 
 void secureWipe(void* p, std::size_t n)
@@ -209,8 +194,8 @@ int base64EncodeTo(const unsigned char* data, std::size_t n, char* out)
 {
     if (n > 0 && !data)
         return LibBase64;
-    std::size_t i = 0;
-    char* o = out;
+    std::size_t i = base64EncodeBulk(data, n, out);
+    char* o = out + i / 3 * 4;
     for (; i + 3 <= n; i += 3, o += 4) {
         const std::uint32_t group =
             (std::uint32_t(data[i]) << 16) | (std::uint32_t(data[i + 1]) << 8) | std::uint32_t(data[i + 2]);
@@ -254,15 +239,16 @@ int base64Decode(const char* text, std::size_t n, Bytes& out)
     if (n == 0)
         return Ok;
     const std::size_t pads = text[n - 1] != '=' ? 0 : text[n - 2] == '=' ? 2 : 1;
-    // Checked before anything is allocated.
-    if (!allBase64(text, n - pads))
-        return LibBase64;
+    // Every character is checked as it is decoded (a character outside the alphabet, "=" included,
+    // reads as kBase64Bad); on failure the bytes written so far are wiped.
     out.resize(n / 4 * 3);
     const auto* in = reinterpret_cast<const unsigned char*>(text);
-    unsigned char* o = out.data();
-    std::uint32_t bad = 0;
+    bool badBulk = false;
+    std::size_t q = base64DecodeBulk(text, n, out.data(), badBulk);
+    unsigned char* o = out.data() + q / 4 * 3;
+    std::uint32_t bad = badBulk ? kBase64Bad : 0;
     // Every group but the last, then the last with its padding read as zero bits.
-    for (std::size_t q = 0; q + 4 < n; q += 4, o += 3) {
+    for (; q + 4 < n; q += 4, o += 3) {
         const std::uint32_t group = base64Group(in + q);
         bad |= group;
         o[0] = static_cast<unsigned char>(group >> 16);

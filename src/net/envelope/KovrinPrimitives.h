@@ -34,6 +34,13 @@ inline std::size_t base64Length(std::size_t n)
 [[nodiscard]] int base64Encode(const unsigned char* data, std::size_t n, std::string& out);
 // Writes the Base64 text of n bytes and a NUL to out (base64Length(n) + 1 characters). 0 or LibBase64.
 [[nodiscard]] int base64EncodeTo(const unsigned char* data, std::size_t n, char* out);
+// The vector part of the two coders above and below, where the processor has one (else they
+// return 0). Encode: whole 3-byte groups from the start of data, the text to out; returns the
+// bytes read (a multiple of 3). Decode: whole 4-character groups from the start of text, never
+// the last 4 characters (out has room for n / 4 * 3 bytes); returns the characters read (a multiple
+// of 4, their bytes written) and sets bad when it stopped at a character outside the alphabet.
+[[nodiscard]] std::size_t base64EncodeBulk(const unsigned char* data, std::size_t n, char* out);
+[[nodiscard]] std::size_t base64DecodeBulk(const char* text, std::size_t n, unsigned char* out, bool& bad);
 // Decodes n characters of strict standard Base64: a multiple of four characters of the alphabet,
 // "=" only as the last one or two. out (must be empty) receives the bytes without the padding.
 // 0 or LibBase64.
