@@ -19,6 +19,7 @@
 #include "platform/fake/FakePlatform.h"
 #include "platform/fake/FakeReachability.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -923,6 +924,25 @@ private Q_SLOTS:
         m_client->sendASyncRequestServerCert(outcomes.block());
         QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 1, 10000);
         QCOMPARE(outcomes.at(0).error, std::optional<QString>(kRequestTimedOutText));
+    }
+
+    // A finished request leaves no timer behind: its deadline's timer ends with its reply (a timer
+    // kept for every request until its deadline made each later timer start and thread move walk
+    // a list as long as the requests of the last minute).
+    void finishedRequestsLeaveNoTimerBehind()
+    {
+        QVERIFY(setUpSession());
+        makeClient(std::chrono::milliseconds(30000), std::chrono::milliseconds(60000));
+        // Single-shot timers live as children of the thread's event dispatcher.
+        const auto timersAlive = [] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return QAbstractEventDispatcher::instance()->children().size();
+        };
+        QCOMPARE(sendAndWait(QStringLiteral("11"), QStringLiteral("x")).error, std::nullopt);
+        const qsizetype before = timersAlive();
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(sendAndWait(QStringLiteral("11"), QStringLiteral("x")).error, std::nullopt);
+        QCOMPARE(timersAlive(), before);
     }
 
     void oversizedReplyIsATransportError()
