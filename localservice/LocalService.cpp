@@ -456,46 +456,49 @@ QUrl LocalService::Impl::url(const QHostAddress& address, quint16 port, const QS
 
 void LocalService::Impl::record(const RequestLogEntry& e)
 {
-    QStringList faults;
-    for (const Fault f : e.faults)
-        faults << faultName(f);
-    QString line = QStringLiteral("%1 %2:%3 %4 %5")
-                       .arg(routeName(e.route), hostText(e.localAddress))
-                       .arg(e.localPort)
-                       .arg(e.method, e.path);
-    if (!e.query.isEmpty())
-        line += u'?' + queryForLog(e.query);
-    if (!e.pageKey.isEmpty())
-        line += QStringLiteral(" page=%1").arg(e.pageKey);
-    if (e.route == Route::Api || e.route == Route::Page) {
-        if (e.headerResult != 0)
-            line += QStringLiteral(" H=<not decrypted: %1>").arg(e.headerResult);
-        else if (!e.header.isEmpty())
-            line += QStringLiteral(" WC=%1 H=\"%2\" (frame %3, code %4%5%6)")
-                        .arg(e.workCode, requestHeaderForLog(e.header))
-                        .arg(e.frameType)
-                        .arg(e.cipherCode)
-                        .arg(e.hasExtra ? QStringLiteral(", extra") : QString(),
-                             e.hasDevice ? QStringLiteral(", device") : QString());
-        if (e.dataResult != 0)
-            line += QStringLiteral(" D=<not decrypted: %1>").arg(e.dataResult);
-        else
-            line += QStringLiteral(" D=\"%1\"").arg(e.data);
+    // The line is made only when it is written: it holds the request's data, a kilobyte or more.
+    if (lcLocalService().isInfoEnabled()) {
+        QStringList faults;
+        for (const Fault f : e.faults)
+            faults << faultName(f);
+        QString line = QStringLiteral("%1 %2:%3 %4 %5")
+                           .arg(routeName(e.route), hostText(e.localAddress))
+                           .arg(e.localPort)
+                           .arg(e.method, e.path);
+        if (!e.query.isEmpty())
+            line += u'?' + queryForLog(e.query);
+        if (!e.pageKey.isEmpty())
+            line += QStringLiteral(" page=%1").arg(e.pageKey);
+        if (e.route == Route::Api || e.route == Route::Page) {
+            if (e.headerResult != 0)
+                line += QStringLiteral(" H=<not decrypted: %1>").arg(e.headerResult);
+            else if (!e.header.isEmpty())
+                line += QStringLiteral(" WC=%1 H=\"%2\" (frame %3, code %4%5%6)")
+                            .arg(e.workCode, requestHeaderForLog(e.header))
+                            .arg(e.frameType)
+                            .arg(e.cipherCode)
+                            .arg(e.hasExtra ? QStringLiteral(", extra") : QString(),
+                                 e.hasDevice ? QStringLiteral(", device") : QString());
+            if (e.dataResult != 0)
+                line += QStringLiteral(" D=<not decrypted: %1>").arg(e.dataResult);
+            else
+                line += QStringLiteral(" D=\"%1\"").arg(e.data);
+        }
+        if (!e.sessionId.isEmpty())
+            line += QStringLiteral(" S=%1").arg(e.sessionId);
+        if (!e.fileLengths.isEmpty()) {
+            QStringList lengths;
+            for (const int n : e.fileLengths)
+                lengths << QString::number(n);
+            line += QStringLiteral(" files=%1").arg(lengths.join(u'/'));
+        }
+        line += QStringLiteral(" -> %1 %2").arg(e.status).arg(e.outcome);
+        if (!faults.isEmpty())
+            line += QStringLiteral(" [faults: %1]").arg(faults.join(QStringLiteral(", ")));
+        // The stand-in's own words hold no control character, so escaping the whole line escapes
+        // exactly the values that came with the request (path, query, form values, headers, push id).
+        qCInfo(lcLocalService).noquote() << escapeForLog(line);
     }
-    if (!e.sessionId.isEmpty())
-        line += QStringLiteral(" S=%1").arg(e.sessionId);
-    if (!e.fileLengths.isEmpty()) {
-        QStringList lengths;
-        for (const int n : e.fileLengths)
-            lengths << QString::number(n);
-        line += QStringLiteral(" files=%1").arg(lengths.join(u'/'));
-    }
-    line += QStringLiteral(" -> %1 %2").arg(e.status).arg(e.outcome);
-    if (!faults.isEmpty())
-        line += QStringLiteral(" [faults: %1]").arg(faults.join(QStringLiteral(", ")));
-    // The stand-in's own words hold no control character, so escaping the whole line escapes
-    // exactly the values that came with the request (path, query, form values, headers, push id).
-    qCInfo(lcLocalService).noquote() << escapeForLog(line);
 
     {
         QMutexLocker lock(&m_mutex);
