@@ -30,9 +30,24 @@ std::chrono::milliseconds requestDeadlineFromSetting(const std::optional<QString
 
 QString escapeEncryptedField(const QString& frameText)
 {
-    QString escaped = frameText;
-    escaped.replace(QLatin1Char('+'), QLatin1String("%2B"));
-    escaped.replace(QLatin1Char(' '), QLatin1String("%20"));
+    // One pass into a text sized once: a frame text runs to thousands of characters, and every
+    // request escapes two.
+    qsizetype escapes = 0;
+    for (const QChar c : frameText)
+        escapes += (c == u'+' || c == u' ') ? 1 : 0;
+    if (escapes == 0)
+        return frameText;
+    QString escaped(frameText.size() + 2 * escapes, Qt::Uninitialized);
+    QChar* out = escaped.data();
+    for (const QChar c : frameText) {
+        if (c == u'+' || c == u' ') {
+            *out++ = u'%'; // "%2B" or "%20"
+            *out++ = u'2';
+            *out++ = c == u'+' ? u'B' : u'0';
+        } else {
+            *out++ = c;
+        }
+    }
     return escaped;
 }
 

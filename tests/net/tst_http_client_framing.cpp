@@ -139,6 +139,10 @@ private Q_SLOTS:
         QCOMPARE(escapeWebData(QStringLiteral("가")), QStringLiteral("%EA%B0%80"));
         QCOMPARE(escapeEncryptedField(QStringLiteral("000000008ab+c d/e=")),
                  QStringLiteral("000000008ab%2Bc%20d/e="));
+        // Escapes at the ends and back to back; a text with nothing to escape comes back as it is.
+        QCOMPARE(escapeEncryptedField(QStringLiteral("+ab++ +")), QStringLiteral("%2Bab%2B%2B%20%2B"));
+        QCOMPARE(escapeEncryptedField(QStringLiteral("000000004QUJD")), QStringLiteral("000000004QUJD"));
+        QCOMPARE(escapeEncryptedField(QString()), QString());
     }
 
     void apiBodyShape()
