@@ -244,9 +244,9 @@ void QVTHTTPClient::deliver(const ResultBlock& result, const QString& workCode,
 }
 
 void QVTHTTPClient::startPost(const QString& url, const std::optional<QByteArray>& body,
-                              TransportHandler handler)
+                              TransportHandler handler, qsizetype handleHereUpTo)
 {
-    onMainNow([this, url, body, handler = std::move(handler)] {
+    onMainNow([this, url, body, handler = std::move(handler), handleHereUpTo] {
         if (m_shutDown)
             return;
         const QNetworkRequest request = makeRequestWithURL(url, m_services.transferTimeout);
@@ -276,7 +276,7 @@ void QVTHTTPClient::startPost(const QString& url, const std::optional<QByteArray
                         reply->abort();
                     }
                 });
-        connect(reply, &QNetworkReply::finished, this, [this, reply, handler] {
+        connect(reply, &QNetworkReply::finished, this, [this, reply, handler, handleHereUpTo] {
             m_inFlight.remove(reply);
             reply->deleteLater();
             Transport outcome;
@@ -297,6 +297,12 @@ void QVTHTTPClient::startPost(const QString& url, const std::optional<QByteArray
             } else {
                 outcome.status = status.toInt();
                 outcome.body = reply->readAll();
+            }
+            // A short reply costs less to handle than the two thread changes of a trip through
+            // the pool.
+            if (outcome.body.size() <= handleHereUpTo) {
+                handler(outcome);
+                return;
             }
             m_queue.start([handler, outcome] {
                 handler(outcome);
@@ -440,7 +446,8 @@ void QVTHTTPClient::sendASyncWithCode(const QString& workCode, const std::option
     }
     NET_LOG(QStringLiteral("\n#################### Request API [End] #####################"));
 
-    startPost(url, body, [this, workCode, result, sessionKey = session.sessionKey](const Transport& reply) {
+    const TransportHandler handler = [this, workCode, result,
+                                      sessionKey = session.sessionKey](const Transport& reply) {
         if (reply.error) {
             onMain([this, workCode, result, error = reply.error] {
                 activity()->setNetworkActivityIndicatorVisible(false);
@@ -458,7 +465,8 @@ void QVTHTTPClient::sendASyncWithCode(const QString& workCode, const std::option
             return decryptWithSession(sessionKey, encrypted);
         });
         deliver(result, workCode, parsed.dictionary, parsed.error);
-    });
+    };
+    startPost(url, body, handler, kRepliesHandledHere);
 }
 
 bool QVTHTTPClient::makeSessionKey(const QString& serverCertFrame)

@@ -14,8 +14,10 @@
 // Threads: the public methods may be called from any thread. Body building and encryption run on
 // the calling thread; the POST is made on the client's thread (it must be the main thread, as is
 // the injected network access manager's); reply handling (JSON, decryption, session making, the
-// session refresh) runs on the worker pool queue(); the screen's activity indicator, the idle
-// timer and the network activity indicator are touched on the main thread only.
+// session refresh) runs on the worker pool queue(), except that a work-code reply (or transport
+// error) of at most kRepliesHandledHere bytes is handled on the client's thread as it arrives; the
+// screen's activity indicator, the idle timer and the network activity indicator are touched on
+// the main thread only.
 //
 // Requests: POST, Content-Type "application/x-www-form-urlencoded; charset=UTF8", no cookies, no
 // cache, a 30-second transfer timeout (Services::transferTimeout: no data moved for that long)
@@ -88,6 +90,9 @@ inline const QString kAuthFailureText =
     QStringLiteral("서버 인증에 실패하였습니다. 잠시 후 재시도 하시기 바랍니다.");
 
 inline constexpr qint64 kMaxReplyBytes = 32 * 1024 * 1024;
+// Work-code replies up to this size are handled on the client's thread (decrypting 16 KiB takes
+// well under a millisecond); larger ones on the worker pool.
+inline constexpr qsizetype kRepliesHandledHere = 16 * 1024;
 
 class QVTHTTPClient : public QObject
 {
@@ -203,9 +208,11 @@ private:
     QString serverBase() const;
     QString sessionURL() const; // logs the session path's two forms
     void logRequestBlock(const QString& url) const;
-    // POSTs on the client's thread, shows the network activity indicator, and runs handler on the
-    // worker pool with the outcome.
-    void startPost(const QString& url, const std::optional<QByteArray>& body, TransportHandler handler);
+    // POSTs on the client's thread, shows the network activity indicator, and runs handler with
+    // the outcome: on the client's thread when the reply body has at most handleHereUpTo bytes
+    // (a transport error has none), else on the worker pool.
+    void startPost(const QString& url, const std::optional<QByteArray>& body, TransportHandler handler,
+                   qsizetype handleHereUpTo = -1);
     void startSessionRefresh();
     // The session string made from a certificate frame under the legacy-type setting, or nullopt
     // (logged with the envelope's code).
