@@ -19,41 +19,42 @@ namespace {
 constexpr int kMaxLoginFailures = 5;
 constexpr int kSessionBindingLimit = 10000;
 
-const QString kOk = QStringLiteral("00");
+const QString kAccountOk = QStringLiteral("00");
 
-AccountReply refused(const QString& code, const QString& message, const QString& note)
+AccountReply refusedAccount(const QString& code, const QString& message, const QString& note)
 {
     return {code, message, QString(), note};
 }
 
 AccountReply unknownUser()
 {
-    return refused(QStringLiteral("L1"), QStringLiteral("등록되지 않은 사용자입니다."),
-                   QStringLiteral("unknown login ID"));
+    return refusedAccount(QStringLiteral("L1"), QStringLiteral("등록되지 않은 사용자입니다."),
+                          QStringLiteral("unknown login ID"));
 }
 
 AccountReply notLoggedIn()
 {
-    return refused(QStringLiteral("L9"), QStringLiteral("로그인 후 이용하세요."),
-                   QStringLiteral("the session has no login of this ID"));
+    return refusedAccount(QStringLiteral("L9"), QStringLiteral("로그인 후 이용하세요."),
+                          QStringLiteral("the session has no login of this ID"));
 }
 
-AccountReply badData()
+AccountReply badAccountData()
 {
-    return refused(QStringLiteral("E2"), QStringLiteral("요청 데이터가 올바르지 않습니다."),
-                   QStringLiteral("data fields missing"));
+    return refusedAccount(QStringLiteral("E2"), QStringLiteral("요청 데이터가 올바르지 않습니다."),
+                          QStringLiteral("data fields missing"));
 }
 
 AccountReply badNewPin()
 {
-    return refused(QStringLiteral("W1"), QStringLiteral("비밀번호는 숫자 6자리로 입력하세요."),
-                   QStringLiteral("new PIN is not six digits"));
+    return refusedAccount(QStringLiteral("W1"), QStringLiteral("비밀번호는 숫자 6자리로 입력하세요."),
+                          QStringLiteral("new PIN is not six digits"));
 }
 
 AccountReply failure()
 {
-    return refused(QStringLiteral("S9"), QStringLiteral("일시적인 오류입니다. 잠시 후 다시 시도하세요."),
-                   QStringLiteral("the PIN record could not be made"));
+    return refusedAccount(QStringLiteral("S9"),
+                          QStringLiteral("일시적인 오류입니다. 잠시 후 다시 시도하세요."),
+                          QStringLiteral("the PIN record could not be made"));
 }
 
 // Equal texts, compared in constant time for equal lengths.
@@ -152,7 +153,7 @@ std::optional<AccountReply> Accounts::answer(const QString& workCode, const QStr
     if (workCode == QLatin1String("05")) {
         const bool was = m_sessionLogins.remove(sessionId) > 0;
         m_sessionOrder.removeOne(sessionId);
-        return AccountReply{kOk, QStringLiteral("로그아웃되었습니다."), QString(),
+        return AccountReply{kAccountOk, QStringLiteral("로그아웃되었습니다."), QString(),
                             was ? QStringLiteral("logged out") : QStringLiteral("no login to end")};
     }
     const auto userIt = m_users.find(id);
@@ -165,7 +166,7 @@ std::optional<AccountReply> Accounts::answer(const QString& workCode, const QStr
 
     if (workCode == QLatin1String("06")) {
         if (!hasData)
-            return badData();
+            return badAccountData();
         return login(*user, fields, sessionId, sessionKey);
     }
     if (workCode == QLatin1String("81") || workCode == QLatin1String("86")) {
@@ -183,7 +184,7 @@ std::optional<AccountReply> Accounts::answer(const QString& workCode, const QStr
                     records << QStringList{r.allowNumEnc, r.allowNum, r.num, r.birthday, r.name}.join(u'^');
             }
         }
-        return AccountReply{kOk, QString(), records.join(u'|'),
+        return AccountReply{kAccountOk, QString(), records.join(u'|'),
                             QStringLiteral("%1 record(s) of the login").arg(records.size())};
     }
     if (workCode == QLatin1String("34")) {
@@ -194,57 +195,61 @@ std::optional<AccountReply> Accounts::answer(const QString& workCode, const QStr
                 << QStringLiteral("SMS to %1: certification code %2 (shown by the stand-in only; the "
                                   "service sends it to the phone)")
                        .arg(maskedLoginId(id), code);
-            return AccountReply{kOk, QStringLiteral("인증번호가 발송되었습니다."), QString(),
+            return AccountReply{kAccountOk, QStringLiteral("인증번호가 발송되었습니다."), QString(),
                                 QStringLiteral("certification code sent")};
         case SmsCertification::Send::TooSoon:
-            return refused(QStringLiteral("C1"),
-                           QStringLiteral("인증번호를 이미 발송했습니다. 잠시 후 다시 요청하세요."),
-                           QStringLiteral("code sent less than the minimum interval ago"));
+            return refusedAccount(QStringLiteral("C1"),
+                                  QStringLiteral("인증번호를 이미 발송했습니다. 잠시 후 다시 요청하세요."),
+                                  QStringLiteral("code sent less than the minimum interval ago"));
         case SmsCertification::Send::HourlyLimit:
-            return refused(QStringLiteral("C2"),
-                           QStringLiteral("인증번호 요청 횟수를 초과했습니다. 1시간 후 다시 요청하세요."),
-                           QStringLiteral("hourly limit of codes reached"));
+            return refusedAccount(
+                QStringLiteral("C2"),
+                QStringLiteral("인증번호 요청 횟수를 초과했습니다. 1시간 후 다시 요청하세요."),
+                QStringLiteral("hourly limit of codes reached"));
         case SmsCertification::Send::NoRandom:
             break;
         }
-        return refused(QStringLiteral("S9"), QStringLiteral("일시적인 오류입니다. 잠시 후 다시 시도하세요."),
-                       QStringLiteral("no random code"));
+        return refusedAccount(QStringLiteral("S9"),
+                              QStringLiteral("일시적인 오류입니다. 잠시 후 다시 시도하세요."),
+                              QStringLiteral("no random code"));
     }
     if (workCode == QLatin1String("01")) {
         if (fields.size() < 3 || (fields.at(1) != QLatin1String("Y") && fields.at(1) != QLatin1String("N")))
-            return badData();
+            return badAccountData();
         switch (m_sms.check(id, fields.at(0), now)) {
         case SmsCertification::Check::Certified:
             return AccountReply{
-                kOk, QStringLiteral("인증되었습니다."), QString(),
+                kAccountOk, QStringLiteral("인증되었습니다."), QString(),
                 QStringLiteral("phone certified for %1 s").arg(SmsCertification::kCertificationSeconds)};
         case SmsCertification::Check::NoCode:
-            return refused(QStringLiteral("C3"), QStringLiteral("인증번호를 먼저 요청하세요."),
-                           QStringLiteral("no code pending"));
+            return refusedAccount(QStringLiteral("C3"), QStringLiteral("인증번호를 먼저 요청하세요."),
+                                  QStringLiteral("no code pending"));
         case SmsCertification::Check::Expired:
-            return refused(QStringLiteral("C4"),
-                           QStringLiteral("인증번호 유효시간이 지났습니다. 인증번호를 다시 요청하세요."),
-                           QStringLiteral("code expired"));
+            return refusedAccount(
+                QStringLiteral("C4"),
+                QStringLiteral("인증번호 유효시간이 지났습니다. 인증번호를 다시 요청하세요."),
+                QStringLiteral("code expired"));
         case SmsCertification::Check::Wrong:
-            return refused(QStringLiteral("C5"), QStringLiteral("인증번호가 일치하지 않습니다."),
-                           QStringLiteral("wrong code"));
+            return refusedAccount(QStringLiteral("C5"), QStringLiteral("인증번호가 일치하지 않습니다."),
+                                  QStringLiteral("wrong code"));
         case SmsCertification::Check::TooManyWrong:
-            return refused(QStringLiteral("C6"),
-                           QStringLiteral("인증번호를 %1회 잘못 입력했습니다. 인증번호를 다시 요청하세요.")
-                               .arg(SmsCertification::kMaxCheckAttempts),
-                           QStringLiteral("wrong code, code dropped"));
+            return refusedAccount(
+                QStringLiteral("C6"),
+                QStringLiteral("인증번호를 %1회 잘못 입력했습니다. 인증번호를 다시 요청하세요.")
+                    .arg(SmsCertification::kMaxCheckAttempts),
+                QStringLiteral("wrong code, code dropped"));
         }
     }
     if (workCode == QLatin1String("03") || workCode == QLatin1String("33")) {
         if (fields.size() < 3)
-            return badData();
+            return badAccountData();
         return setPin(*user, workCode, fields, now);
     }
     if (workCode == QLatin1String("04")) {
         if (sessionId.isEmpty() || m_sessionLogins.value(sessionId).loginId != id)
             return notLoggedIn();
         if (fields.size() < 3)
-            return badData();
+            return badAccountData();
         return changePin(*user, fields);
     }
     return std::nullopt;
@@ -254,7 +259,7 @@ AccountReply Accounts::login(UserAccount& user, const QStringList& fields, const
                              const QByteArray& sessionKey)
 {
     if (user.pinRecord.isEmpty())
-        return refused(
+        return refusedAccount(
             QStringLiteral("L2"),
             QStringLiteral("비밀번호가 설정되지 않았습니다. 휴대폰 인증 후 비밀번호를 설정하세요."),
             QStringLiteral("no PIN set yet"));
@@ -282,9 +287,9 @@ AccountReply Accounts::masterLogin(UserAccount* user, const QStringList& fields,
     // The same answer whether the switch is off or the marker wrong.
     if (!m_masterLogin || m_masterMarker.isEmpty() || fields.isEmpty() ||
         !sameText(fields.at(0), m_masterMarker))
-        return refused(QStringLiteral("M1"), QStringLiteral("허용되지 않은 요청입니다."),
-                       m_masterLogin ? QStringLiteral("wrong master marker")
-                                     : QStringLiteral("master login is off"));
+        return refusedAccount(QStringLiteral("M1"), QStringLiteral("허용되지 않은 요청입니다."),
+                              m_masterLogin ? QStringLiteral("wrong master marker")
+                                            : QStringLiteral("master login is off"));
     if (!user)
         return unknownUser();
     return loggedIn(*user, sessionId, sessionKey, QStringLiteral("master login"));
@@ -300,19 +305,19 @@ AccountReply Accounts::loggedIn(UserAccount& user, const QString& sessionId, con
         note += QStringLiteral(", no session id: not bound");
     else
         bind(sessionId, user.loginId, sessionKey);
-    return {kOk, QStringLiteral("로그인되었습니다."), loginData(user, user.loginFailCnt), note};
+    return {kAccountOk, QStringLiteral("로그인되었습니다."), loginData(user, user.loginFailCnt), note};
 }
 
 AccountReply Accounts::setPin(UserAccount& user, const QString& workCode, const QStringList& fields,
                               const QDateTime& now)
 {
     if (!m_sms.isCertified(user.loginId, now))
-        return refused(QStringLiteral("C7"), QStringLiteral("휴대폰 인증 후 다시 시도하세요."),
-                       QStringLiteral("no phone certification within the last %1 s")
-                           .arg(SmsCertification::kCertificationSeconds));
+        return refusedAccount(QStringLiteral("C7"), QStringLiteral("휴대폰 인증 후 다시 시도하세요."),
+                              QStringLiteral("no phone certification within the last %1 s")
+                                  .arg(SmsCertification::kCertificationSeconds));
     if (!sameText(fields.at(0), user.birthday))
-        return refused(QStringLiteral("B1"), QStringLiteral("생년월일이 일치하지 않습니다."),
-                       QStringLiteral("birth date does not match"));
+        return refusedAccount(QStringLiteral("B1"), QStringLiteral("생년월일이 일치하지 않습니다."),
+                              QStringLiteral("birth date does not match"));
     if (!isSixDigits(fields.at(1)))
         return badNewPin();
     const QString record = pinhash::make(fields.at(1), m_pinIterations);
@@ -322,7 +327,7 @@ AccountReply Accounts::setPin(UserAccount& user, const QString& workCode, const 
     user.loginFailCnt = 0;
     m_sms.useCertification(user.loginId);
     const bool first = workCode == QLatin1String("03");
-    return {kOk,
+    return {kAccountOk,
             first ? QStringLiteral("비밀번호가 설정되었습니다.")
                   : QStringLiteral("비밀번호가 재설정되었습니다."),
             QString(), first ? QStringLiteral("first PIN set") : QStringLiteral("PIN reset")};
@@ -331,19 +336,19 @@ AccountReply Accounts::setPin(UserAccount& user, const QString& workCode, const 
 AccountReply Accounts::changePin(UserAccount& user, const QStringList& fields)
 {
     if (user.pinRecord.isEmpty())
-        return refused(
+        return refusedAccount(
             QStringLiteral("L2"),
             QStringLiteral("비밀번호가 설정되지 않았습니다. 휴대폰 인증 후 비밀번호를 설정하세요."),
             QStringLiteral("no PIN set yet"));
     if (user.loginFailCnt >= kMaxLoginFailures)
-        return refused(
+        return refusedAccount(
             QStringLiteral("W3"),
             QStringLiteral("비밀번호를 %1회 틀렸습니다. 비밀번호를 재설정해주세요.").arg(user.loginFailCnt),
             QStringLiteral("locked: PIN not checked"));
     if (!pinhash::verify(fields.at(0), user.pinRecord)) {
         ++user.loginFailCnt;
-        return refused(QStringLiteral("W2"), QStringLiteral("현재 비밀번호가 일치하지 않습니다."),
-                       QStringLiteral("wrong current PIN, failure %1").arg(user.loginFailCnt));
+        return refusedAccount(QStringLiteral("W2"), QStringLiteral("현재 비밀번호가 일치하지 않습니다."),
+                              QStringLiteral("wrong current PIN, failure %1").arg(user.loginFailCnt));
     }
     if (!isSixDigits(fields.at(1)))
         return badNewPin();
@@ -352,7 +357,8 @@ AccountReply Accounts::changePin(UserAccount& user, const QStringList& fields)
         return failure();
     user.pinRecord = record;
     user.loginFailCnt = 0;
-    return {kOk, QStringLiteral("비밀번호가 변경되었습니다."), QString(), QStringLiteral("PIN changed")};
+    return {kAccountOk, QStringLiteral("비밀번호가 변경되었습니다."), QString(),
+            QStringLiteral("PIN changed")};
 }
 
 void Accounts::bind(const QString& sessionId, const QString& loginId, const QByteArray& sessionKey)

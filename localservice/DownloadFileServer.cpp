@@ -20,7 +20,7 @@ namespace hc::localservice {
 
 namespace {
 
-const QString kPrefix = QStringLiteral("/files/");
+const QString kFilesPathPrefix = QStringLiteral("/files/");
 
 QByteArray contentType(const QString& name)
 {
@@ -72,8 +72,9 @@ public:
         if (request.method() != QHttpServerRequest::Method::Get && !head) {
             status = 405;
             body = "method not allowed\n";
-        } else if (path.startsWith(kPrefix) && kName.match(path.mid(kPrefix.size())).hasMatch()) {
-            const QString name = path.mid(kPrefix.size());
+        } else if (path.startsWith(kFilesPathPrefix) &&
+                   kName.match(path.mid(kFilesPathPrefix.size())).hasMatch()) {
+            const QString name = path.mid(kFilesPathPrefix.size());
             QFile file(QDir(folder).filePath(name));
             if (file.open(QIODevice::ReadOnly)) {
                 status = 200;

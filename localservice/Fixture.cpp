@@ -16,7 +16,7 @@
 namespace hc::localservice {
 namespace {
 
-using Reader = JsonMembers;
+using FixtureReader = JsonMembers;
 
 bool readFile(const QString& baseDir, const QString& name, QByteArray& out, QString& problem)
 {
@@ -37,7 +37,7 @@ bool headerSafe(const WorkCodeReply& reply)
            !reply.appUpgrade.contains(u'^') && !reply.message.contains(u'^');
 }
 
-void readReply(Reader& r, WorkCodeReply& reply)
+void readReply(FixtureReader& r, WorkCodeReply& reply)
 {
     r.onlyMembers({"replyWorkCode", "responseCode", "appUpgrade", "message", "data", "delayMs"});
     r.text("replyWorkCode", reply.replyWorkCode);
@@ -123,7 +123,7 @@ std::optional<Fixture> Fixture::fromJson(const QByteArray& json, const QString& 
         return std::nullopt;
     }
     Fixture f;
-    Reader root(doc.object(), QString(), error);
+    FixtureReader root(doc.object(), QString(), error);
     root.onlyMembers({"comment", "serverAppVersion", "listen", "pki", "session", "reply", "workCodes",
                       "pages", "pushCheck", "pushServer", "faults", "secretWorkCodes", "accounts", "visits"});
     root.text("serverAppVersion", f.serverAppVersion);

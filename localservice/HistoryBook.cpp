@@ -8,7 +8,7 @@ namespace hc::localservice {
 
 namespace {
 
-HistoryAnswer refused(const QString& code, const QString& message, const QString& note)
+HistoryAnswer refusedHistory(const QString& code, const QString& message, const QString& note)
 {
     return HistoryAnswer{code, message, QString(), note};
 }
@@ -39,26 +39,26 @@ std::optional<HistoryAnswer> HistoryBook::answer(const QString& workCode, const 
     if (!isHistoryWorkCode(workCode))
         return std::nullopt;
     if (loginId.isEmpty())
-        return refused(QStringLiteral("L9"), QStringLiteral("로그인 후 이용하세요."),
-                       QStringLiteral("history without a login"));
+        return refusedHistory(QStringLiteral("L9"), QStringLiteral("로그인 후 이용하세요."),
+                              QStringLiteral("history without a login"));
     const QStringList f = data.split(u'^');
     const bool manager = workCode == QLatin1String("78");
     if (f.size() < (manager ? 4 : 3))
-        return refused(QStringLiteral("99"), QStringLiteral("요청 형식이 올바르지 않습니다."),
-                       QStringLiteral("too few fields"));
+        return refusedHistory(QStringLiteral("99"), QStringLiteral("요청 형식이 올바르지 않습니다."),
+                              QStringLiteral("too few fields"));
     const QDate day = QDate::fromString(f[0], QStringLiteral("yyyyMMdd"));
     if (f[0].size() != 8 || !day.isValid())
-        return refused(QStringLiteral("99"), QStringLiteral("조회 날짜가 올바르지 않습니다."),
-                       QStringLiteral("bad date"));
+        return refusedHistory(QStringLiteral("99"), QStringLiteral("조회 날짜가 올바르지 않습니다."),
+                              QStringLiteral("bad date"));
     bool ok = false;
     const int page = f[1].toInt(&ok);
     if (!ok || page < 1 || f[1] != QString::number(page))
-        return refused(QStringLiteral("99"), QStringLiteral("페이지 번호가 올바르지 않습니다."),
-                       QStringLiteral("bad page"));
+        return refusedHistory(QStringLiteral("99"), QStringLiteral("페이지 번호가 올바르지 않습니다."),
+                              QStringLiteral("bad page"));
     const QString agency = manager ? f[2] : QString();
     if (manager && !agencies.contains(agency))
-        return refused(QStringLiteral("99"), QStringLiteral("조회할 수 없는 기관입니다."),
-                       QStringLiteral("agency not the login's"));
+        return refusedHistory(QStringLiteral("99"), QStringLiteral("조회할 수 없는 기관입니다."),
+                              QStringLiteral("agency not the login's"));
 
     QMutexLocker lock(&m_mutex);
     const bool plan = workCode == QLatin1String("71");

@@ -11,7 +11,7 @@
 namespace hc::localservice::pinhash {
 namespace {
 
-const QString kPrefix = QStringLiteral("pbkdf2-sha256");
+const QString kPinHashPrefix = QStringLiteral("pbkdf2-sha256");
 
 struct Parsed
 {
@@ -32,7 +32,7 @@ bool isLowerHex(const QString& text)
 std::optional<Parsed> parse(const QString& record)
 {
     const QStringList parts = record.split(u'$');
-    if (parts.size() != 4 || parts.at(0) != kPrefix)
+    if (parts.size() != 4 || parts.at(0) != kPinHashPrefix)
         return std::nullopt;
     bool ok = false;
     const int iterations = parts.at(1).toInt(&ok);
@@ -75,7 +75,7 @@ QString make(const QString& pin, const QByteArray& salt, int iterations)
     if (hash.isEmpty())
         return QString();
     return QStringLiteral("%1$%2$%3$%4")
-        .arg(kPrefix)
+        .arg(kPinHashPrefix)
         .arg(iterations)
         .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(hash.toHex()));
 }

@@ -21,7 +21,7 @@ namespace hc::localservice {
 
 namespace {
 
-QString tokenForLog(const QString& token)
+QString registrationTokenForLog(const QString& token)
 {
     return escapeForLog(token.size() > 8 ? token.left(8) + QStringLiteral("...") : token);
 }
@@ -174,7 +174,7 @@ void PushRegistrationServer::serve(qintptr descriptor)
         qCInfo(lcPushServer).noquote()
             << QStringLiteral("registration port %1 token %2 app %3 ctn %4 result %5: %6")
                    .arg(event->localPort)
-                   .arg(tokenForLog(event->token), escapeForLog(event->appId),
+                   .arg(registrationTokenForLog(event->token), escapeForLog(event->appId),
                         subscriberForLog(event->subscriberNumber),
                         event->resultCode ? codeText(event->resultCode) : QStringLiteral("none"),
                         event->outcome);

@@ -40,7 +40,7 @@ std::string stdText(const QString& text)
     return std::string(utf8.constData(), std::size_t(utf8.size()));
 }
 
-QString withoutPadding(const std::string& field)
+QString pushIdWithoutPadding(const std::string& field)
 {
     const std::string cut = field.substr(0, field.find('\0'));
     return QString::fromUtf8(cut.data(), qsizetype(cut.size()));
@@ -97,7 +97,7 @@ QString idList(const QList<quint32>& ids)
 }
 
 // A device token for the log: its first 8 characters.
-QString tokenForLog(const QString& token)
+QString pushTokenForLog(const QString& token)
 {
     return escapeForLog(token.size() > 8 ? token.left(8) + QStringLiteral("...") : token);
 }
@@ -161,14 +161,14 @@ public:
             line = QStringLiteral("list %1:%2 token=%3 app=%4 %5 sent %6 acked %7 -> %8")
                        .arg(e.localAddress.toString())
                        .arg(e.localPort)
-                       .arg(tokenForLog(e.token), escapeForLog(e.appId), e.script, idList(e.sentIds),
+                       .arg(pushTokenForLog(e.token), escapeForLog(e.appId), e.script, idList(e.sentIds),
                             e.acknowledged ? idList(e.ackedIds) : QStringLiteral("-"), e.outcome);
         } else {
             line =
                 QStringLiteral("read check %1:%2 token=%3 type %4 pushId=\"%5\" %6 -> %7")
                     .arg(e.localAddress.toString())
                     .arg(e.localPort)
-                    .arg(tokenForLog(e.token))
+                    .arg(pushTokenForLog(e.token))
                     .arg(e.requestType)
                     .arg(escapeForLog(e.pushId), e.script,
                          e.resultCode
@@ -404,7 +404,7 @@ private:
         m_event.token = QString::fromUtf8(token.data(), qsizetype(token.size()));
         m_event.appId = QString::fromUtf8(appId.data(), qsizetype(appId.size()));
         m_event.requestType = request.value->requestType;
-        m_event.pushId = withoutPadding(request.value->pushId);
+        m_event.pushId = pushIdWithoutPadding(request.value->pushId);
         m_phase = Phase::Done;
 
         ReadCheckScript script;

@@ -23,7 +23,7 @@ constexpr std::size_t kRegisterAppIdBytes = 10;
 constexpr std::size_t kRegisterSubscriberBytes = 15;
 constexpr std::size_t kRegisterZeroBytes = 20;
 
-std::string withoutPadding(const std::string& field)
+std::string fieldWithoutPadding(const std::string& field)
 {
     return field.substr(0, field.find('\0'));
 }
@@ -251,7 +251,7 @@ Parsed<DeviceRegisterRequest> parseDeviceRegisterRequest(const std::uint8_t* dat
         return Result::fail(WireError::Truncated, r.offset());
     if (type != wire::kTypeDeviceRegister || fixed != 0x0002)
         return Result::fail(WireError::BadRequest, 3, type);
-    req.appId = withoutPadding(appId);
+    req.appId = fieldWithoutPadding(appId);
     std::size_t seek = r.offset();
     const auto tlvWithTag = [&](std::uint16_t tag, std::string& value) -> std::optional<wire::WireFailure> {
         const std::size_t at = seek;
@@ -272,7 +272,7 @@ Parsed<DeviceRegisterRequest> parseDeviceRegisterRequest(const std::uint8_t* dat
     std::string subscriber;
     if (!middle.bytes(kRegisterSubscriberBytes, subscriber))
         return Result::fail(WireError::Truncated, middle.offset());
-    req.subscriberNumber = withoutPadding(subscriber);
+    req.subscriberNumber = fieldWithoutPadding(subscriber);
     seek = middle.offset();
     if (const auto failure = tlvWithTag(wire::kTagRegisterEmpty3, empty))
         return Result::fail(failure->error, failure->offset, failure->detail);

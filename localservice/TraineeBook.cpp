@@ -7,7 +7,7 @@
 namespace hc::localservice {
 namespace {
 
-const QString kOk = QStringLiteral("00");
+const QString kTraineeOk = QStringLiteral("00");
 
 bool isTrainee(const UserAccount& user)
 {
@@ -42,7 +42,7 @@ std::optional<TraineeAnswer> TraineeBook::answer(const QString& workCode, const 
         const QString d = QStringList{kTraining, today.toString(QStringLiteral("yyyy.MM.dd")),
                                       QLatin1String((m & 1) ? "1" : "0"), QLatin1String((m & 2) ? "1" : "0")}
                               .join(u'^');
-        return TraineeAnswer{kOk, QStringLiteral("정상 처리되었습니다."), d,
+        return TraineeAnswer{kTraineeOk, QStringLiteral("정상 처리되었습니다."), d,
                              QStringLiteral("trainee day, marks %1").arg(m)};
     }
     int mark = 0;
@@ -58,7 +58,7 @@ std::optional<TraineeAnswer> TraineeBook::answer(const QString& workCode, const 
         QMutexLocker lock(&m_mutex);
         m_marks[key(user->loginId, today)] |= mark;
     }
-    return TraineeAnswer{kOk, QStringLiteral("출석이 확인되었습니다."), QString(),
+    return TraineeAnswer{kTraineeOk, QStringLiteral("출석이 확인되었습니다."), QString(),
                          QStringLiteral("attendance %1 recorded").arg(mark)};
 }
 

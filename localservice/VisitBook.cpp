@@ -7,20 +7,20 @@
 namespace hc::localservice {
 namespace {
 
-const QString kOk = QStringLiteral("00");
+const QString kVisitOk = QStringLiteral("00");
 const QString kNoSchedule = QStringLiteral("미계약");
 const QString kUnassigned = QStringLiteral("미등록");
 const QString kTimeFormat = QStringLiteral("yyyyMMddHHmmss");
 
-VisitReply refused(const QString& code, const QString& message, const QString& note)
+VisitReply refusedVisit(const QString& code, const QString& message, const QString& note)
 {
     return {QString(), code, message, QString(), note};
 }
 
-VisitReply badData()
+VisitReply badVisitData()
 {
-    return refused(QStringLiteral("E2"), QStringLiteral("요청 데이터가 올바르지 않습니다."),
-                   QStringLiteral("data fields missing"));
+    return refusedVisit(QStringLiteral("E2"), QStringLiteral("요청 데이터가 올바르지 않습니다."),
+                        QStringLiteral("data fields missing"));
 }
 
 QString serviceName(const QString& service)
@@ -220,15 +220,16 @@ std::optional<VisitReply> VisitBook::answer(const QString& workCode, const QStri
         }
     }
     if (loginId.isEmpty())
-        return refused(QStringLiteral("L9"), QStringLiteral("로그인 후 이용하세요."),
-                       QStringLiteral("the session has no login"));
+        return refusedVisit(QStringLiteral("L9"), QStringLiteral("로그인 후 이용하세요."),
+                            QStringLiteral("the session has no login"));
     if (workCode == QLatin1String("17")) // the entry as the app stored it: only logged
-        return VisitReply{QString(), kOk, QString(), QString(), QStringLiteral("beacon log entry received")};
+        return VisitReply{QString(), kVisitOk, QString(), QString(),
+                          QStringLiteral("beacon log entry received")};
     const bool manager = header.section(u'^', 3, 3) == QLatin1String("04");
     QStringList fields = data.split(u'^');
     // Request data strings end with "^": the fields before it.
     if (!data.endsWith(u'^') && workCode != QLatin1String("31"))
-        return badData();
+        return badVisitData();
     if (workCode != QLatin1String("31"))
         fields.removeLast();
 
@@ -240,18 +241,18 @@ std::optional<VisitReply> VisitBook::answer(const QString& workCode, const QStri
         return agencies(loginId, fields);
     if (workCode == QLatin1String("18")) {
         if (fields.size() != 3)
-            return badData();
+            return badVisitData();
         QStringList rows;
         for (const VisitPlan::Helper& h : m_plan.helpers)
             rows << h.code + u'^' + h.name;
-        return VisitReply{QString(), kOk, QString(), rows.join(u'|'),
+        return VisitReply{QString(), kVisitOk, QString(), rows.join(u'|'),
                           QStringLiteral("%1 care worker(s)").arg(rows.size())};
     }
     if (workCode == QLatin1String("11") || workCode == QLatin1String("15"))
         return start(loginId, workCode == QLatin1String("15"), fields);
     if (workCode == QLatin1String("31"))
         return close(loginId, fields);
-    return badData(); // not reached: every visit work code is handled above
+    return badVisitData(); // not reached: every visit work code is handled above
 }
 
 QString VisitBook::openVisitStart(const QString& loginId, const QString& allowNum) const
@@ -316,10 +317,10 @@ QStringList VisitBook::sharedAgencies(const QString& loginId, const QString& all
 VisitReply VisitBook::lookup(const QStringList& fields)
 {
     if (fields.size() != 2)
-        return badData();
+        return badVisitData();
     if (fields.at(0) != m_plan.beaconUuid)
-        return refused(QStringLiteral("B1"), QStringLiteral("등록되지 않은 비콘입니다."),
-                       QStringLiteral("not the beacons' UUID"));
+        return refusedVisit(QStringLiteral("B1"), QStringLiteral("등록되지 않은 비콘입니다."),
+                            QStringLiteral("not the beacons' UUID"));
     const QStringList ids = fields.at(1).split(u'|', Qt::SkipEmptyParts);
     QStringList rows;
     for (const QString& id : ids) {
@@ -339,7 +340,7 @@ VisitReply VisitBook::lookup(const QStringList& fields)
         m_keySeed = m_keySeed * 1103515245u + 12345u;
         key = QStringLiteral("BK%1").arg(m_keySeed, 8, 16, QLatin1Char('0')).toUpper();
     } while (list.contains(key));
-    return VisitReply{QString(), kOk, QString(), key + u'^' + list,
+    return VisitReply{QString(), kVisitOk, QString(), key + u'^' + list,
                       QStringLiteral("%1 recipient row(s)").arg(rows.size())};
 }
 
@@ -347,13 +348,13 @@ VisitReply VisitBook::tag(const QString& loginId, bool manager, const QStringLis
                           const QDateTime& now)
 {
     if (fields.size() != 2 || (fields.at(1) != QLatin1String("05") && fields.at(1) != QLatin1String("02")))
-        return badData();
+        return badVisitData();
     const QString id = fields.at(0);
     const QString allowNum = allowNumOf(id);
     const Recipient* recipient = m_book.recipient(allowNum);
     if (!recipient)
-        return refused(QStringLiteral("B2"), QStringLiteral("수급자가 지정되지 않은 태그입니다."),
-                       QStringLiteral("unknown beacon or tag"));
+        return refusedVisit(QStringLiteral("B2"), QStringLiteral("수급자가 지정되지 않은 태그입니다."),
+                            QStringLiteral("unknown beacon or tag"));
     const QString visitKey = loginId + u'/' + allowNum;
     const auto open = m_open.constFind(visitKey);
     if (open == m_open.constEnd()) {
@@ -367,7 +368,7 @@ VisitReply VisitBook::tag(const QString& loginId, bool manager, const QStringLis
         const VisitPlan::RecipientServices* s = servicesOf(allowNum);
         record << ((s && s->service24) ? QStringLiteral("Y") : QStringLiteral("N")) << QStringLiteral("N")
                << QStringLiteral("N") << QStringLiteral("RN") + allowNum;
-        return VisitReply{manager ? QStringLiteral("15") : QStringLiteral("11"), kOk, QString(),
+        return VisitReply{manager ? QStringLiteral("15") : QStringLiteral("11"), kVisitOk, QString(),
                           record.join(u'^'), QStringLiteral("a visit may start")};
     }
     const Visit visit = *open;
@@ -376,13 +377,13 @@ VisitReply VisitBook::tag(const QString& loginId, bool manager, const QStringLis
         while (record.size() < 11)
             record << QString();
         record << QStringLiteral("1");
-        return VisitReply{QStringLiteral("31"), kOk, QString(), record.join(u'^'),
+        return VisitReply{QStringLiteral("31"), kVisitOk, QString(), record.join(u'^'),
                           QStringLiteral("a visit of an earlier day is open")};
     }
     const qint64 minutes = visit.start.secsTo(now) / 60;
     if (minutes < m_minimumMinutes.value_or(minimumMinutes(visit.service))) {
         return VisitReply{visit.service == QLatin1String("002") ? QStringLiteral("61") : QStringLiteral("41"),
-                          kOk, QString(), QString(),
+                          kVisitOk, QString(), QString(),
                           QStringLiteral("the visit is shorter than its minimum (%1 min)").arg(minutes)};
     }
     m_open.remove(visitKey);
@@ -399,40 +400,40 @@ VisitReply VisitBook::tag(const QString& loginId, bool manager, const QStringLis
                              QString(),
                              QStringLiteral("Y"),
                              QStringLiteral("N")};
-    return VisitReply{QStringLiteral("91"), kOk, QString(), record.join(u'^'),
+    return VisitReply{QStringLiteral("91"), kVisitOk, QString(), record.join(u'^'),
                       QStringLiteral("the visit ends (%1 min)").arg(minutes)};
 }
 
 VisitReply VisitBook::agencies(const QString& loginId, const QStringList& fields)
 {
     if (fields.size() != 2 || !isService(fields.at(1)))
-        return badData();
+        return badVisitData();
     QStringList rows;
     for (const QString& code : sharedAgencies(loginId, allowNumOf(fields.at(0)), fields.at(1))) {
         if (const Agency* a = m_book.agency(code))
             rows << QStringList{a->codeEnc, a->code, a->name}.join(u'^');
     }
-    return VisitReply{QString(), kOk, QString(), rows.join(u'|'),
+    return VisitReply{QString(), kVisitOk, QString(), rows.join(u'|'),
                       QStringLiteral("%1 agency row(s)").arg(rows.size())};
 }
 
 VisitReply VisitBook::start(const QString& loginId, bool manager, const QStringList& fields)
 {
     if (fields.size() != 11 || !isService(fields.at(2)))
-        return badData();
+        return badVisitData();
     const QString allowNum = allowNumOf(fields.at(0));
     if (allowNum.isEmpty())
-        return refused(QStringLiteral("B2"), QStringLiteral("수급자가 지정되지 않은 태그입니다."),
-                       QStringLiteral("unknown beacon or tag"));
+        return refusedVisit(QStringLiteral("B2"), QStringLiteral("수급자가 지정되지 않은 태그입니다."),
+                            QStringLiteral("unknown beacon or tag"));
     // The visit starts at the time the tag reply gave and the app sends back, not at this request.
     const QDateTime started = QDateTime::fromString(fields.at(3), kTimeFormat);
     if (fields.at(3).size() != kTimeFormat.size() || !started.isValid())
-        return badData();
+        return badVisitData();
     if (!sharedAgencies(loginId, allowNum, fields.at(2)).contains(fields.at(4)))
-        return refused(QStringLiteral("B3"), QStringLiteral("선택한 기관의 서비스가 아닙니다."),
-                       QStringLiteral("agency not shared for the service"));
+        return refusedVisit(QStringLiteral("B3"), QStringLiteral("선택한 기관의 서비스가 아닙니다."),
+                            QStringLiteral("agency not shared for the service"));
     m_open.insert(loginId + u'/' + allowNum, Visit{started, fields.at(2), fields.at(0), fields.at(4)});
-    return VisitReply{manager ? QStringLiteral("16") : QStringLiteral("12"), kOk, QString(),
+    return VisitReply{manager ? QStringLiteral("16") : QStringLiteral("12"), kVisitOk, QString(),
                       fields.at(0) + u'^' + fields.at(9),
                       QStringLiteral("%1 started").arg(serviceName(fields.at(2)))};
 }
@@ -440,13 +441,14 @@ VisitReply VisitBook::start(const QString& loginId, bool manager, const QStringL
 VisitReply VisitBook::close(const QString& loginId, const QStringList& fields)
 {
     if (fields.size() < 5)
-        return badData();
+        return badVisitData();
     const QString visitKey = loginId + u'/' + fields.at(4);
     if (!m_open.contains(visitKey))
-        return refused(QStringLiteral("B4"), QStringLiteral("종료할 서비스가 없습니다."),
-                       QStringLiteral("no open visit"));
+        return refusedVisit(QStringLiteral("B4"), QStringLiteral("종료할 서비스가 없습니다."),
+                            QStringLiteral("no open visit"));
     m_open.remove(visitKey);
-    return VisitReply{QStringLiteral("32"), kOk, QString(), QString(), QStringLiteral("open visit closed")};
+    return VisitReply{QStringLiteral("32"), kVisitOk, QString(), QString(),
+                      QStringLiteral("open visit closed")};
 }
 
 void VisitBook::setMinimumMinutes(std::optional<int> minutes)

@@ -21,7 +21,7 @@ namespace {
 const QString kYes = QStringLiteral("Y");
 const QString kNo = QStringLiteral("N");
 
-std::optional<QString> replyText(const QVTOrderedDictionary& dictionary, const QString& key)
+std::optional<QString> settingReplyText(const QVTOrderedDictionary& dictionary, const QString& key)
 {
     const std::optional<QVariant> value = replyValue(dictionary, key);
     if (!value)
@@ -29,7 +29,7 @@ std::optional<QString> replyText(const QVTOrderedDictionary& dictionary, const Q
     return value->toString();
 }
 
-void speak(const QString& text)
+void speakSettingGuide(const QString& text)
 {
     if (AppDelegateInterface* delegate = appDelegate())
         delegate->textToSpeech(text);
@@ -91,7 +91,7 @@ void QVTEnvSettingViewController::viewDidLoad()
 void QVTEnvSettingViewController::viewWillAppear(bool animated)
 {
     QVTBaseViewController::viewWillAppear(animated);
-    speak(kSpokenTitle);
+    speakSettingGuide(kSpokenTitle);
     m_settingView_RealTest->hide();
     setSettingUI();
 }
@@ -140,7 +140,7 @@ void QVTEnvSettingViewController::readPushResult(const QString& workCode,
 {
     if (!AccountReply::accept(this, workCode, dictionary, error))
         return;
-    const bool on = replyText(*dictionary, QStringLiteral("D")).value_or(QString()).startsWith(kYes);
+    const bool on = settingReplyText(*dictionary, QStringLiteral("D")).value_or(QString()).startsWith(kYes);
     setSwitch(m_btnPushYn, kPushLabel, on);
     // The server's value becomes the stored one, so push routing filters by what the server holds.
     Settings::setPushStatus(on ? kYes : kNo);
@@ -184,7 +184,7 @@ void QVTEnvSettingViewController::ttsOptionButtonAction()
         }
         Settings::setTTSEnableYN(kYes); // first, so that the guidance below is heard
         setSwitch(m_btnTTSEnableYn, kVoiceLabel, true);
-        speak(kVoiceOnSpeech);
+        speakSettingGuide(kVoiceOnSpeech);
     });
 }
 
@@ -201,7 +201,7 @@ void QVTEnvSettingViewController::realTestButtonAction()
     const bool test = m_btnRealTestYn->property("selected").toBool();
     setSwitch(m_btnRealTestYn, kRealTestLabel, !test);
     if (!test)
-        speak(kTestOnSpeech);
+        speakSettingGuide(kTestOnSpeech);
     const QString serverSet = test ? QStringLiteral("2") : QStringLiteral("1");
     showAlertWithTitle(kAlertTitle, test ? kTestOffText : kTestOnText, {QStringLiteral("확인")})
         ->open([serverSet](int) {

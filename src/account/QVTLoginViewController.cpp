@@ -62,10 +62,10 @@ const QStringList QVTLoginViewController::kSpeechTestSentences = {
 };
 
 namespace {
-const QStringList kOk = {QStringLiteral("확인")};
-const QStringList kCancelOk = {QStringLiteral("취소"), QStringLiteral("확인")};
+const QStringList kLoginOk = {QStringLiteral("확인")};
+const QStringList kLoginCancelOk = {QStringLiteral("취소"), QStringLiteral("확인")};
 
-std::optional<QString> textValue(const QVTOrderedDictionary& dictionary, const QString& key)
+std::optional<QString> loginReplyText(const QVTOrderedDictionary& dictionary, const QString& key)
 {
     const std::optional<QVariant> value = replyValue(dictionary, key);
     if (!value)
@@ -73,7 +73,7 @@ std::optional<QString> textValue(const QVTOrderedDictionary& dictionary, const Q
     return value->toString();
 }
 
-void speak(const QString& text)
+void speakLoginGuide(const QString& text)
 {
     if (AppDelegateInterface* delegate = appDelegate())
         delegate->textToSpeech(text);
@@ -103,7 +103,7 @@ std::optional<Row> rowWithCode(const QList<Row>& rows, const QString& code, Code
     return found;
 }
 
-QVTUserInfo& user()
+QVTUserInfo& loginUser()
 {
     return QVTBaseViewController::appInfo().userInfo();
 }
@@ -115,7 +115,7 @@ QString fiveFailuresHtml(const QString& count)
                                                               QStringLiteral("%1회").arg(count)));
 }
 
-QPushButton* makeButton(const QString& name, const QString& title, QWidget* parent)
+QPushButton* makeLoginBarButton(const QString& name, const QString& title, QWidget* parent)
 {
     auto* button = new QPushButton(title, parent);
     button->setObjectName(name);
@@ -158,7 +158,7 @@ void QVTLoginViewController::viewDidLoad()
     title->setStyleSheet(QStringLiteral("color: white; background: transparent"));
     title->setGeometry(50, 0, screen.width() - 100, 44);
     setLbTitle(title);
-    m_btnCallMenu = makeButton(QStringLiteral("btnCallMenu"), QStringLiteral("메뉴"), bar);
+    m_btnCallMenu = makeLoginBarButton(QStringLiteral("btnCallMenu"), QStringLiteral("메뉴"), bar);
     m_btnCallMenu->setGeometry(4, 4, 50, 36);
     connect(m_btnCallMenu, &QPushButton::clicked, this, [this] { btnCallMenuAction(); });
 
@@ -205,14 +205,15 @@ void QVTLoginViewController::viewDidLoad()
     m_btnInputPW->setGeometry(m_tfPW->geometry());
     connect(m_btnInputPW, &QPushButton::clicked, this, [this] { inputPWButtonAction(); });
 
-    m_btnLogin = makeButton(QStringLiteral("btnLogin"), QStringLiteral("로그인"), m_contentsView);
+    m_btnLogin = makeLoginBarButton(QStringLiteral("btnLogin"), QStringLiteral("로그인"), m_contentsView);
     m_btnLogin->setGeometry(left, 204, width, 50);
     connect(m_btnLogin, &QPushButton::clicked, this, [this] { loginButtonAction(); });
-    m_btnPWLink = makeButton(QStringLiteral("btnPWLink"), QStringLiteral("비밀번호 재설정"), m_contentsView);
+    m_btnPWLink =
+        makeLoginBarButton(QStringLiteral("btnPWLink"), QStringLiteral("비밀번호 재설정"), m_contentsView);
     m_btnPWLink->setGeometry(left, 264, width / 2 - 5, 36);
     connect(m_btnPWLink, &QPushButton::clicked, this, [this] { resetPWRButtonAction(); });
     m_btnTTSTest =
-        makeButton(QStringLiteral("btnTTSTest"), QStringLiteral("음성안내 테스트"), m_contentsView);
+        makeLoginBarButton(QStringLiteral("btnTTSTest"), QStringLiteral("음성안내 테스트"), m_contentsView);
     m_btnTTSTest->setGeometry(left + width / 2 + 5, 264, width / 2 - 5, 36);
     connect(m_btnTTSTest, &QPushButton::clicked, this, [this] { ttsTestButtonAction(); });
 
@@ -236,8 +237,8 @@ void QVTLoginViewController::viewDidLoad()
             [this](int userType) { chooseUserTypeButtonAction(userType); });
     connect(m_chooser, &QVTUserTypeChooser::cancelled, this, [this] { chooseUserTypeCancelButtonAction(); });
 
-    user().setSelectUserType(QVTUserType_None);
-    user().setPermission(QStringLiteral("0000000000"));
+    loginUser().setSelectUserType(QVTUserType_None);
+    loginUser().setPermission(QStringLiteral("0000000000"));
     m_lbVersion->setText(QStringLiteral("버전  %1").arg(appInfo().deviceInfo().appVersion));
 }
 
@@ -258,7 +259,7 @@ void QVTLoginViewController::viewWillAppear(bool animated)
     if (count && *count == QLatin1String("5")) {
         showFiveFailuresAlert(*count, {QStringLiteral("재설정")}, 0);
     } else if (appInfo().exitFlag() != QLatin1String("Y")) {
-        speak(kLoginGuideText);
+        speakLoginGuide(kLoginGuideText);
     }
     appInfo().setExitFlag(QStringLiteral("N"));
 }
@@ -327,15 +328,15 @@ void QVTLoginViewController::loginButtonAction()
     const QString pin = m_tfPW->text();
     const QString id = m_tfID->text();
     if (!QVTExtensions::validateCheck_PassWord_New(pin)) {
-        showAlertWithTitle(kAlertTitle, kPinFormatText, kOk)->open();
+        showAlertWithTitle(kAlertTitle, kPinFormatText, kLoginOk)->open();
         return;
     }
     if (!QVTExtensions::validateCheck_PhoneNumber(id)) {
-        showAlertWithTitle(kAlertTitle, kIdFormatText, kOk)->open();
+        showAlertWithTitle(kAlertTitle, kIdFormatText, kLoginOk)->open();
         return;
     }
 
-    user().setLoginID(id);
+    loginUser().setLoginID(id);
     const QString token = appInfo().deviceInfo().deviceToken.value_or(QString());
     QString workCode = QStringLiteral("06");
     QString data = QStringLiteral("%1^%2^%2^").arg(pin, token);
@@ -346,7 +347,7 @@ void QVTLoginViewController::loginButtonAction()
 
     const int kind = httpClient().reachability();
     if (kind != 2) {
-        showAlertWithTitle(kAlertTitle, kind == 1 ? kWiFiInUseText : kMobileDataText, kOk)->open();
+        showAlertWithTitle(kAlertTitle, kind == 1 ? kWiFiInUseText : kMobileDataText, kLoginOk)->open();
         return;
     }
     QPointer<QVTLoginViewController> self(this);
@@ -365,14 +366,14 @@ void QVTLoginViewController::loginResult(const QString& workCode,
     responseAPI(workCode, dictionary, error);
     if (!dictionary) {
         if (error)
-            showAlertWithTitle(kAlertTitle, *error, kOk)->open();
+            showAlertWithTitle(kAlertTitle, *error, kLoginOk)->open();
         return;
     }
-    const QString headerText = textValue(*dictionary, QStringLiteral("H")).value_or(QString());
+    const QString headerText = loginReplyText(*dictionary, QStringLiteral("H")).value_or(QString());
     ::QVTResponse_Header header;
     if (headerText.isEmpty() || !header.initWithString(headerText))
         return; // the common step has shown its alert
-    const std::optional<QString> data = textValue(*dictionary, QStringLiteral("D"));
+    const std::optional<QString> data = loginReplyText(*dictionary, QStringLiteral("D"));
     const QString code = header.responseCode();
     if (code == QLatin1String("00")) {
         loginDataParser(data);
@@ -384,7 +385,7 @@ void QVTLoginViewController::loginResult(const QString& workCode,
     ::QVTResponse_Login login;
     if (!login.initWithString(data.value_or(QString()))) {
         // A failure reply without its count: nothing to store or to show as a count.
-        showAlertWithTitle(kAlertTitle, kConnectionFailureText, kOk)->open();
+        showAlertWithTitle(kAlertTitle, kConnectionFailureText, kLoginOk)->open();
         return;
     }
     const QString count = login.loginFailCnt();
@@ -396,7 +397,7 @@ void QVTLoginViewController::loginResult(const QString& workCode,
             showAlertWithTitleAttMessage(
                 kAlertTitle,
                 attributedHtml(QVTExtensions::makeAttStringWithRed(text, QStringLiteral("%1회").arg(count))),
-                kOk)
+                kLoginOk)
                 ->open();
         } else {
             pushPhoneCertification();
@@ -430,20 +431,20 @@ void QVTLoginViewController::loginDataParser(const std::optional<QString>& text)
 void QVTLoginViewController::setLoginInfo(const QVTResponse_Login& login)
 {
     if (login.permissionStatus() == QLatin1String("Y")) {
-        showAlertWithTitle(kAlertTitle, kSuspendedText, kOk)->open();
+        showAlertWithTitle(kAlertTitle, kSuspendedText, kLoginOk)->open();
         return;
     }
-    user().setSelectUserType(QVTUserType_None);
-    user().setPermission(login.permissionCode());
+    loginUser().setSelectUserType(QVTUserType_None);
+    loginUser().setPermission(login.permissionCode());
     // The lists of the previous login are not this user's.
-    user().setAgencyList(std::nullopt);
-    user().setReciverList(std::nullopt);
+    loginUser().setAgencyList(std::nullopt);
+    loginUser().setReciverList(std::nullopt);
     qCInfo(lcAccount).noquote()
         << QStringLiteral("svrStatus : %1").arg(Settings::networkStatus().value_or(QStringLiteral("(null)")));
 
-    if (user().isAllPermissionNotAllowed()) {
-        user().setSelectUserType(QVTUserType_None);
-        user().setPermission(QStringLiteral("0000000000"));
+    if (loginUser().isAllPermissionNotAllowed()) {
+        loginUser().setSelectUserType(QVTUserType_None);
+        loginUser().setPermission(QStringLiteral("0000000000"));
         appInfo().setLogin(false);
         QPointer<QVTLoginViewController> self(this);
         showAlertWithTitle(kAlertTitle, kNoRoleText, {QStringLiteral("닫기"), QStringLiteral("안내")})
@@ -460,7 +461,7 @@ void QVTLoginViewController::setLoginInfo(const QVTResponse_Login& login)
         return;
     }
     QPointer<QVTLoginViewController> self(this);
-    showAlertWithTitle(kAlertTitle, kTermsNeededText, kOk)->open([self](int) {
+    showAlertWithTitle(kAlertTitle, kTermsNeededText, kLoginOk)->open([self](int) {
         if (self)
             self->openTermsAgreement();
     });
@@ -489,7 +490,7 @@ void QVTLoginViewController::openTermsAgreement()
 
 void QVTLoginViewController::agreeAfterProcess()
 {
-    Settings::setLastLoginID(user().loginID());
+    Settings::setLastLoginID(loginUser().loginID());
     selectUserType();
 }
 
@@ -506,7 +507,7 @@ void QVTLoginViewController::clearPendingPush()
 
 void QVTLoginViewController::selectUserType()
 {
-    const QString permission = user().permission();
+    const QString permission = loginUser().permission();
     qCInfo(lcAccount).noquote() << QStringLiteral("sPermission : %1").arg(permission);
     if (permission.size() != 10)
         return;
@@ -517,11 +518,11 @@ void QVTLoginViewController::selectUserType()
         push.initWithString(delegate->sPushData());
         const QString program = push.program_id;
         if ((program == QLatin1String("002") || program == QLatin1String("004")) &&
-            user().isPermissionAllowed(1)) {
+            loginUser().isPermissionAllowed(1)) {
             routePushToRecipient(push);
             return;
         }
-        if (program == QLatin1String("005") && user().isPermissionAllowed(2)) {
+        if (program == QLatin1String("005") && loginUser().isPermissionAllowed(2)) {
             routePushToAgency(push);
             return;
         }
@@ -554,7 +555,7 @@ void QVTLoginViewController::enterPushTarget(bool found, int userType, const QSt
         dropPendingPush();
         return;
     }
-    user().setSelectUserType(userType);
+    loginUser().setSelectUserType(userType);
     store();
     moveToMain();
     testUserCheck();
@@ -571,7 +572,7 @@ void QVTLoginViewController::routePushToRecipient(const QVTPushInfo& push)
             const std::optional<QVTReciver> found = rowWithCode(recipients, allowNum, &QVTReciver::allowNum);
             self->enterPushTarget(found.has_value(), QVTUserType_Receiver,
                                   QStringLiteral("push: the recipient is not the user's; dropped"),
-                                  [&found] { user().setSelectReciverInfo(found); });
+                                  [&found] { loginUser().setSelectReciverInfo(found); });
         },
         pushDropper());
 }
@@ -588,7 +589,7 @@ void QVTLoginViewController::routePushToAgency(const QVTPushInfo& push)
             self->enterPushTarget(
                 found.has_value(), QVTUserType_AgencyManager,
                 QStringLiteral("push: the agency is not the user's; dropped"), [&found, &self] {
-                    user().setSelectAgencyInfo(found);
+                    loginUser().setSelectAgencyInfo(found);
                     if (auto* main = dynamic_cast<MainScreenRole*>(self->mainViewController()))
                         main->setSAgencyManager_LoadPage(QStringLiteral("2"));
                 });
@@ -598,8 +599,8 @@ void QVTLoginViewController::routePushToAgency(const QVTPushInfo& push)
 
 void QVTLoginViewController::enterRole(int userType)
 {
-    const int previous = user().selectUserType();
-    user().setSelectUserType(userType);
+    const int previous = loginUser().selectUserType();
+    loginUser().setSelectUserType(userType);
     loginAfterProcess(previous);
     testUserCheck();
 }
@@ -607,16 +608,16 @@ void QVTLoginViewController::enterRole(int userType)
 void QVTLoginViewController::chooseRole()
 {
     QPointer<QVTLoginViewController> self(this);
-    const bool placed = m_chooser->placeRows(user(), [self](int slot) {
+    const bool placed = m_chooser->placeRows(loginUser(), [self](int slot) {
         // The care worker enters the main screen as soon as its row is placed.
         if (self && slot == 0)
             self->enterRole(QVTUserType_Helper);
     });
     if (!placed || !self)
         return;
-    if (user().countPermission() == 1) {
+    if (loginUser().countPermission() == 1) {
         for (int slot = 0; slot < QVTUserInfo::kSlotCount; ++slot) {
-            if (user().isPermissionAllowed(slot)) {
+            if (loginUser().isPermissionAllowed(slot)) {
                 enterRole(QVTUserInfo::userTypeForSlot(slot));
                 break;
             }
@@ -628,7 +629,7 @@ void QVTLoginViewController::chooseRole()
 
 void QVTLoginViewController::loginAfterProcess(int previousUserType)
 {
-    const int type = user().selectUserType();
+    const int type = loginUser().selectUserType();
     if (type == QVTUserType_AgencyManager) {
         m_chooser->pickAgency(previousUserType, [] { moveToMain(); });
         return;
@@ -690,11 +691,11 @@ void QVTLoginViewController::onLongClickMasterModeButton()
 void QVTLoginViewController::ttsTestButtonAction()
 {
     if (m_ttsTestIndex < 0 || m_ttsTestIndex >= kSpeechTestSentences.size()) {
-        speak(QString());
+        speakLoginGuide(QString());
         m_ttsTestIndex = 0;
         return;
     }
-    speak(kSpeechTestSentences.at(m_ttsTestIndex));
+    speakLoginGuide(kSpeechTestSentences.at(m_ttsTestIndex));
     ++m_ttsTestIndex;
 }
 
@@ -704,17 +705,17 @@ void QVTLoginViewController::resetPWRButtonAction()
     QPointer<QVTLoginViewController> self(this);
     if (passcode && !passcode->isEmpty() && m_tfPW->text() == *passcode) {
         if (httpClient().reachability() != 2) {
-            speak(kOperationTestMobileText);
+            speakLoginGuide(kOperationTestMobileText);
             if (AppDelegateInterface* delegate = appDelegate())
                 delegate->showToastView(kOperationTestMobileText);
         }
-        showAlertWithTitle(kAlertTitle, kOperationTestQuestionText, kCancelOk)->open([self](int index) {
+        showAlertWithTitle(kAlertTitle, kOperationTestQuestionText, kLoginCancelOk)->open([self](int index) {
             if (!self)
                 return;
             const bool on = index == 1;
             if (on)
-                speak(kOperationTestStartText);
-            self->showAlertWithTitle(kAlertTitle, on ? kOperationTestOnText : kOperationTestOffText, kOk)
+                speakLoginGuide(kOperationTestStartText);
+            self->showAlertWithTitle(kAlertTitle, on ? kOperationTestOnText : kOperationTestOffText, kLoginOk)
                 ->open([on](int) {
                     Settings::setNetworkStatus(on ? QStringLiteral("1") : QStringLiteral("2"));
                     Settings::setE2ESessionID(QString(QLatin1String("")));
@@ -724,7 +725,7 @@ void QVTLoginViewController::resetPWRButtonAction()
         });
         return;
     }
-    showAlertWithTitle(kAlertTitle, kResetQuestionText, kCancelOk)->open([self](int index) {
+    showAlertWithTitle(kAlertTitle, kResetQuestionText, kLoginCancelOk)->open([self](int index) {
         if (self && index == 1)
             self->pushPhoneCertification();
     });

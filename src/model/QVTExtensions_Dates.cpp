@@ -29,7 +29,7 @@ int twoDigits(QStringView text, qsizetype at)
     return (text[at].unicode() - '0') * 10 + (text[at + 1].unicode() - '0');
 }
 
-bool isAsciiDigit(QChar c)
+bool isDateDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
@@ -40,7 +40,7 @@ std::optional<QDate> parseDottedDate(const QString& text)
     if (text.size() != 10 || text[4] != QLatin1Char('.') || text[7] != QLatin1Char('.'))
         return std::nullopt;
     for (qsizetype i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-        if (!isAsciiDigit(text[i]))
+        if (!isDateDigit(text[i]))
             return std::nullopt;
     }
     const int year = twoDigits(text, 0) * 100 + twoDigits(text, 2);

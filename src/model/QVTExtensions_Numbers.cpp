@@ -15,7 +15,7 @@ namespace {
 constexpr qint64 kInt64Max = std::numeric_limits<qint64>::max();
 constexpr qint64 kInt64Min = std::numeric_limits<qint64>::min();
 
-bool isAsciiDigit(QChar c)
+bool isNumberDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
@@ -39,7 +39,7 @@ qint64 leadingInteger(const QString& text)
         ++i;
     }
     qint64 value = 0;
-    for (; i < text.size() && isAsciiDigit(text[i]); ++i) {
+    for (; i < text.size() && isNumberDigit(text[i]); ++i) {
         const int digit = text[i].unicode() - '0';
         if (!negative) {
             if (value > (kInt64Max - digit) / 10)
@@ -62,7 +62,7 @@ double leadingReal(const QString& text)
     qsizetype i = begin;
     auto digitsFrom = [&](qsizetype at) {
         qsizetype end = at;
-        while (end < text.size() && isAsciiDigit(text[end]))
+        while (end < text.size() && isNumberDigit(text[end]))
             ++end;
         return end - at;
     };

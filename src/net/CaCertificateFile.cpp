@@ -29,7 +29,7 @@ struct X509Free
 };
 using X509Ptr = std::unique_ptr<X509, X509Free>;
 
-CaCertificateFile failure(const QString& text)
+CaCertificateFile caFileFailure(const QString& text)
 {
     ERR_clear_error();
     return {std::nullopt, text};
@@ -61,7 +61,7 @@ std::optional<QByteArray> derOfPem(const QByteArray& content)
 CaCertificateFile checkCaCertificate(const QByteArray& content, const QString& name, const QDateTime& now)
 {
     if (content.isEmpty())
-        return failure(QStringLiteral("the CA certificate file %1 is empty").arg(name));
+        return caFileFailure(QStringLiteral("the CA certificate file %1 is empty").arg(name));
     // DER as the session making reads it (one certificate filling the whole file), else PEM.
     QByteArray der = content;
     auto parse = [](const QByteArray& bytes) {
@@ -77,11 +77,11 @@ CaCertificateFile checkCaCertificate(const QByteArray& content, const QString& n
         }
     }
     if (!cert)
-        return failure(
+        return caFileFailure(
             QStringLiteral("the CA certificate file %1 is neither a DER nor a PEM certificate").arg(name));
     // Basic constraints CA:TRUE (and key usage, when present, with certificate signing).
     if ((X509_get_extension_flags(cert.get()) & EXFLAG_CA) == 0 || X509_check_ca(cert.get()) != 1)
-        return failure(QStringLiteral("the certificate in %1 is not a CA certificate").arg(name));
+        return caFileFailure(QStringLiteral("the certificate in %1 is not a CA certificate").arg(name));
     std::time_t at = std::time_t(now.toSecsSinceEpoch());
     if (X509_cmp_time(X509_get0_notAfter(cert.get()), &at) <= 0) {
         QString until;
@@ -90,7 +90,7 @@ CaCertificateFile checkCaCertificate(const QByteArray& content, const QString& n
                         .arg(tm.tm_year + 1900)
                         .arg(tm.tm_mon + 1, 2, 10, QLatin1Char('0'))
                         .arg(tm.tm_mday, 2, 10, QLatin1Char('0'));
-        return failure(QStringLiteral("the CA certificate in %1 expired%2").arg(name, until));
+        return caFileFailure(QStringLiteral("the CA certificate in %1 expired%2").arg(name, until));
     }
     return {der, QString()};
 }
@@ -99,9 +99,9 @@ CaCertificateFile loadCaCertificateFile(const QString& path, const QDateTime& no
 {
     QFile file(path);
     if (!file.exists())
-        return failure(QStringLiteral("the CA certificate file %1 is missing").arg(path));
+        return caFileFailure(QStringLiteral("the CA certificate file %1 is missing").arg(path));
     if (!file.open(QIODevice::ReadOnly))
-        return failure(
+        return caFileFailure(
             QStringLiteral("cannot read the CA certificate file %1: %2").arg(path, file.errorString()));
     return checkCaCertificate(file.readAll(), path, now);
 }
@@ -115,10 +115,10 @@ CaCertificateFile loadServerTrustAnchor(const QString& dataDirectory, const QDat
     if (const std::optional<DeploymentCa> built = deploymentCaCertificate())
         return checkCaCertificate(built->content,
                                   QStringLiteral("%1 (built into the app)").arg(built->sourcePath), now);
-    return failure(QStringLiteral("no CA certificate for the server's certificate: provide %1 (the CA "
-                                  "certificate that issued it, DER or PEM), or build the app with "
-                                  "-DHC_SERVER_CA_FILE=<file>")
-                       .arg(path));
+    return caFileFailure(QStringLiteral("no CA certificate for the server's certificate: provide %1 (the CA "
+                                        "certificate that issued it, DER or PEM), or build the app with "
+                                        "-DHC_SERVER_CA_FILE=<file>")
+                             .arg(path));
 }
 
 } // namespace hc

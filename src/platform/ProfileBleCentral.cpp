@@ -12,12 +12,12 @@
 namespace hc {
 namespace {
 
-ProfileBleCentralFactory::LoadResult failure(const QString& error)
+ProfileBleCentralFactory::LoadResult beaconProfileFailure(const QString& error)
 {
     return {nullptr, QStringLiteral("device profile: ") + error};
 }
 
-bool isHexText(const QString& text)
+bool isBeaconHexText(const QString& text)
 {
     if (text.size() % 2 != 0)
         return false;
@@ -38,12 +38,12 @@ ProfileBleCentralFactory::LoadResult ProfileBleCentralFactory::fromJson(const QJ
     if (beacons.isUndefined())
         return {std::make_shared<ProfileBleCentralFactory>(advertisements, interval), {}};
     if (!beacons.isArray())
-        return failure(QStringLiteral("\"beacons\" must be a list"));
+        return beaconProfileFailure(QStringLiteral("\"beacons\" must be a list"));
     const QJsonArray list = beacons.toArray();
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString where = QStringLiteral("\"beacons\" entry %1").arg(i);
         if (!list.at(i).isObject())
-            return failure(where + QStringLiteral(" must be an object"));
+            return beaconProfileFailure(where + QStringLiteral(" must be an object"));
         const QJsonObject entry = list.at(i).toObject();
         BleAdvertisement advertisement;
         for (auto it = entry.constBegin(); it != entry.constEnd(); ++it) {
@@ -51,22 +51,22 @@ ProfileBleCentralFactory::LoadResult ProfileBleCentralFactory::fromJson(const QJ
             if (it.key() == QLatin1String("manufacturerData")) {
                 if (value.isNull())
                     continue;
-                if (!value.isString() || !isHexText(value.toString()))
-                    return failure(where +
-                                   QStringLiteral(": \"manufacturerData\" must be hexadecimal digits, "
-                                                  "two per byte, or null"));
+                if (!value.isString() || !isBeaconHexText(value.toString()))
+                    return beaconProfileFailure(
+                        where + QStringLiteral(": \"manufacturerData\" must be hexadecimal digits, "
+                                               "two per byte, or null"));
                 advertisement.manufacturerData = QByteArray::fromHex(value.toString().toLatin1());
             } else if (it.key() == QLatin1String("rssi")) {
                 if (value.isNull())
                     continue;
                 const double number = value.toDouble(1000);
                 if (!value.isDouble() || number != int(number) || number < -128 || number > 127)
-                    return failure(where +
-                                   QStringLiteral(": \"rssi\" must be a whole number from -128 to 127, "
-                                                  "or null"));
+                    return beaconProfileFailure(
+                        where + QStringLiteral(": \"rssi\" must be a whole number from -128 to 127, "
+                                               "or null"));
                 advertisement.rssi = int(number);
             } else {
-                return failure(where + QStringLiteral(": unknown member \"%1\"").arg(it.key()));
+                return beaconProfileFailure(where + QStringLiteral(": unknown member \"%1\"").arg(it.key()));
             }
         }
         advertisement.peripheral = QStringLiteral("profile-beacon-%1").arg(i);

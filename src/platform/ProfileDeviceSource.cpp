@@ -23,7 +23,7 @@ QString canonicalUuid(const QString& text)
     return uuid.isNull() ? QString() : uuidText(uuid);
 }
 
-ProfileDeviceSource::LoadResult failure(const QString& error)
+ProfileDeviceSource::LoadResult deviceProfileFailure(const QString& error)
 {
     return {nullptr, error};
 }
@@ -83,7 +83,7 @@ ProfileDeviceSource::LoadResult ProfileDeviceSource::load(const QString& profile
     QString readError;
     const std::optional<QJsonObject> read = readDeviceProfile(profilePath, &readError);
     if (!read)
-        return failure(readError);
+        return deviceProfileFailure(readError);
     const QJsonObject& profile = *read;
 
     const std::pair<const char*, QString*> texts[] = {
@@ -102,7 +102,8 @@ ProfileDeviceSource::LoadResult ProfileDeviceSource::load(const QString& profile
         for (const auto& [name, target] : texts) {
             if (key == QLatin1String(name)) {
                 if (!value.isString())
-                    return failure(QStringLiteral("device profile: \"%1\" must be a text").arg(key));
+                    return deviceProfileFailure(
+                        QStringLiteral("device profile: \"%1\" must be a text").arg(key));
                 *target = value.toString();
                 known = true;
             }
@@ -115,7 +116,8 @@ ProfileDeviceSource::LoadResult ProfileDeviceSource::load(const QString& profile
             else if (value.isString())
                 facts.carrierName = value.toString();
             else
-                return failure(QStringLiteral("device profile: \"carrierName\" must be a text or null"));
+                return deviceProfileFailure(
+                    QStringLiteral("device profile: \"carrierName\" must be a text or null"));
         } else if (key == QLatin1String("screenWidth") || key == QLatin1String("screenHeight")) {
             // Compared with the range before the conversion to int, which is defined only in range.
             const double number = value.toDouble(-1);
@@ -123,12 +125,13 @@ ProfileDeviceSource::LoadResult ProfileDeviceSource::load(const QString& profile
                 number != int(number)) {
                 const QString found =
                     value.isDouble() ? QString::number(number) : QStringLiteral("not a number");
-                return failure(QStringLiteral("device profile: \"%1\" must be a whole number of points from "
-                                              "%2 to %3 (found %4)")
-                                   .arg(key)
-                                   .arg(kMinScreenSide)
-                                   .arg(kMaxScreenSide)
-                                   .arg(found));
+                return deviceProfileFailure(
+                    QStringLiteral("device profile: \"%1\" must be a whole number of points from "
+                                   "%2 to %3 (found %4)")
+                        .arg(key)
+                        .arg(kMinScreenSide)
+                        .arg(kMaxScreenSide)
+                        .arg(found));
             }
             if (key == QLatin1String("screenWidth"))
                 facts.mainScreenSize.setWidth(int(number));
@@ -149,23 +152,23 @@ ProfileDeviceSource::LoadResult ProfileDeviceSource::load(const QString& profile
             else if (kind == QLatin1String("none"))
                 facts.networkKind = NetworkKind::None;
             else
-                return failure(QStringLiteral(
+                return deviceProfileFailure(QStringLiteral(
                     "device profile: \"networkKind\" must be \"cellular\", \"wifi\" or \"none\""));
         } else {
-            return failure(QStringLiteral("device profile: unknown member \"%1\"").arg(key));
+            return deviceProfileFailure(QStringLiteral("device profile: unknown member \"%1\"").arg(key));
         }
     }
 
     if (profile.contains(QLatin1String("vendorIdentifier"))) {
         const QString id = canonicalUuid(facts.vendorIdentifier);
         if (id.isEmpty())
-            return failure(QStringLiteral("device profile: \"vendorIdentifier\" is not a UUID"));
+            return deviceProfileFailure(QStringLiteral("device profile: \"vendorIdentifier\" is not a UUID"));
         facts.vendorIdentifier = id;
     } else {
         QString error;
         facts.vendorIdentifier = storedVendorIdentifier(dataDir, &error);
         if (!error.isEmpty())
-            return failure(error);
+            return deviceProfileFailure(error);
     }
     return {std::make_shared<ProfileDeviceSource>(std::move(facts)), {}};
 }

@@ -11,12 +11,12 @@
 namespace hc {
 namespace {
 
-ProfileNfcReader::LoadResult failure(const QString& error)
+ProfileNfcReader::LoadResult tagProfileFailure(const QString& error)
 {
     return {nullptr, QStringLiteral("device profile: ") + error};
 }
 
-bool isHexText(const QString& text)
+bool isTagHexText(const QString& text)
 {
     if (text.isEmpty() || text.size() % 2 != 0)
         return false;
@@ -64,14 +64,15 @@ ProfileNfcReader::LoadResult ProfileNfcReader::fromJson(const QJsonValue& nfcTag
     if (nfcTags.isUndefined())
         return {std::make_shared<ProfileNfcReader>(identifiers), {}};
     if (!nfcTags.isArray())
-        return failure(QStringLiteral("\"nfcTags\" must be a list"));
+        return tagProfileFailure(QStringLiteral("\"nfcTags\" must be a list"));
     const QJsonArray list = nfcTags.toArray();
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QJsonValue entry = list.at(i);
-        if (!entry.isString() || !isHexText(entry.toString()))
-            return failure(QStringLiteral("\"nfcTags\" entry %1 must be a tag UID in hexadecimal digits, "
-                                          "two per byte, at least one byte")
-                               .arg(i));
+        if (!entry.isString() || !isTagHexText(entry.toString()))
+            return tagProfileFailure(
+                QStringLiteral("\"nfcTags\" entry %1 must be a tag UID in hexadecimal digits, "
+                               "two per byte, at least one byte")
+                    .arg(i));
         identifiers.append(QByteArray::fromHex(entry.toString().toLatin1()));
     }
     return {std::make_shared<ProfileNfcReader>(identifiers), {}};

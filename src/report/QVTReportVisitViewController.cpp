@@ -16,8 +16,8 @@
 namespace hc {
 
 namespace {
-const QStringList kOk = {QStringLiteral("확인")};
-constexpr int kTitleHeight = ReportScreenCommon::kTitleHeight;
+const QStringList kCombinedReportOk = {QStringLiteral("확인")};
+constexpr int kReportTitleHeight = ReportScreenCommon::kTitleHeight;
 constexpr int kTopHeight = 90;
 constexpr int kSendHeight = ReportScreenCommon::kBottomHeight;
 } // namespace
@@ -42,7 +42,7 @@ void QVTReportVisitViewController::viewDidLoad()
     // The area above the scrolling part: the visit and the report time.
     auto* top = new QWidget(root);
     top->setObjectName(QStringLiteral("topContentsView"));
-    top->setGeometry(0, kTitleHeight, width, kTopHeight);
+    top->setGeometry(0, kReportTitleHeight, width, kTopHeight);
     m_serviceInfo = new QLabel(m_form.serviceInfoText(), top);
     m_serviceInfo->setObjectName(QStringLiteral("lbServiceInfo"));
     m_serviceInfo->setFont(ui::boldSystemFont(16));
@@ -60,8 +60,8 @@ void QVTReportVisitViewController::viewDidLoad()
     // The scrolling form: the minutes still to be assigned.
     m_scrollView = new ScrollView(root);
     m_scrollView->setObjectName(QStringLiteral("scrollView"));
-    m_scrollView->setGeometry(0, kTitleHeight + kTopHeight, width,
-                              screen.height() - kTitleHeight - kTopHeight - kSendHeight);
+    m_scrollView->setGeometry(0, kReportTitleHeight + kTopHeight, width,
+                              screen.height() - kReportTitleHeight - kTopHeight - kSendHeight);
     auto* content = new QWidget;
     content->resize(width, 120);
     auto* caption = new QLabel(QStringLiteral("남은 시간(분)"), content);
@@ -99,7 +99,7 @@ void QVTReportVisitViewController::sendReportButtonAction()
     if (QWidget* focus = view()->focusWidget())
         focus->clearFocus();
     if (const std::optional<QString> failure = m_form.sendCheck()) {
-        showAlertWithTitle(kAlertTitle, *failure, kOk)->open();
+        showAlertWithTitle(kAlertTitle, *failure, kCombinedReportOk)->open();
         return;
     }
     qCInfo(lcReport) << "combined report done, service type" << m_serviceType;

@@ -21,9 +21,9 @@ namespace hc {
 
 namespace {
 
-const QStringList kOk{QStringLiteral("확인")};
+const QStringList kServiceHistoryOk{QStringLiteral("확인")};
 
-QString replyText(const QVTOrderedDictionary& dictionary, const QString& key)
+QString historyReplyText(const QVTOrderedDictionary& dictionary, const QString& key)
 {
     for (const auto& [name, value] : dictionary) {
         if (name == key)
@@ -108,7 +108,7 @@ void QVTServiceHistoryViewController::refreshHistoryList(const QString& dottedDa
 {
     QString message;
     if (!m_list.showDay(dottedDate, &message)) {
-        showAlertWithTitle(kAlertTitle, message, kOk)->open();
+        showAlertWithTitle(kAlertTitle, message, kServiceHistoryOk)->open();
         return;
     }
     if (m_lbSearchDate)
@@ -137,17 +137,17 @@ void QVTServiceHistoryViewController::requestHistoryList()
             self->responseAPI(code, dictionary, error);
             if (!dictionary) {
                 if (error && !error->isEmpty())
-                    self->showAlertWithTitle(kAlertTitle, *error, kOk)->open();
+                    self->showAlertWithTitle(kAlertTitle, *error, kServiceHistoryOk)->open();
                 self->m_list.pageReceived(std::nullopt, QString());
             } else {
-                const QString headerText = replyText(*dictionary, QStringLiteral("H"));
+                const QString headerText = historyReplyText(*dictionary, QStringLiteral("H"));
                 if (headerText.isEmpty()) {
                     self->m_list.pageReceived(std::nullopt, QString());
                 } else {
                     QVTResponse_Header header;
                     header.initWithString(headerText);
                     self->m_list.pageReceived(header.responseCode(),
-                                              replyText(*dictionary, QStringLiteral("D")));
+                                              historyReplyText(*dictionary, QStringLiteral("D")));
                 }
             }
             self->reloadData();

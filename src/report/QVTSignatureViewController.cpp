@@ -32,8 +32,8 @@ namespace hc {
 
 namespace {
 
-const QStringList kOk = {QStringLiteral("확인")};
-const QStringList kCancelOk = {QStringLiteral("취소"), QStringLiteral("확인")};
+const QStringList kSignatureOk = {QStringLiteral("확인")};
+const QStringList kSignatureCancelOk = {QStringLiteral("취소"), QStringLiteral("확인")};
 constexpr int kTitleBarHeight = 60;
 constexpr int kProgressHeight = 6;
 constexpr int kButtonBarHeight = 70;
@@ -266,7 +266,7 @@ std::optional<QString> QVTSignatureViewController::imageText(const QImage& image
     case SignatureImageText::Status::NoImage:
         return QString();
     default:
-        showAlertWithTitle(kAlertTitle, kImageErrorText, kOk)->open();
+        showAlertWithTitle(kAlertTitle, kImageErrorText, kSignatureOk)->open();
         return std::nullopt;
     }
 }
@@ -279,7 +279,7 @@ void QVTSignatureViewController::confirmButtonAction()
     if (!text)
         return;
     if (text->isEmpty()) {
-        showAlertWithTitle(kAlertTitle, kNeedSignatureText, kOk)->open();
+        showAlertWithTitle(kAlertTitle, kNeedSignatureText, kSignatureOk)->open();
         return;
     }
     switch (m_signType) {
@@ -408,8 +408,9 @@ void QVTSignatureViewController::confirmProcessWithSignature(bool recipientSigne
                                       .arg(files.size());
 
     QPointer<QVTSignatureViewController> self = this;
-    showAlertWithTitleAttMessage(
-        kAlertTitle, attributedHtml(QVTExtensions::makeAttStringWithRed(confirmation, sendWord)), kCancelOk)
+    showAlertWithTitleAttMessage(kAlertTitle,
+                                 attributedHtml(QVTExtensions::makeAttStringWithRed(confirmation, sendWord)),
+                                 kSignatureCancelOk)
         ->open([self, workCode, record, files, beaconID, allowNum, success](int index) {
             if (!self || index != 1)
                 return;
@@ -428,7 +429,7 @@ void QVTSignatureViewController::errorAlert(const std::optional<QVTOrderedDictio
                                             const std::optional<QString>& error)
 {
     if (!dictionary && error && !error->isEmpty())
-        showAlertWithTitle(kAlertTitle, *error, kOk)->open();
+        showAlertWithTitle(kAlertTitle, *error, kSignatureOk)->open();
 }
 
 void QVTSignatureViewController::handleVisitEndReply(const std::optional<QVTOrderedDictionary>& dictionary,
@@ -445,7 +446,7 @@ void QVTSignatureViewController::handleVisitEndReply(const std::optional<QVTOrde
         return;
     case VisitEndReply::Kind::Failed:
         if (!reply.serverFailure)
-            showAlertWithTitle(kAlertTitle, reply.message, kOk)->open();
+            showAlertWithTitle(kAlertTitle, reply.message, kSignatureOk)->open();
         return;
     case VisitEndReply::Kind::Accepted:
         break;
@@ -463,7 +464,7 @@ void QVTSignatureViewController::handleVisitEndReply(const std::optional<QVTOrde
     const bool allDay = reply.allDay;
     showAlertWithTitleAttMessage(
         kAlertTitle, attributedHtml(QVTExtensions::makeAttStringWithRed(successText, QStringLiteral("전송"))),
-        kOk)
+        kSignatureOk)
         ->open([self, allDay, beaconID, allowNum](int) {
             if (!self)
                 return;
@@ -479,33 +480,35 @@ void QVTSignatureViewController::handleVisitEndReply(const std::optional<QVTOrde
 void QVTSignatureViewController::service24YnProcess(const QString& beaconID, const QString& allowNum)
 {
     QPointer<QVTSignatureViewController> self = this;
-    showAlertWithTitle(kAlertTitle, kAllDayQuestion, kCancelOk)->open([self, beaconID, allowNum](int index) {
-        if (!self)
-            return;
-        if (index != 1) {
-            self->m_allDayPending = false;
-            Settings::setServiceStart(QString()); // the visit has ended and does not continue
-            self->batteryCheckPopup();
-            return;
-        }
-        self->sendInFlight(
-            QStringLiteral("43"), allowNum, std::nullopt,
-            [self, beaconID](const QString&, const std::optional<QVTOrderedDictionary>& dictionary,
-                             const std::optional<QString>& error) {
-                self->errorAlert(dictionary, error);
-                const std::optional<QString> approved = allDayApproval(dictionary);
-                if (!approved)
-                    return; // the screen stays; confirm asks again
+    showAlertWithTitle(kAlertTitle, kAllDayQuestion, kSignatureCancelOk)
+        ->open([self, beaconID, allowNum](int index) {
+            if (!self)
+                return;
+            if (index != 1) {
                 self->m_allDayPending = false;
-                const QString record = beaconID + QLatin1Char('^') + *approved;
-                self->showAlertWithTitle(kAlertTitle, kAllDayApproved, kOk)->open([self, record](int) {
-                    if (!self)
-                        return;
-                    Settings::setServiceStart(record);
-                    self->batteryCheckPopup();
-                });
-            });
-    });
+                Settings::setServiceStart(QString()); // the visit has ended and does not continue
+                self->batteryCheckPopup();
+                return;
+            }
+            self->sendInFlight(QStringLiteral("43"), allowNum, std::nullopt,
+                               [self, beaconID](const QString&,
+                                                const std::optional<QVTOrderedDictionary>& dictionary,
+                                                const std::optional<QString>& error) {
+                                   self->errorAlert(dictionary, error);
+                                   const std::optional<QString> approved = allDayApproval(dictionary);
+                                   if (!approved)
+                                       return; // the screen stays; confirm asks again
+                                   self->m_allDayPending = false;
+                                   const QString record = beaconID + QLatin1Char('^') + *approved;
+                                   self->showAlertWithTitle(kAlertTitle, kAllDayApproved, kSignatureOk)
+                                       ->open([self, record](int) {
+                                           if (!self)
+                                               return;
+                                           Settings::setServiceStart(record);
+                                           self->batteryCheckPopup();
+                                       });
+                               });
+        });
 }
 
 void QVTSignatureViewController::batteryCheckPopup()
@@ -518,7 +521,7 @@ void QVTSignatureViewController::batteryCheckPopup()
         return;
     }
     QPointer<QVTSignatureViewController> self = this;
-    showAlertWithTitle(kAlertTitle, kBatteryText, kOk)->open([self](int) {
+    showAlertWithTitle(kAlertTitle, kBatteryText, kSignatureOk)->open([self](int) {
         if (self)
             self->exitApp(false);
     });
@@ -566,7 +569,7 @@ void QVTSignatureViewController::sendTerms(const QString& signatureText)
             return;
         }
         Settings::setFirstLaunch(kFirstLaunchDone);
-        self->showAlertWithTitle(kAlertTitle, kSetUpDoneText, kOk)->open([](int) {
+        self->showAlertWithTitle(kAlertTitle, kSetUpDoneText, kSignatureOk)->open([](int) {
             if (AppDelegateInterface* d = appDelegate())
                 d->moveToLogin();
         });
@@ -580,7 +583,7 @@ void QVTSignatureViewController::sendTrainee(const QString& signatureText)
     QPointer<QVTSignatureViewController> self = this;
     sendSigned(QStringLiteral("64"), data, signatureText, [self](const QVTOrderedDictionary& dictionary) {
         const QString message = replyField(dictionary, QStringLiteral("D")).split(QLatin1Char('^')).value(0);
-        self->showAlertWithTitle(kAlertTitle, message, kOk)->open([self](int) {
+        self->showAlertWithTitle(kAlertTitle, message, kSignatureOk)->open([self](int) {
             if (!self)
                 return;
             if (ui::NavigationController* stack = self->navigationController())
@@ -602,7 +605,7 @@ void QVTSignatureViewController::reportTimeTic()
     if (count > 0 || !stack || stack->topViewController() != this)
         return;
     QPointer<ui::NavigationController> report = stack;
-    showAlertWithTitle(kAlertTitle, kTimeOutText, kOk)->open([report](int) {
+    showAlertWithTitle(kAlertTitle, kTimeOutText, kSignatureOk)->open([report](int) {
         if (!report)
             return;
         report->dismiss(true, [] {

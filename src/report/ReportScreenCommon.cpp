@@ -19,7 +19,7 @@
 namespace hc {
 
 namespace {
-const QStringList kOk = {QStringLiteral("확인")};
+const QStringList kReportScreenOk = {QStringLiteral("확인")};
 constexpr int kSwipeDistance = 60;
 const QColor kActive(239, 64, 49);
 } // namespace
@@ -196,7 +196,7 @@ void ReportScreenCommon::reportTimeTic()
     if (count > 0 || !stack || stack->topViewController() != m_screen)
         return;
     QPointer<QVTBaseViewController> self = m_screen;
-    m_screen->showAlertWithTitle(QVTBaseViewController::kAlertTitle, kTimeOutText, kOk)
+    m_screen->showAlertWithTitle(QVTBaseViewController::kAlertTitle, kTimeOutText, kReportScreenOk)
         ->open([self, this](int) {
             if (self)
                 closeStack();

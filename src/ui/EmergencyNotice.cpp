@@ -21,7 +21,7 @@
 namespace hc {
 
 namespace {
-constexpr int kTitleHeight = 51;
+constexpr int kNoticeTitleHeight = 51;
 constexpr int kWebX = 10;
 constexpr int kWebWidth = 265;
 constexpr int kWebHeight = 304;
@@ -72,7 +72,7 @@ ui::View* EmergencyNotice::buildOverlay(bool exitYn)
 
     auto* title = new QLabel(QStringLiteral("안내"), box);
     title->setObjectName(QStringLiteral("emergencyNoticeTitle"));
-    title->setGeometry(0, 0, kBoxWidth, kTitleHeight);
+    title->setGeometry(0, 0, kBoxWidth, kNoticeTitleHeight);
     title->setAlignment(Qt::AlignCenter);
     title->setFont(ui::boldSystemFont(21));
     title->setStyleSheet(QStringLiteral("QLabel { background-color: rgb(199, 81, 16); color: white; }"));
@@ -80,12 +80,12 @@ ui::View* EmergencyNotice::buildOverlay(bool exitYn)
     ui::WebView* web = ui::Services::webViews().create(box);
     QWidget* webWidget = web->widget();
     ui::setTag(webWidget, kWebViewTag);
-    webWidget->setGeometry(kWebX, kTitleHeight + 10, kWebWidth, kWebHeight);
+    webWidget->setGeometry(kWebX, kNoticeTitleHeight + 10, kWebWidth, kWebHeight);
 
     auto* bar = new ui::View(box);
     bar->setObjectName(QStringLiteral("emergencyNoticeBar"));
     bar->setBackgroundColor(QColor(207, 207, 207));
-    bar->setGeometry(0, kTitleHeight + 10 + kWebHeight + 10, kBoxWidth, kBarHeight);
+    bar->setGeometry(0, kNoticeTitleHeight + 10 + kWebHeight + 10, kBoxWidth, kBarHeight);
 
     auto* close = new QPushButton(QStringLiteral("닫기"), bar);
     close->setObjectName(QStringLiteral("emergencyNoticeClose"));

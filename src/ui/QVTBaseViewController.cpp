@@ -46,7 +46,7 @@ std::optional<bool> g_logsReplyText;
 const QString kReplyLogFrame = QString(40, QLatin1Char('@'));
 
 // The reply dictionary's value for a key as text; nullopt when absent.
-std::optional<QString> textValue(const QVTOrderedDictionary& dictionary, const QString& key)
+std::optional<QString> screenReplyText(const QVTOrderedDictionary& dictionary, const QString& key)
 {
     const std::optional<QVariant> value = replyValue(dictionary, key);
     if (!value)
@@ -685,7 +685,7 @@ void QVTBaseViewController::responseAPI(const QString& workCode,
     };
 
     if (dictionary) {
-        const QString headerText = textValue(*dictionary, QStringLiteral("H")).value_or(QString());
+        const QString headerText = screenReplyText(*dictionary, QStringLiteral("H")).value_or(QString());
         if (headerText.isEmpty()) {
             headerFailure();
             return;
@@ -696,7 +696,7 @@ void QVTBaseViewController::responseAPI(const QString& workCode,
             headerFailure();
             return;
         }
-        logReply(workCode, headerText, textValue(*dictionary, QStringLiteral("D")).value_or(QString()),
+        logReply(workCode, headerText, screenReplyText(*dictionary, QStringLiteral("D")).value_or(QString()),
                  header);
         const QString code = header.responseCode();
         static const QStringList passing = {QStringLiteral("00"), QStringLiteral("P3"), QStringLiteral("P4"),

@@ -10,7 +10,7 @@
 namespace hc {
 
 namespace {
-constexpr double kSeconds = 0.3;
+constexpr double kPickerSlideSeconds = 0.3;
 }
 
 QVTMultiPickerView::QVTMultiPickerView(Mode mode, QObject* delegate, QWidget* parent)
@@ -114,7 +114,7 @@ void QVTMultiPickerView::openView()
     qCDebug(lcUi).noquote() << QStringLiteral("height : %1").arg(height());
     show();
     raise();
-    ui::Animation(kSeconds).position(this, QPoint(x(), y() - height())).start();
+    ui::Animation(kPickerSlideSeconds).position(this, QPoint(x(), y() - height())).start();
 }
 
 ui::Window* QVTMultiPickerView::delegateWindow() const
@@ -150,14 +150,14 @@ void QVTMultiPickerView::closeView()
     }
     if (backdrop) {
         QPointer<ui::View> fading = backdrop;
-        ui::Animation(kSeconds).backgroundColor(backdrop, Qt::transparent).start([fading] {
+        ui::Animation(kPickerSlideSeconds).backgroundColor(backdrop, Qt::transparent).start([fading] {
             if (fading)
                 ui::removeFromSuperview(fading);
         });
     }
     m_open = false;
     QPointer<QVTMultiPickerView> self = this;
-    ui::Animation(kSeconds).position(this, QPoint(x(), y() + height())).start([self] {
+    ui::Animation(kPickerSlideSeconds).position(this, QPoint(x(), y() + height())).start([self] {
         if (!self)
             return;
         QObject* delegate = self->m_delegate;
@@ -203,7 +203,7 @@ QVTMultiPickerView* QVTMultiPickerView::openDatePicker(ui::Window* window, const
     ui::setFillsParent(backdrop);
     backdrop->setGeometry(window->rect());
     window->addSubview(backdrop);
-    ui::Animation(kSeconds).backgroundColor(backdrop, ui::backdropColor(0.8)).start();
+    ui::Animation(kPickerSlideSeconds).backgroundColor(backdrop, ui::backdropColor(0.8)).start();
     auto* sheet = new QVTMultiPickerView(date, minimumDate, maximumDate, delegate, backdrop);
     sheet->openView();
     return sheet;

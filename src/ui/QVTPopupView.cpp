@@ -16,7 +16,7 @@
 namespace hc {
 
 namespace {
-constexpr double kSeconds = 0.3;
+constexpr double kPopupSlideSeconds = 0.3;
 constexpr int kScreenMargin = 20; // kept free above and below a popup that would not fit
 
 QString buttonStyle(const QColor& background)
@@ -153,7 +153,7 @@ void QVTPopupView::open(ResultBlock block)
     m_resultBlock = std::move(block);
     ui::setAlpha(this, 0.0);
     ui::setScale(this, 1.1);
-    ui::Animation animation(kSeconds);
+    ui::Animation animation(kPopupSlideSeconds);
     animation.scale(this, 1.0).alpha(this, 0.8);
     if (ui::View* back = backdrop())
         animation.backgroundColor(back, ui::backdropColor(0.8));
@@ -172,7 +172,7 @@ void QVTPopupView::bottomButtonAction(QPushButton* button)
     const int index = ui::tag(button);
     for (QPushButton* b : buttons())
         b->setEnabled(false);
-    ui::Animation animation(kSeconds);
+    ui::Animation animation(kPopupSlideSeconds);
     animation.scale(this, 0.9).alpha(this, 0.0);
     QPointer<ui::View> back = backdrop();
     if (back)

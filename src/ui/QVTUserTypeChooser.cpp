@@ -28,7 +28,7 @@ const QStringList kRowTitles = {QStringLiteral("요양보호사"), QStringLitera
                                 QStringLiteral("기관관리자"), QStringLiteral("서비스관리자"),
                                 QStringLiteral("교육생")};
 
-std::optional<QString> textValue(const QVTOrderedDictionary& dictionary, const QString& key)
+std::optional<QString> userTypeReplyText(const QVTOrderedDictionary& dictionary, const QString& key)
 {
     const std::optional<QVariant> value = replyValue(dictionary, key);
     if (!value)
@@ -41,7 +41,7 @@ QRect pixelRect(const QRectF& frame)
     return QRect(qFloor(frame.x()), qFloor(frame.y()), qCeil(frame.width()), qCeil(frame.height()));
 }
 
-void speak(const QString& text)
+void speakUserTypeGuide(const QString& text)
 {
     if (AppDelegateInterface* delegate = appDelegate())
         delegate->textToSpeech(text);
@@ -70,7 +70,7 @@ void offerPick(QVTBaseViewController* screen, const QList<Row>& rows, const Pick
             chosen();
         return;
     }
-    speak(kind.spoken);
+    speakUserTypeGuide(kind.spoken);
     QList<QVariantMap> list;
     for (const Row& row : rows)
         list.append({{QStringLiteral("code"), kind.code(row)}, {QStringLiteral("title"), kind.title(row)}});
@@ -194,7 +194,7 @@ bool QVTUserTypeChooser::placeRows(const QVTUserInfo& user, const std::function<
 
 void QVTUserTypeChooser::show()
 {
-    speak(kChooseUserText);
+    speakUserTypeGuide(kChooseUserText);
     if (!m_screen || !m_view)
         return;
     m_screen->showInDimmedView(m_view);
@@ -254,8 +254,9 @@ void QVTUserTypeChooser::fetch(const QString& workCode, std::function<void(const
             QVTBaseViewController* screen = self->m_screen;
             screen->responseAPI(code, dictionary, error);
             if (dictionary) {
-                const QString headerText = textValue(*dictionary, QStringLiteral("H")).value_or(QString());
-                const QString data = textValue(*dictionary, QStringLiteral("D")).value_or(QString());
+                const QString headerText =
+                    userTypeReplyText(*dictionary, QStringLiteral("H")).value_or(QString());
+                const QString data = userTypeReplyText(*dictionary, QStringLiteral("D")).value_or(QString());
                 ::QVTResponse_Header header;
                 if (!headerText.isEmpty() && header.initWithString(headerText) &&
                     header.responseCode() == QLatin1String("00") && !data.isEmpty()) {

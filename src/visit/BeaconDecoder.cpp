@@ -9,7 +9,7 @@ namespace {
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-constexpr int kBlock = 16;
+constexpr int kDecodedBlockSize = 16;
 
 quint16 bigEndian16(const QByteArray& data, int at)
 {
@@ -20,7 +20,7 @@ quint16 bigEndian16(const QByteArray& data, int at)
 
 std::optional<QByteArray> BeaconDecoder::decryptUUID(const QByteArray& encrypted, int ivNumber) const
 {
-    if (encrypted.size() != kBlock)
+    if (encrypted.size() != kDecodedBlockSize)
         return std::nullopt;
     const QByteArray key = m_config.key();
     QByteArray iv = m_config.baseIv();
@@ -36,17 +36,18 @@ std::optional<QByteArray> BeaconDecoder::decryptUUID(const QByteArray& encrypted
         return std::nullopt;
     if (EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1)
         return std::nullopt;
-    unsigned char out[2 * kBlock];
+    unsigned char out[2 * kDecodedBlockSize];
     int written = 0;
     if (EVP_DecryptUpdate(ctx.get(), out, &written,
-                          reinterpret_cast<const unsigned char*>(encrypted.constData()), kBlock) != 1)
+                          reinterpret_cast<const unsigned char*>(encrypted.constData()),
+                          kDecodedBlockSize) != 1)
         return std::nullopt;
     int tail = 0;
     if (EVP_DecryptFinal_ex(ctx.get(), out + written, &tail) != 1)
         return std::nullopt;
-    if (written + tail != kBlock)
+    if (written + tail != kDecodedBlockSize)
         return std::nullopt;
-    return QByteArray(reinterpret_cast<const char*>(out), kBlock);
+    return QByteArray(reinterpret_cast<const char*>(out), kDecodedBlockSize);
 }
 
 QString BeaconDecoder::beaconId(quint16 major, quint16 minor)
@@ -83,7 +84,7 @@ BeaconDecodeResult BeaconDecoder::decode(const BleAdvertisement& advertisement) 
     reading.beaconId = beaconId(bigEndian16(data, 20), bigEndian16(data, 22));
 
     // D4
-    const std::optional<QByteArray> plain = decryptUUID(data.mid(4, kBlock), reading.ivNumber);
+    const std::optional<QByteArray> plain = decryptUUID(data.mid(4, kDecodedBlockSize), reading.ivNumber);
     if (!plain)
         return {std::nullopt, BeaconRefusal::DecryptionFailed};
     if (*plain != m_config.uuidBytes())

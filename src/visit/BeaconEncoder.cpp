@@ -9,7 +9,7 @@ namespace {
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-constexpr int kBlock = 16;
+constexpr int kEncodedBlockSize = 16;
 
 void appendBigEndian16(QByteArray& data, quint16 value)
 {
@@ -39,17 +39,17 @@ std::optional<QByteArray> BeaconEncoder::manufacturerData(quint16 major, quint16
         return std::nullopt;
     if (EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1)
         return std::nullopt;
-    unsigned char out[2 * kBlock];
+    unsigned char out[2 * kEncodedBlockSize];
     int written = 0;
     if (EVP_EncryptUpdate(ctx.get(), out, &written, reinterpret_cast<const unsigned char*>(plain.constData()),
-                          kBlock) != 1)
+                          kEncodedBlockSize) != 1)
         return std::nullopt;
     int tail = 0;
-    if (EVP_EncryptFinal_ex(ctx.get(), out + written, &tail) != 1 || written + tail != kBlock)
+    if (EVP_EncryptFinal_ex(ctx.get(), out + written, &tail) != 1 || written + tail != kEncodedBlockSize)
         return std::nullopt;
 
     QByteArray data = QByteArray::fromHex("4c000215");
-    data.append(reinterpret_cast<const char*>(out), kBlock);
+    data.append(reinterpret_cast<const char*>(out), kEncodedBlockSize);
     appendBigEndian16(data, major);
     appendBigEndian16(data, minor);
     data.append(char(0xC5));

@@ -27,8 +27,8 @@
 namespace hc {
 
 namespace {
-const QStringList kOk = {QStringLiteral("확인")};
-const QStringList kCancelOk = {QStringLiteral("취소"), QStringLiteral("확인")};
+const QStringList kSideMenuOk = {QStringLiteral("확인")};
+const QStringList kSideMenuCancelOk = {QStringLiteral("취소"), QStringLiteral("확인")};
 
 bool needsMobileData(int type)
 {
@@ -46,13 +46,13 @@ bool needsMobileData(int type)
     }
 }
 
-void speak(const QString& text)
+void speakSideMenuGuide(const QString& text)
 {
     if (AppDelegateInterface* delegate = appDelegate())
         delegate->textToSpeech(text);
 }
 
-std::optional<QString> replyText(const QVTOrderedDictionary& dictionary, const QString& key)
+std::optional<QString> sideMenuReplyText(const QVTOrderedDictionary& dictionary, const QString& key)
 {
     const std::optional<QVariant> value = replyValue(dictionary, key);
     if (!value)
@@ -268,7 +268,7 @@ void QVTLeftMenuViewController::selectRow(int row)
     if (needsMobileData(type)) {
         const int reachability = httpClient().reachability();
         if (reachability != 2) {
-            showAlertWithTitle(kAlertTitle, reachability == 1 ? kWiFiInUseText : kMobileDataText, kOk)
+            showAlertWithTitle(kAlertTitle, reachability == 1 ? kWiFiInUseText : kMobileDataText, kSideMenuOk)
                 ->open();
             closeMenu();
             return;
@@ -386,7 +386,7 @@ void QVTLeftMenuViewController::act(int type)
         break;
     case 112: {
         const QString number = QString(getLeftMenuInfo(112).desc()).remove(u'-');
-        showAlertWithTitle(kAlertTitle, kCallQuestion, kCancelOk)->open([number](int index) {
+        showAlertWithTitle(kAlertTitle, kCallQuestion, kSideMenuCancelOk)->open([number](int index) {
             if (index != 1)
                 return;
             // "telprompt://" and the number, handed on as text (see AppControl::openAddress).
@@ -423,11 +423,12 @@ void QVTLeftMenuViewController::requestAgencies()
             self->responseAPI(workCode, dictionary, error);
             if (!dictionary) {
                 if (error)
-                    self->showAlertWithTitle(kAlertTitle, *error, kOk)->open();
+                    self->showAlertWithTitle(kAlertTitle, *error, kSideMenuOk)->open();
                 return;
             }
-            const QString headerText = replyText(*dictionary, QStringLiteral("H")).value_or(QString());
-            const QString data = replyText(*dictionary, QStringLiteral("D")).value_or(QString());
+            const QString headerText =
+                sideMenuReplyText(*dictionary, QStringLiteral("H")).value_or(QString());
+            const QString data = sideMenuReplyText(*dictionary, QStringLiteral("D")).value_or(QString());
             ::QVTResponse_Header header;
             if (headerText.isEmpty() || !header.initWithString(headerText) ||
                 header.responseCode() != QLatin1String("00") || data.isEmpty())
@@ -450,8 +451,8 @@ void QVTLeftMenuViewController::requestAgencies()
                 rows.append(
                     {{QStringLiteral("code"), agency.code()}, {QStringLiteral("title"), agency.name()}});
             QWidget* content = self->makeSelectContentView(rows);
-            speak(kAgencySpeech);
-            self->showAlertWithTitle(kAgencyTitle, kAgencyMessage, kCancelOk, content)
+            speakSideMenuGuide(kAgencySpeech);
+            self->showAlertWithTitle(kAgencyTitle, kAgencyMessage, kSideMenuCancelOk, content)
                 ->open([self, agencies, pushHistory](int index) {
                     if (!self || index != 1)
                         return;
@@ -469,8 +470,8 @@ void QVTLeftMenuViewController::requestAgencies()
 void QVTLeftMenuViewController::licenseButtonAction()
 {
     QWidget* text = makeStudentLicenseView(licenseText());
-    speak(kLicenseSpeech);
-    showAlertWithTitle(kLicenseTitle, QString(), kOk, text)->open();
+    speakSideMenuGuide(kLicenseSpeech);
+    showAlertWithTitle(kLicenseTitle, QString(), kSideMenuOk, text)->open();
 }
 
 } // namespace hc

@@ -38,7 +38,7 @@ namespace hc {
 namespace {
 const QString kServiceBase = QStringLiteral("/vemona");
 
-QVTUserInfo& user()
+QVTUserInfo& mainScreenUser()
 {
     return QVTBaseViewController::appInfo().userInfo();
 }
@@ -48,7 +48,7 @@ bool isNativeRole(int type)
     return type == QVTUserType_Helper || type == QVTUserType_ServiceManager || type == QVTUserType_Student;
 }
 
-QPushButton* makeButton(const QString& name, const QString& title, QWidget* parent)
+QPushButton* makeMainBarButton(const QString& name, const QString& title, QWidget* parent)
 {
     auto* button = new QPushButton(title, parent);
     button->setObjectName(name);
@@ -151,7 +151,7 @@ void QVTMainViewController::viewDidLoad()
         ivTitle->setGeometry(8, 7, 30, 30);
         ivTitle->setScaledContents(true);
         setIvTitle(ivTitle);
-        m_btnMenu = makeButton(QStringLiteral("btnMenu"), QStringLiteral("메뉴"), bar);
+        m_btnMenu = makeMainBarButton(QStringLiteral("btnMenu"), QStringLiteral("메뉴"), bar);
         m_btnMenu->setGeometry(screen.width() - 54, 4, 50, 36);
         connect(m_btnMenu, &QPushButton::clicked, this, [this] { menuButtonAction(); });
     }
@@ -198,20 +198,20 @@ void QVTMainViewController::viewDidLoad()
     m_bottomView->setObjectName(QStringLiteral("bottomView"));
     m_bottomView->setBackgroundColor(QColor(245, 242, 238));
     const int half = (screen.width() - 40) / 2;
-    m_btnAutoTag = makeButton(QStringLiteral("btnAutoTag"), QStringLiteral("비콘 태그"), m_bottomView);
+    m_btnAutoTag = makeMainBarButton(QStringLiteral("btnAutoTag"), QStringLiteral("비콘 태그"), m_bottomView);
     m_btnAutoTag->setGeometry(15, 12, half, 60);
     connect(m_btnAutoTag, &QPushButton::clicked, this, [this] { autoTagButtonAction(); });
-    m_btnNFCTag = makeButton(QStringLiteral("btnNFCTag"), QStringLiteral("NFC 태그"), m_bottomView);
+    m_btnNFCTag = makeMainBarButton(QStringLiteral("btnNFCTag"), QStringLiteral("NFC 태그"), m_bottomView);
     m_btnNFCTag->setGeometry(25 + half, 12, half, 60);
     connect(m_btnNFCTag, &QPushButton::clicked, this, [this] { nfcTagButtonAction(); });
-    m_btnQR = makeButton(QStringLiteral("btnQR"), QStringLiteral("QR 출석"), m_bottomView);
+    m_btnQR = makeMainBarButton(QStringLiteral("btnQR"), QStringLiteral("QR 출석"), m_bottomView);
     m_btnQR->setGeometry(15, 12, screen.width() - 30, 40);
     connect(m_btnQR, &QPushButton::clicked, this, [this] { qrButtonAction(); });
-    m_btnExit = makeButton(QStringLiteral("btnExit"), QStringLiteral("종료"), m_bottomView);
+    m_btnExit = makeMainBarButton(QStringLiteral("btnExit"), QStringLiteral("종료"), m_bottomView);
     m_btnExit->setGeometry(15, 87, screen.width() - 30, 45);
     connect(m_btnExit, &QPushButton::clicked, this, [this] { exitButtonAction(); });
-    m_btnSelectUserType = makeButton(QStringLiteral("btnSelectUserType"),
-                                     userTypeButtonTitle(QVTUserType_Helper), m_bottomView);
+    m_btnSelectUserType = makeMainBarButton(QStringLiteral("btnSelectUserType"),
+                                            userTypeButtonTitle(QVTUserType_Helper), m_bottomView);
     m_btnSelectUserType->setGeometry(15, 147, screen.width() - 30, 45);
     connect(m_btnSelectUserType, &QPushButton::clicked, this, [this] { selectUserTypeButtonAction(); });
 
@@ -275,8 +275,8 @@ bool QVTMainViewController::isWebViewShown() const
 void QVTMainViewController::makeViewForUserType()
 {
     view(); // built on first use
-    const int type = user().selectUserType();
-    user().setLastSelectUserType(type);
+    const int type = mainScreenUser().selectUserType();
+    mainScreenUser().setLastSelectUserType(type);
     m_containerView->hide();
     if (contentArea())
         contentArea()->hide();
@@ -298,7 +298,7 @@ void QVTMainViewController::makeViewForUserType()
             shrinkToFit(m_btnSelectUserType);
     }
 
-    layoutBottom(user().countPermission(), type);
+    layoutBottom(mainScreenUser().countPermission(), type);
 
     if (contentArea()) {
         contentArea()->setGeometry(m_scrollView->geometry());
@@ -399,7 +399,7 @@ void QVTMainViewController::loadRolePage(int type)
     QString workCode;
     QString data;
     if (type == QVTUserType_AgencyManager) {
-        const std::optional<QVTAgency> agency = user().selectAgencyInfo();
+        const std::optional<QVTAgency> agency = mainScreenUser().selectAgencyInfo();
         const QString page =
             m_sAgencyManager_LoadPage.isEmpty() ? QStringLiteral("0") : m_sAgencyManager_LoadPage;
         m_sAgencyManager_LoadPage = QStringLiteral("0");
@@ -411,7 +411,7 @@ void QVTMainViewController::loadRolePage(int type)
         workCode = QStringLiteral("81");
         data = QStringLiteral("%1^%2^%3^%4^").arg(agency->codeEnc(), agency->code(), agency->name(), page);
     } else if (type == QVTUserType_Receiver) {
-        const std::optional<QVTReciver> recipient = user().selectReciverInfo();
+        const std::optional<QVTReciver> recipient = mainScreenUser().selectReciverInfo();
         if (!recipient) {
             qCInfo(lcVisit).noquote() << QStringLiteral("recipient page: no recipient chosen");
             return;
@@ -441,7 +441,7 @@ void QVTMainViewController::loadRolePage(int type)
 
 void QVTMainViewController::selectUserTypeButtonAction()
 {
-    if (!m_chooser->placeRows(user()))
+    if (!m_chooser->placeRows(mainScreenUser()))
         return;
     m_chooser->show();
 }
@@ -449,8 +449,8 @@ void QVTMainViewController::selectUserTypeButtonAction()
 void QVTMainViewController::chooseUserTypeButtonAction(int userType)
 {
     removeDimmedViewFromWindow();
-    const int previous = user().selectUserType();
-    user().setSelectUserType(userType);
+    const int previous = mainScreenUser().selectUserType();
+    mainScreenUser().setSelectUserType(userType);
     if (AppDelegateInterface* delegate = appDelegate())
         delegate->testUserCheck();
     QPointer<QVTMainViewController> self(this);
@@ -503,7 +503,7 @@ void QVTMainViewController::checkStudentSendDayInfo()
 
 QString QVTMainViewController::agencyCodes() const
 {
-    const std::optional<QVTAgency> agency = user().selectAgencyInfo();
+    const std::optional<QVTAgency> agency = mainScreenUser().selectAgencyInfo();
     return agency ? QStringLiteral("%1^%2^").arg(agency->codeEnc(), agency->code()) : QStringLiteral("^^");
 }
 
@@ -600,8 +600,8 @@ ReplyParts replyParts(const std::optional<QVTOrderedDictionary>& dictionary)
 
 QString QVTMainViewController::workWord() const
 {
-    return user().selectUserType() == QVTUserType_ServiceManager ? QStringLiteral("업무")
-                                                                 : QStringLiteral("서비스");
+    return mainScreenUser().selectUserType() == QVTUserType_ServiceManager ? QStringLiteral("업무")
+                                                                           : QStringLiteral("서비스");
 }
 
 void QVTMainViewController::showPlainAlert(const QString& message)

@@ -23,7 +23,7 @@
 namespace hc {
 
 namespace {
-const QStringList kCancelOk{QStringLiteral("취소"), QStringLiteral("확인")};
+const QStringList kPaySelectCancelOk{QStringLiteral("취소"), QStringLiteral("확인")};
 
 int leadingInt(const QString& text)
 {
@@ -229,7 +229,7 @@ void QVTPaySelectViewController::choose(const QString& speech, const QString& ti
     QWidget* list = makeSelectContentView(rows);
     speak(speech);
     QPointer<QVTPaySelectViewController> self(this);
-    showAlertWithTitle(title, message, kCancelOk, list)->open([self, chosen](int index) {
+    showAlertWithTitle(title, message, kPaySelectCancelOk, list)->open([self, chosen](int index) {
         if (!self || index != 1)
             return;
         chosen(self->popupContentSelectDic().value(QStringLiteral("code")).toString());
@@ -338,7 +338,7 @@ void QVTPaySelectViewController::startServiceWithReciverInfo(Record record, int 
     QPointer<QVTPaySelectViewController> self(this);
     showAlertWithTitleAttMessage(
         kAlertTitle, attributedHtml(QVTExtensions::makeAttStringWithRed(text, word.trimmed(), when)),
-        kCancelOk)
+        kPaySelectCancelOk)
         ->open([self, record, serviceType, helperCode, service24Yn](int index) {
             if (!self || index != 1)
                 return;
@@ -347,10 +347,11 @@ void QVTPaySelectViewController::startServiceWithReciverInfo(Record record, int 
                     self->startServiceProcess(record, serviceType, helperCode, service24Yn);
             };
             if (record->serviceDupliteYn() == QLatin1String("Y"))
-                self->showAlertWithTitle(kAlertTitle, kTwoHourText.arg(record->reciverName()), kCancelOk)
+                self->showAlertWithTitle(kAlertTitle, kTwoHourText.arg(record->reciverName()),
+                                         kPaySelectCancelOk)
                     ->open(start);
             else if (record->bathserviceDupliteYn() == QLatin1String("Y"))
-                self->showAlertWithTitle(kAlertTitle, kBathOnceText, kCancelOk)->open(start);
+                self->showAlertWithTitle(kAlertTitle, kBathOnceText, kPaySelectCancelOk)->open(start);
             else
                 start(1);
         });

@@ -20,7 +20,7 @@
 namespace hc {
 
 namespace {
-const QStringList kOk = {QStringLiteral("확인")};
+const QStringList kTermsOk = {QStringLiteral("확인")};
 constexpr int kBottomBarHeight = 60;
 constexpr int kTermTop = 20;
 constexpr int kTermHeight = 140;
@@ -192,13 +192,13 @@ void QVTTermsAgree::confirmBtnAction()
 {
     for (int tag = 0; tag < kTermCount; ++tag) {
         if (!isSelected(checkBox(tag))) {
-            showAlertWithTitle(kAlertTitle, kRequiredText, kOk)->open();
+            showAlertWithTitle(kAlertTitle, kRequiredText, kTermsOk)->open();
             return;
         }
     }
     for (int tag = 0; tag < kTermCount; ++tag) {
         if (!isSelected(agreeBtn(tag))) {
-            showAlertWithTitle(kAlertTitle, kReadText, kOk)->open();
+            showAlertWithTitle(kAlertTitle, kReadText, kTermsOk)->open();
             return;
         }
     }

@@ -22,8 +22,8 @@ using hc::test::settle;
 namespace checks = hc::AccountInputChecks;
 
 namespace {
-const QString kSent; // the table's "no message": the request goes out
-const QStringList kOk = {QStringLiteral("확인")};
+const QString kCertificationSent; // the table's "no message": the request goes out
+const QStringList kCertificationOk = {QStringLiteral("확인")};
 } // namespace
 
 class TestPhoneCertification : public QObject
@@ -73,9 +73,9 @@ private Q_SLOTS:
         QTest::newRow("not mobile, counting down") << "0101234" << 300 << checks::kPhoneFormatText;
         QTest::newRow("counting down, 300 left") << "010-1234-5678" << 300 << checks::kSmsPendingText;
         QTest::newRow("counting down, 2 left") << "010-1234-5678" << 2 << checks::kSmsPendingText;
-        QTest::newRow("counting down, 1 left") << "010-1234-5678" << 1 << kSent;
-        QTest::newRow("eleven digits") << "01012345678" << 0 << kSent;
-        QTest::newRow("ten digits with blanks") << "011 123 4567" << 0 << kSent;
+        QTest::newRow("counting down, 1 left") << "010-1234-5678" << 1 << kCertificationSent;
+        QTest::newRow("eleven digits") << "01012345678" << 0 << kCertificationSent;
+        QTest::newRow("ten digits with blanks") << "011 123 4567" << 0 << kCertificationSent;
     }
     void smsButtonChecksInOrder()
     {
@@ -88,11 +88,11 @@ private Q_SLOTS:
         widget<QLineEdit>(screen, "tfPhoneNum")->setText(phone);
         widget(screen, "btnSendPhoneNum")->click();
 
-        if (message != kSent) {
+        if (message != kCertificationSent) {
             QCOMPARE(m_fx->shell.popups().size(), 1);
             QCOMPARE(lastPopup()->title(), QStringLiteral("알림"));
             QCOMPARE(popupMessage(lastPopup()), message);
-            QCOMPARE(lastPopup()->buttonTitles(), kOk);
+            QCOMPARE(lastPopup()->buttonTitles(), kCertificationOk);
             QCOMPARE(m_fx->sentCount(), 0);
             QCOMPARE(Settings::lastLoginID(), std::nullopt); // nothing stored either
             return;
@@ -108,7 +108,7 @@ private Q_SLOTS:
 
         QVERIFY(m_fx->waitForPopups(1));
         QCOMPARE(popupMessage(lastPopup()), QVTPhoneCertificationViewController::kSmsSentText);
-        QCOMPARE(lastPopup()->buttonTitles(), kOk);
+        QCOMPARE(lastPopup()->buttonTitles(), kCertificationOk);
         QVERIFY(m_fx->delegate.isCertificationTimerRunning());
         QCOMPARE(m_fx->delegate.certificationButtonTimerCnt(), 300); // a resend starts it again
     }
@@ -128,11 +128,11 @@ private Q_SLOTS:
                                      << "" << false << checks::kPhoneEmptyText << "";
         // No form check here: a phone number that is not a mobile number is sent all the same.
         QTest::newRow("phone not a mobile number") << "123456"
-                                                   << "12345" << false << kSent << "123456^N^";
+                                                   << "12345" << false << kCertificationSent << "123456^N^";
         QTest::newRow("first set-up") << "654321"
-                                      << "010-9876-5432" << true << kSent << "654321^Y^";
+                                      << "010-9876-5432" << true << kCertificationSent << "654321^Y^";
         QTest::newRow("reset") << "654321"
-                               << "010-9876-5432" << false << kSent << "654321^N^";
+                               << "010-9876-5432" << false << kCertificationSent << "654321^N^";
     }
     void confirmButtonChecksInOrder()
     {
@@ -147,9 +147,9 @@ private Q_SLOTS:
         widget<QLineEdit>(screen, "tfCertificationNum")->setText(number);
         widget(screen, "btnSendCertificationNum")->click();
 
-        if (message != kSent) {
+        if (message != kCertificationSent) {
             QCOMPARE(popupMessage(lastPopup()), message);
-            QCOMPARE(lastPopup()->buttonTitles(), kOk);
+            QCOMPARE(lastPopup()->buttonTitles(), kCertificationOk);
             QCOMPARE(m_fx->sentCount(), 0);
             QCOMPARE(Settings::lastLoginID(), std::nullopt);
             return;

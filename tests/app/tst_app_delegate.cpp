@@ -28,7 +28,9 @@
 using namespace hc;
 using hc::test::settle;
 
-// Screens that the orientation rule names, by their exact class names.
+// Screens that the orientation rule names, by their exact class names (the rule reads the name
+// without its namespace; theirs keeps them apart from the app's screens of the same names).
+namespace namedscreens {
 class QVTAgencySupportWebViewController : public ui::ViewController
 {
     Q_OBJECT
@@ -41,6 +43,7 @@ class SpecialAgencySupportScreen : public QVTAgencySupportWebViewController
 {
     Q_OBJECT
 };
+} // namespace namedscreens
 
 namespace {
 const QDateTime kStart = QDateTime::fromSecsSinceEpoch(1'800'000'000);
@@ -599,11 +602,11 @@ private Q_SLOTS:
         const Qt::ScreenOrientations portrait = Qt::PortraitOrientation;
         ui::ViewController* screen = nullptr;
         if (top == QLatin1String("agency"))
-            screen = new QVTAgencySupportWebViewController;
+            screen = new namedscreens::QVTAgencySupportWebViewController;
         else if (top == QLatin1String("special"))
-            screen = new SpecialAgencySupportScreen;
+            screen = new namedscreens::SpecialAgencySupportScreen;
         else if (top == QLatin1String("common"))
-            screen = new QVTCommonWebViewController;
+            screen = new namedscreens::QVTCommonWebViewController;
         if (screen)
             m_delegate->mainNavigationController()->pushViewController(screen, false);
         QCOMPARE(m_delegate->supportedInterfaceOrientations(), portrait); // the main stack is not the root

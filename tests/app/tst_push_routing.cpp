@@ -30,7 +30,7 @@ using namespace hc;
 using hc::test::settle;
 
 namespace {
-const QDateTime kStart = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+const QDateTime kRoutingStart = QDateTime::fromSecsSinceEpoch(1'800'000'000);
 const QString kText = QStringLiteral("알림 내용");
 
 // The push client as the delegate sees it: the test answers a fetch from a worker thread.
@@ -164,7 +164,7 @@ private Q_SLOTS:
     {
         m_app = std::make_unique<test::AppFixture>(QStringLiteral("127.0.0.67"));
         m_app->platform->settings->setText(SettingsKey::FirstLaunch, QStringLiteral("PWSetting Once"));
-        m_clock = std::make_unique<QVTFixedClock>(kStart);
+        m_clock = std::make_unique<QVTFixedClock>(kRoutingStart);
         m_push = std::make_shared<FakePushClient>();
         m_readReports.clear();
     }

@@ -24,15 +24,15 @@ using namespace hc::localservice;
 
 namespace {
 
-const QHostAddress kLoopback(QHostAddress::LocalHost);
-const char kBundleId[] = "kr.homecare.dev";
+const QHostAddress kAccountsLoopback(QHostAddress::LocalHost);
+const char kAccountsBundleId[] = "kr.homecare.dev";
 
 // Fixture users (PINs as in localservice/README.md).
-const QString kCareWorker = QStringLiteral("01012345678");
+const QString kAccountsCareWorker = QStringLiteral("01012345678");
 const QString kManager = QStringLiteral("01022223333");
 const QString kRecipient = QStringLiteral("01033334444");
 const QString kTrainee = QStringLiteral("01044445555");
-const QString kMulti = QStringLiteral("01055556666");
+const QString kAccountsMulti = QStringLiteral("01055556666");
 const QString kSuspended = QStringLiteral("01066667777");
 const QString kFirstSetup = QStringLiteral("01077778888");
 const QString kNotAgreed = QStringLiteral("01088889999");
@@ -44,12 +44,12 @@ const QString kAgency1 = QStringLiteral("QUdFTkNZMDE=^A0001^행복 재가센터"
 const QString kAgency2 = QStringLiteral("QUdFTkNZMDI=^A0002^사랑 방문요양");
 const QString kAgency3 = QStringLiteral("QUdFTkNZMDM=^A0003^푸른 노인복지센터");
 
-QString header(const QString& workCode, const QString& loginId)
+QString accountsHeader(const QString& workCode, const QString& loginId)
 {
     return QStringLiteral("%1^K^R^^%2^iPhone 7^I^13.5^215^").arg(workCode, loginId);
 }
 
-QByteArray encryptField(const QByteArray& session, const QByteArray& plain)
+QByteArray encryptAccountField(const QByteArray& session, const QByteArray& plain)
 {
     char* out = nullptr;
     if (Kovrin_EncData1(session.constData(), reinterpret_cast<const unsigned char*>(plain.constData()),
@@ -60,7 +60,7 @@ QByteArray encryptField(const QByteArray& session, const QByteArray& plain)
     return text.replace("+", "%2B").replace(" ", "%20");
 }
 
-QString decryptField(const QByteArray& session, const QByteArray& text)
+QString decryptAccountField(const QByteArray& session, const QByteArray& text)
 {
     if (text.isEmpty())
         return QString();
@@ -88,10 +88,10 @@ struct Page
 };
 
 // The stand-in with the default fixture and a clock the test moves.
-class Harness
+class AccountsHarness
 {
 public:
-    Harness()
+    AccountsHarness()
     {
         QString error;
         auto fixture = Fixture::fromFile(QStringLiteral(HC_LOCALSERVICE_FIXTURE), &error);
@@ -99,7 +99,7 @@ public:
             qFatal("%s", qPrintable(error));
         service = std::make_unique<LocalService>(std::move(*fixture));
         service->setClock([this] { return now; });
-        if (!service->start(ListenSpec::freePorts(kLoopback)))
+        if (!service->start(ListenSpec::freePorts(kAccountsLoopback)))
             qFatal("start: %s", qPrintable(service->error()));
         port = service->port(PortRole::Api);
         newSession();
@@ -126,7 +126,8 @@ public:
     // A new session (set-up and session string), made the current one.
     void newSession()
     {
-        const QList<QByteArray> fields = post(service->sessionUrl(kLoopback, port), QByteArray()).split('^');
+        const QList<QByteArray> fields =
+            post(service->sessionUrl(kAccountsLoopback, port), QByteArray()).split('^');
         const QByteArray ca = [] {
             QFile file(developmentPkiFile(QStringLiteral("ca.der")));
             file.open(QIODevice::ReadOnly);
@@ -145,14 +146,16 @@ public:
 
     Reply call(const QString& workCode, const QString& loginId, const QString& data)
     {
-        const QByteArray body = "H=" + encryptField(session, header(workCode, loginId).toUtf8()) + "&D=" +
-                                (data.isEmpty() ? QByteArray() : encryptField(session, data.toUtf8())) +
-                                "&S=" + sessionId.toLatin1() + "&F1=&F2=&F3=";
+        const QByteArray body =
+            "H=" + encryptAccountField(session, accountsHeader(workCode, loginId).toUtf8()) +
+            "&D=" + (data.isEmpty() ? QByteArray() : encryptAccountField(session, data.toUtf8())) +
+            "&S=" + sessionId.toLatin1() + "&F1=&F2=&F3=";
         const QJsonObject json =
-            QJsonDocument::fromJson(post(service->apiUrl(kLoopback, port), body)).object();
+            QJsonDocument::fromJson(post(service->apiUrl(kAccountsLoopback, port), body)).object();
         Reply r;
-        r.header = decryptField(session, json.value(QStringLiteral("H")).toString().toLatin1()).split(u'^');
-        r.data = decryptField(session, json.value(QStringLiteral("D")).toString().toLatin1());
+        r.header =
+            decryptAccountField(session, json.value(QStringLiteral("H")).toString().toLatin1()).split(u'^');
+        r.data = decryptAccountField(session, json.value(QStringLiteral("D")).toString().toLatin1());
         if (r.header.value(0) != workCode)
             qWarning("reply work code %s to %s", qPrintable(r.header.value(0)), qPrintable(workCode));
         return r;
@@ -166,10 +169,11 @@ public:
     // A web page as the app posts it: H encrypted, D plain and escaped, S.
     Page page(const QString& key, const QString& workCode, const QString& loginId, const QString& data)
     {
-        const QByteArray body = "H=" + encryptField(session, header(workCode, loginId).toUtf8()) +
-                                "&D=" + percentEncode(data) + "&S=" + sessionId.toLatin1();
+        const QByteArray body =
+            "H=" + encryptAccountField(session, accountsHeader(workCode, loginId).toUtf8()) +
+            "&D=" + percentEncode(data) + "&S=" + sessionId.toLatin1();
         Page p;
-        p.html = QString::fromUtf8(post(service->pageUrl(key, kLoopback, port), body, &p.status));
+        p.html = QString::fromUtf8(post(service->pageUrl(key, kAccountsLoopback, port), body, &p.status));
         return p;
     }
 
@@ -204,7 +208,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(kovrin::initialiseProviders());
-        kovrin::setBundleIdentifier(kBundleId);
+        kovrin::setBundleIdentifier(kAccountsBundleId);
     }
 
     void loginOutcomes_data()
@@ -222,11 +226,11 @@ private Q_SLOTS:
             QTest::newRow(name) << id << QStringList{pin + "^^^"} << QStringList{"00"} << QStringList{"0"}
                                 << data << 0 << bound;
         };
-        ok("care worker", kCareWorker, "135790", "N^0^N^1000000000^Y");
+        ok("care worker", kAccountsCareWorker, "135790", "N^0^N^1000000000^Y");
         ok("agency manager", kManager, "246813", "N^0^N^0000100000^Y");
         ok("recipient or guardian", kRecipient, "860213", "N^0^N^0010000000^Y");
         ok("trainee", kTrainee, "314159", "N^0^N^0000000010^Y");
-        ok("care worker, recipient and agency manager", kMulti, "470258", "N^0^N^1010100000^Y");
+        ok("care worker, recipient and agency manager", kAccountsMulti, "470258", "N^0^N^1010100000^Y");
         ok("test-only roles", kTestRoles, "918273", "N^0^N^0100000100^Y");
         ok("no role", kNoRole, "357913", "N^0^N^0000000000^Y");
         ok("suspended: not bound", kSuspended, "592736", "N^0^Y^1000000000^Y", false);
@@ -236,28 +240,28 @@ private Q_SLOTS:
             << "010-1234-5678" << QStringList{"135790^tok^tok^"} << QStringList{"00"} << QStringList{"0"}
             << "N^0^N^1000000000^Y" << 0 << true;
         QTest::newRow("wrong, then right: the count starts again")
-            << kCareWorker << QStringList{"000000^^^", "135790^^^"} << QStringList{"P3", "00"}
+            << kAccountsCareWorker << QStringList{"000000^^^", "135790^^^"} << QStringList{"P3", "00"}
             << QStringList{"1", "0"} << "N^0^N^1000000000^Y" << 0 << true;
         QTest::newRow("five wrong: P3 four times, then P4")
-            << kCareWorker << QStringList(5, QStringLiteral("111111^^^"))
+            << kAccountsCareWorker << QStringList(5, QStringLiteral("111111^^^"))
             << QStringList{"P3", "P3", "P3", "P3", "P4"} << QStringList{"1", "2", "3", "4", "5"} << "^5^^^"
             << 5 << false;
         QTest::newRow("the right PIN after five wrong: P5, not checked")
-            << kCareWorker << QStringList(5, QStringLiteral("111111^^^")) + QStringList{"135790^^^"}
+            << kAccountsCareWorker << QStringList(5, QStringLiteral("111111^^^")) + QStringList{"135790^^^"}
             << QStringList{"P3", "P3", "P3", "P3", "P4", "P5"} << QStringList{"1", "2", "3", "4", "5", "5"}
             << "^5^^^" << 5 << false;
         QTest::newRow("locked in the fixture") << kLocked << QStringList{"739152^^^"} << QStringList{"P5"}
                                                << QStringList{"5"} << "^5^^^" << 5 << false;
         QTest::newRow("PINs of other lengths and characters count as wrong")
-            << kCareWorker << QStringList{"13579^^^", "1357900^^^", "abcdef^^^", "^^^"}
+            << kAccountsCareWorker << QStringList{"13579^^^", "1357900^^^", "abcdef^^^", "^^^"}
             << QStringList{"P3", "P3", "P3", "P3"} << QStringList{"1", "2", "3", "4"} << "^4^^^" << 4
             << false;
         QTest::newRow("no PIN set yet") << kFirstSetup << QStringList{"135790^^^"} << QStringList{"L2"}
                                         << QStringList{""} << "" << 0 << false;
         QTest::newRow("unknown login ID") << "01011112222" << QStringList{"135790^^^"} << QStringList{"L1"}
                                           << QStringList{""} << "" << -1 << false;
-        QTest::newRow("no data: not counted")
-            << kCareWorker << QStringList{""} << QStringList{"E2"} << QStringList{""} << "" << 0 << false;
+        QTest::newRow("no data: not counted") << kAccountsCareWorker << QStringList{""} << QStringList{"E2"}
+                                              << QStringList{""} << "" << 0 << false;
     }
     void loginOutcomes()
     {
@@ -268,7 +272,7 @@ private Q_SLOTS:
         QFETCH(QString, lastData);
         QFETCH(int, failCount);
         QFETCH(bool, bound);
-        Harness h;
+        AccountsHarness h;
         Reply r;
         for (qsizetype i = 0; i < datas.size(); ++i) {
             r = h.call(QStringLiteral("06"), loginId, datas.at(i));
@@ -325,7 +329,7 @@ private Q_SLOTS:
         QFETCH(QString, data);
         QFETCH(QString, code);
         QFETCH(QString, replyData);
-        Harness h;
+        AccountsHarness h;
         if (on)
             QVERIFY(h.service->accounts().setMasterLogin(true, marker));
         const Reply r = h.call(QStringLiteral("98"), loginId, data);
@@ -350,7 +354,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, marker);
         QFETCH(bool, accepted);
-        Harness h;
+        AccountsHarness h;
         QCOMPARE(h.service->accounts().setMasterLogin(true, marker), accepted);
         QVERIFY(h.service->accounts().setMasterLogin(false));
         QCOMPARE(h.call(QStringLiteral("98"), kManager, marker + "^^").code(), QStringLiteral("M1"));
@@ -362,7 +366,8 @@ private Q_SLOTS:
         QTest::addColumn<QList<Step>>("steps");
         const QString set = QStringLiteral("19850917^482915^"); // kFirstSetup's birth date
         QTest::newRow("03 without 01") << QList<Step>{{0, "03", kFirstSetup, set, "C7"}};
-        QTest::newRow("33 without 01") << QList<Step>{{0, "33", kCareWorker, "19700315^482915^", "C7"}};
+        QTest::newRow("33 without 01")
+            << QList<Step>{{0, "33", kAccountsCareWorker, "19700315^482915^", "C7"}};
         QTest::newRow("01 without 34") << QList<Step>{{0, "01", kFirstSetup, "123456^Y^", "C3"}};
         QTest::newRow("first set-up, then login") << QList<Step>{{0, "34", kFirstSetup, "", "00"},
                                                                  {30, "01", kFirstSetup, "{code}^Y^", "00"},
@@ -383,17 +388,17 @@ private Q_SLOTS:
                                                              {0, "01", kFirstSetup, "{code}^Y^", "00"},
                                                              {600, "03", kFirstSetup, set, "C7"}};
         QTest::newRow("33 at 600 s after 01")
-            << QList<Step>{{0, "34", kCareWorker, "", "00"},
-                           {0, "01", kCareWorker, "{code}^N^", "00"},
-                           {600, "33", kCareWorker, "19700315^482915^", "C7"}};
+            << QList<Step>{{0, "34", kAccountsCareWorker, "", "00"},
+                           {0, "01", kAccountsCareWorker, "{code}^N^", "00"},
+                           {600, "33", kAccountsCareWorker, "19700315^482915^", "C7"}};
         QTest::newRow("one certification sets one PIN")
-            << QList<Step>{{0, "34", kCareWorker, "", "00"},
-                           {0, "01", kCareWorker, "{code}^N^", "00"},
-                           {0, "33", kCareWorker, "19700315^482915^", "00"},
-                           {0, "33", kCareWorker, "19700315^591826^", "C7"}};
+            << QList<Step>{{0, "34", kAccountsCareWorker, "", "00"},
+                           {0, "01", kAccountsCareWorker, "{code}^N^", "00"},
+                           {0, "33", kAccountsCareWorker, "19700315^482915^", "00"},
+                           {0, "33", kAccountsCareWorker, "19700315^591826^", "C7"}};
         QTest::newRow("another login ID's certification does not count")
-            << QList<Step>{{0, "34", kCareWorker, "", "00"},
-                           {0, "01", kCareWorker, "{code}^N^", "00"},
+            << QList<Step>{{0, "34", kAccountsCareWorker, "", "00"},
+                           {0, "01", kAccountsCareWorker, "{code}^N^", "00"},
                            {0, "33", kManager, "19750822^482915^", "C7"}};
         QTest::newRow("wrong birth date keeps the certification")
             << QList<Step>{{0, "34", kFirstSetup, "", "00"},
@@ -427,44 +432,47 @@ private Q_SLOTS:
             << QList<Step>{{0, "34", "01011112222", "", "L1"}, {0, "34", "", "", "L1"}};
 
         // "34": one per 60 s and five per hour, per login ID.
-        QTest::newRow("34 again within 60 s") << QList<Step>{{0, "34", kCareWorker, "", "00"},
-                                                             {59, "34", kCareWorker, "", "C1"},
-                                                             {1, "34", kCareWorker, "", "00"}};
-        QTest::newRow("34 limits are per login ID") << QList<Step>{{0, "34", kCareWorker, "", "00"},
+        QTest::newRow("34 again within 60 s") << QList<Step>{{0, "34", kAccountsCareWorker, "", "00"},
+                                                             {59, "34", kAccountsCareWorker, "", "C1"},
+                                                             {1, "34", kAccountsCareWorker, "", "00"}};
+        QTest::newRow("34 limits are per login ID") << QList<Step>{{0, "34", kAccountsCareWorker, "", "00"},
                                                                    {0, "34", "010-1234-5678", "", "C1"},
                                                                    {0, "34", kManager, "", "00"}};
-        QTest::newRow("34 five per hour")
-            << QList<Step>{{0, "34", kCareWorker, "", "00"},    {60, "34", kCareWorker, "", "00"},
-                           {60, "34", kCareWorker, "", "00"},   {60, "34", kCareWorker, "", "00"},
-                           {60, "34", kCareWorker, "", "00"},   {60, "34", kCareWorker, "", "C2"},
-                           {3299, "34", kCareWorker, "", "C2"}, {1, "34", kCareWorker, "", "00"}};
+        QTest::newRow("34 five per hour") << QList<Step>{
+            {0, "34", kAccountsCareWorker, "", "00"},    {60, "34", kAccountsCareWorker, "", "00"},
+            {60, "34", kAccountsCareWorker, "", "00"},   {60, "34", kAccountsCareWorker, "", "00"},
+            {60, "34", kAccountsCareWorker, "", "00"},   {60, "34", kAccountsCareWorker, "", "C2"},
+            {3299, "34", kAccountsCareWorker, "", "C2"}, {1, "34", kAccountsCareWorker, "", "00"}};
         QTest::newRow("refused 34 keeps the code sent")
             << QList<Step>{{0, "34", kFirstSetup, "", "00"},
                            {10, "34", kFirstSetup, "", "C1"},
                            {0, "01", kFirstSetup, "{code}^Y^", "00"}};
 
         // "04" needs the session's login and the current PIN.
-        QTest::newRow("04 changes the PIN") << QList<Step>{{0, "06", kCareWorker, "135790^^^", "00"},
-                                                           {0, "04", kCareWorker, "135790^246802^", "00"},
-                                                           {0, "05", kCareWorker, "", "00"},
-                                                           {0, "06", kCareWorker, "135790^^^", "P3"},
-                                                           {0, "06", kCareWorker, "246802^^^", "00"}};
-        QTest::newRow("04 without a login") << QList<Step>{{0, "04", kCareWorker, "135790^246802^", "L9"}};
+        QTest::newRow("04 changes the PIN")
+            << QList<Step>{{0, "06", kAccountsCareWorker, "135790^^^", "00"},
+                           {0, "04", kAccountsCareWorker, "135790^246802^", "00"},
+                           {0, "05", kAccountsCareWorker, "", "00"},
+                           {0, "06", kAccountsCareWorker, "135790^^^", "P3"},
+                           {0, "06", kAccountsCareWorker, "246802^^^", "00"}};
+        QTest::newRow("04 without a login")
+            << QList<Step>{{0, "04", kAccountsCareWorker, "135790^246802^", "L9"}};
         QTest::newRow("04 for another login than the session's") << QList<Step>{
-            {0, "06", kCareWorker, "135790^^^", "00"}, {0, "04", kManager, "246813^246802^", "L9"}};
+            {0, "06", kAccountsCareWorker, "135790^^^", "00"}, {0, "04", kManager, "246813^246802^", "L9"}};
         QTest::newRow("04 with a wrong current PIN counts it")
-            << QList<Step>{{0, "06", kCareWorker, "135790^^^", "00"},
-                           {0, "04", kCareWorker, "000000^246802^", "W2"},
-                           {0, "04", kCareWorker, "135790^24680^", "W1"},
-                           {0, "06", kCareWorker, "000000^^^", "P3"}};
-        QTest::newRow("04 after logout") << QList<Step>{{0, "06", kCareWorker, "135790^^^", "00"},
-                                                        {0, "05", kCareWorker, "", "00"},
-                                                        {0, "04", kCareWorker, "135790^246802^", "L9"}};
+            << QList<Step>{{0, "06", kAccountsCareWorker, "135790^^^", "00"},
+                           {0, "04", kAccountsCareWorker, "000000^246802^", "W2"},
+                           {0, "04", kAccountsCareWorker, "135790^24680^", "W1"},
+                           {0, "06", kAccountsCareWorker, "000000^^^", "P3"}};
+        QTest::newRow("04 after logout")
+            << QList<Step>{{0, "06", kAccountsCareWorker, "135790^^^", "00"},
+                           {0, "05", kAccountsCareWorker, "", "00"},
+                           {0, "04", kAccountsCareWorker, "135790^246802^", "L9"}};
     }
     void scenarios()
     {
         QFETCH(QList<Step>, steps);
-        Harness h;
+        AccountsHarness h;
         for (const Step& step : steps) {
             h.advance(step.advanceSeconds);
             const QString code = h.service->accounts().lastSentCode(step.loginId);
@@ -487,19 +495,19 @@ private Q_SLOTS:
 
     void sentCodeIsPrintedForTheDeveloper()
     {
-        Harness h;
+        AccountsHarness h;
         static QStringList printed;
         printed.clear();
         const QtMessageHandler previous = qInstallMessageHandler(
             [](QtMsgType, const QMessageLogContext&, const QString& message) { printed << message; });
-        const Reply r = h.call(QStringLiteral("34"), kCareWorker, QString());
+        const Reply r = h.call(QStringLiteral("34"), kAccountsCareWorker, QString());
         qInstallMessageHandler(previous);
         QCOMPARE(r.code(), QStringLiteral("00"));
-        const QString code = h.service->accounts().lastSentCode(kCareWorker);
+        const QString code = h.service->accounts().lastSentCode(kAccountsCareWorker);
         const QStringList lines = printed.filter(QStringLiteral("certification code ") + code);
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().contains(QStringLiteral("010****5678")), qPrintable(lines.first()));
-        QVERIFY(!lines.first().contains(kCareWorker));
+        QVERIFY(!lines.first().contains(kAccountsCareWorker));
     }
 
     void lists_data()
@@ -512,16 +520,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("data");
         QTest::newRow("agency manager: two agencies") << kManager << "246813"
                                                       << "81" << false << "00" << kAgency1 + "|" + kAgency2;
-        QTest::newRow("multi-role: agencies") << kMulti << "470258"
+        QTest::newRow("multi-role: agencies") << kAccountsMulti << "470258"
                                               << "81" << false << "00" << kAgency1 + "|" + kAgency3;
         QTest::newRow("multi-role: recipients")
-            << kMulti << "470258"
+            << kAccountsMulti << "470258"
             << "86" << false << "00"
             << "UkVDSVAwMg==^R0002^2^19380505^김영희|UkVDSVAwMw==^R0003^3^19451120^박순자";
         QTest::newRow("recipient: one") << kRecipient << "860213"
                                         << "86" << false << "00"
                                         << "UkVDSVAwMQ==^R0001^1^19400101^홍길동";
-        QTest::newRow("care worker: its agency") << kCareWorker << "135790"
+        QTest::newRow("care worker: its agency") << kAccountsCareWorker << "135790"
                                                  << "81" << false << "00" << kAgency1;
         QTest::newRow("trainee: no agency") << kTrainee << "314159"
                                             << "81" << false << "00"
@@ -535,7 +543,7 @@ private Q_SLOTS:
         QTest::newRow("suspended: no login") << kSuspended << "592736"
                                              << "81" << false << "L9"
                                              << "";
-        QTest::newRow("after logout") << kMulti << "470258"
+        QTest::newRow("after logout") << kAccountsMulti << "470258"
                                       << "86" << true << "L9"
                                       << "";
     }
@@ -547,7 +555,7 @@ private Q_SLOTS:
         QFETCH(bool, logout);
         QFETCH(QString, code);
         QFETCH(QString, data);
-        Harness h;
+        AccountsHarness h;
         if (!pin.isEmpty())
             h.login(loginId, pin);
         if (logout)
@@ -567,7 +575,7 @@ private Q_SLOTS:
     // login; the key that logged in keeps working throughout.
     void otherKeyOnALoggedInSessionIsRefused()
     {
-        Harness h;
+        AccountsHarness h;
         QCOMPARE(h.login(kManager, QStringLiteral("246813")).code(), QStringLiteral("00"));
         const QString victimId = h.sessionId;
         const QByteArray victimKey = h.session;
@@ -588,11 +596,11 @@ private Q_SLOTS:
             {QStringLiteral("05"), QString()}};
         for (const auto& [workCode, data] : requests) {
             const QByteArray body =
-                "H=" + encryptField(h.session, header(workCode, kManager).toUtf8()) +
-                "&D=" + (data.isEmpty() ? QByteArray() : encryptField(h.session, data.toUtf8())) +
+                "H=" + encryptAccountField(h.session, accountsHeader(workCode, kManager).toUtf8()) +
+                "&D=" + (data.isEmpty() ? QByteArray() : encryptAccountField(h.session, data.toUtf8())) +
                 "&S=" + victimId.toLatin1() + "&F1=&F2=&F3=";
             const QJsonObject json =
-                QJsonDocument::fromJson(h.post(h.service->apiUrl(kLoopback, h.port), body)).object();
+                QJsonDocument::fromJson(h.post(h.service->apiUrl(kAccountsLoopback, h.port), body)).object();
             QCOMPARE(json.value(QStringLiteral("H")).toString(), QStringLiteral("SESSION"));
             QCOMPARE(json.value(QStringLiteral("D")).toString(), QString());
             QVERIFY2(h.service->requestLog().last().outcome.contains(u"another key"),
@@ -615,13 +623,13 @@ private Q_SLOTS:
 
     void fixedReplyOverridesTheAccounts()
     {
-        Harness h;
+        AccountsHarness h;
         h.service->setWorkCodeReply(QStringLiteral("06"), {QString(), QStringLiteral("P3"), QString(),
                                                            QString(), QStringLiteral("N^4^N^^")});
-        const Reply r = h.login(kCareWorker, QStringLiteral("135790"));
+        const Reply r = h.login(kAccountsCareWorker, QStringLiteral("135790"));
         QCOMPARE(r.code(), QStringLiteral("P3"));
         QCOMPARE(r.data, QStringLiteral("N^4^N^^"));
-        QCOMPARE(h.service->accounts().loginFailCount(kCareWorker), 0);
+        QCOMPARE(h.service->accounts().loginFailCount(kAccountsCareWorker), 0);
     }
 
     void pageAccess_data()
@@ -661,10 +669,10 @@ private Q_SLOTS:
                                                    << "" << kManager << "agencyManagerPagePath"
                                                    << "81" << agency1 << 403 << refused;
         QTest::newRow("agency page for a care worker of that agency")
-            << kCareWorker << "135790" << kCareWorker << "agencyManagerPagePath"
+            << kAccountsCareWorker << "135790" << kAccountsCareWorker << "agencyManagerPagePath"
             << "81" << agency1 << 403 << refused;
         QTest::newRow("agency page, header of another login")
-            << kManager << "246813" << kMulti << "agencyManagerPagePath"
+            << kManager << "246813" << kAccountsMulti << "agencyManagerPagePath"
             << "81" << agency1 << 403 << refused;
         QTest::newRow("agency page, suspended login")
             << kSuspended << "592736" << kSuspended << "agencyManagerPagePath"
@@ -688,7 +696,7 @@ private Q_SLOTS:
             << "87"
             << "UkVDSVAwMQ==^R0001^2^" << 403 << refused;
         QTest::newRow("recipient page of the multi-role login")
-            << kMulti << "470258" << kMulti << "recipientPagePath"
+            << kAccountsMulti << "470258" << kAccountsMulti << "recipientPagePath"
             << "87"
             << "UkVDSVAwMw==^R0003^3^" << 200 << QStringList{"박순자 (1945년)"};
         QTest::newRow("contract status of the manager's agency")
@@ -696,11 +704,11 @@ private Q_SLOTS:
             << "82"
             << "QUdFTkNZMDE=^A0001^1^1^^" << 200 << QStringList{"계약 및 서비스현황", "행복 재가센터"};
         QTest::newRow("tag applications of another agency")
-            << kMulti << "470258" << kMulti << "tagApplicationLinkText"
+            << kAccountsMulti << "470258" << kAccountsMulti << "tagApplicationLinkText"
             << "83"
             << "QUdFTkNZMDI=^A0002^^" << 403 << refused;
         QTest::newRow("evaluation dates of the login's agency")
-            << kMulti << "470258" << kMulti << "evaluationDateLinkText"
+            << kAccountsMulti << "470258" << kAccountsMulti << "evaluationDateLinkText"
             << "83"
             << "QUdFTkNZMDM=^A0003^^" << 200 << QStringList{"평가 예정일 조회", "푸른 노인복지센터"};
         QTest::newRow("title link page without an agency")
@@ -730,7 +738,7 @@ private Q_SLOTS:
         QFETCH(QString, data);
         QFETCH(int, status);
         QFETCH(QStringList, texts);
-        Harness h;
+        AccountsHarness h;
         if (!loginId.isEmpty())
             h.login(loginId, pin);
         const Page p = h.page(page, workCode, headerId, data);
@@ -744,11 +752,11 @@ private Q_SLOTS:
 
     void pinsAreKeptAsSaltedHashes()
     {
-        Harness h;
+        AccountsHarness h;
         const QString pin = QStringLiteral("482915");
         for (const auto& [id, birthday, workCode] :
              {std::tuple{kFirstSetup, QStringLiteral("19850917"), QStringLiteral("03")},
-              std::tuple{kCareWorker, QStringLiteral("19700315"), QStringLiteral("33")}}) {
+              std::tuple{kAccountsCareWorker, QStringLiteral("19700315"), QStringLiteral("33")}}) {
             QCOMPARE(h.call(QStringLiteral("34"), id, QString()).code(), QStringLiteral("00"));
             const QString code = h.service->accounts().lastSentCode(id);
             QCOMPARE(h.call(QStringLiteral("01"), id, code + QStringLiteral("^Y^")).code(),
@@ -756,7 +764,7 @@ private Q_SLOTS:
             QCOMPARE(h.call(workCode, id, birthday + u'^' + pin + u'^').code(), QStringLiteral("00"));
         }
         const QString first = h.service->accounts().pinRecord(kFirstSetup);
-        const QString second = h.service->accounts().pinRecord(kCareWorker);
+        const QString second = h.service->accounts().pinRecord(kAccountsCareWorker);
         QVERIFY2(first.startsWith(QStringLiteral("pbkdf2-sha256$100000$")), qPrintable(first));
         QVERIFY(pinhash::isWellFormed(first) && pinhash::isWellFormed(second));
         QVERIFY(first != second); // salted
@@ -866,8 +874,9 @@ private Q_SLOTS:
         QVERIFY(!fixture->accounts.present);
         Accounts accounts(fixture->accounts);
         QVERIFY(!accounts.isActive());
-        QVERIFY(!accounts.answer(QStringLiteral("06"), header("06", kCareWorker), QStringLiteral("135790^^^"),
-                                 QStringLiteral("S"), QDateTime::currentDateTime()));
+        QVERIFY(!accounts.answer(QStringLiteral("06"), accountsHeader("06", kAccountsCareWorker),
+                                 QStringLiteral("135790^^^"), QStringLiteral("S"),
+                                 QDateTime::currentDateTime()));
         QVERIFY(accounts.pageAccess(QStringLiteral("agencyManagerPagePath"), QString(), QString(), QString())
                     .allowed);
     }

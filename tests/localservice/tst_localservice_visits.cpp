@@ -18,7 +18,7 @@ const QString kUuid = QStringLiteral("8B783FC8-942E-425C-A010-14A4C0E6C498");
 const QString kBeacon = QStringLiteral("1025100042");
 const QString kTag = QStringLiteral("04A10B2C3D4E80");
 
-QString header(const QString& workCode, const QString& userType = QStringLiteral("01"))
+QString visitsHeader(const QString& workCode, const QString& userType = QStringLiteral("01"))
 {
     return QStringLiteral("%1^K^R^%2^%3^iPhone 7^I^13.5^215^").arg(workCode, userType, kCareWorker);
 }
@@ -41,7 +41,7 @@ struct Book
     VisitReply ask(const QString& workCode, const QString& data, const QString& login = kCareWorker,
                    const QString& userType = QStringLiteral("01"))
     {
-        const auto reply = book.answer(workCode, header(workCode, userType), data, login, now);
+        const auto reply = book.answer(workCode, visitsHeader(workCode, userType), data, login, now);
         if (!reply)
             qFatal("no answer to %s", qPrintable(workCode));
         return *reply;
@@ -291,11 +291,11 @@ private Q_SLOTS:
     void otherWorkCodesAreNotAnswered()
     {
         Book b;
-        QVERIFY(!b.book.answer(QStringLiteral("06"), header(QStringLiteral("06")), QString(), kCareWorker,
-                               b.now));
+        QVERIFY(!b.book.answer(QStringLiteral("06"), visitsHeader(QStringLiteral("06")), QString(),
+                               kCareWorker, b.now));
         VisitBook inactive(VisitPlan(), b.fixture.accounts);
-        QVERIFY(!inactive.answer(QStringLiteral("10"), header(QStringLiteral("10")), QString(), kCareWorker,
-                                 b.now));
+        QVERIFY(!inactive.answer(QStringLiteral("10"), visitsHeader(QStringLiteral("10")), QString(),
+                                 kCareWorker, b.now));
     }
 
     void fixtureChecks_data()

@@ -21,7 +21,7 @@ QByteArray signature()
     return text.replace(QStringLiteral("%2B"), QStringLiteral("+")).toLatin1();
 }
 
-QString header(const QString& workCode, const QString& userType)
+QString visitEndHeader(const QString& workCode, const QString& userType)
 {
     return QStringList{workCode, "K", "R", userType, "01012345678", "Simulator", "I", "13.5", "215", ""}.join(
         '^');
@@ -148,8 +148,8 @@ private Q_SLOTS:
                                : files >= 1 ? signature()
                                             : QByteArray(),
                                files == 2 ? signature() : QByteArray(), QByteArray()};
-        const auto answer =
-            book.answer(workCode, header(workCode, userType), data, form, QDateTime::currentDateTime());
+        const auto answer = book.answer(workCode, visitEndHeader(workCode, userType), data, form,
+                                        QDateTime::currentDateTime());
         QVERIFY(answer);
         QCOMPARE(answer->responseCode, responseCode);
         QCOMPARE(answer->replyWorkCode, replyWorkCode);
@@ -178,19 +178,19 @@ private Q_SLOTS:
     {
         VisitEndBook book;
         book.setOfferAllDay(true);
-        const auto end = book.answer("91", header("91", "01"), record(careRecord(11, "Y")),
+        const auto end = book.answer("91", visitEndHeader("91", "01"), record(careRecord(11, "Y")),
                                      {signature(), QByteArray(), QByteArray()}, QDateTime::currentDateTime());
         QVERIFY(end);
         QCOMPARE(end->data, QStringLiteral("B1^A1^Y"));
-        const auto allDay =
-            book.answer("43", header("43", "01"), "A1", {}, QDateTime(QDate(2026, 12, 14), QTime(15, 0)));
+        const auto allDay = book.answer("43", visitEndHeader("43", "01"), "A1", {},
+                                        QDateTime(QDate(2026, 12, 14), QTime(15, 0)));
         QVERIFY(allDay);
         QCOMPARE(allDay->replyWorkCode, QStringLiteral("12"));
         QCOMPARE(allDay->data, QStringLiteral("A1^20261214150000"));
         QCOMPARE(book.allDayContinuations(), QStringList{"A1"});
         QVERIFY(book.endedVisit("B1"));
         QVERIFY(!book.endedVisit("B9"));
-        QVERIFY(!book.answer("14", header("14", "01"), "", {}, QDateTime::currentDateTime()));
+        QVERIFY(!book.answer("14", visitEndHeader("14", "01"), "", {}, QDateTime::currentDateTime()));
     }
 };
 

@@ -20,7 +20,7 @@ using hc::test::settle;
 using Forms = QVTEdsTableViewController;
 
 namespace {
-class Root : public QVTBaseViewController
+class FormsListRoot : public QVTBaseViewController
 {
 };
 
@@ -43,7 +43,7 @@ class TestFormsList : public QObject
     // Shows a new forms list above the root of a fresh main stack.
     void showForms()
     {
-        m_stack = new ui::NavigationController(new Root);
+        m_stack = new ui::NavigationController(new FormsListRoot);
         m_shell->window->setRootViewController(m_stack);
         m_shell->window->makeKeyAndVisible();
         m_forms = new Forms;
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(m_forms->numberOfRows(), 0);
         QVERIFY(m_forms->rowButtons().isEmpty());
         m_service->appInfo->setLogin(true);
-        m_stack->pushViewController(new Root, false);
+        m_stack->pushViewController(new FormsListRoot, false);
         m_stack->popViewController(false);
         settle();
         QCOMPARE(m_stack->topViewController(), m_forms.data());

@@ -36,7 +36,7 @@ using hc::test::press;
 using hc::test::settle;
 
 namespace {
-class Root : public QVTBaseViewController
+class WebScreensRoot : public QVTBaseViewController
 {
 };
 
@@ -110,7 +110,7 @@ private Q_SLOTS:
         m_env = std::make_unique<test::ScreenFixture>();
         QVERIFY(m_env->service.setUpSession());
         installBuiltScreens(QVTScreenFactory::shared());
-        m_stack = new ui::NavigationController(new Root);
+        m_stack = new ui::NavigationController(new WebScreensRoot);
         m_env->shell.delegate.mainNavigation = m_stack;
         m_env->shell.delegate.loginNavigation = m_stack;
         m_env->showStack(m_stack);

@@ -41,7 +41,7 @@ namespace {
 const int kNotLoggedIn = 0;
 
 // The root of the test's main stack.
-class Root : public QVTBaseViewController
+class SideMenuRoot : public QVTBaseViewController
 {
 };
 } // namespace
@@ -123,7 +123,7 @@ private Q_SLOTS:
         m_env = std::make_unique<test::ScreenFixture>();
         QVERIFY(m_env->service.setUpSession());
         installBuiltScreens(QVTScreenFactory::shared());
-        m_stack = new ui::NavigationController(new Root);
+        m_stack = new ui::NavigationController(new SideMenuRoot);
         m_menu = new Menu;
         m_env->shell.delegate.mainNavigation = m_stack;
         m_env->shell.delegate.loginNavigation = m_stack;

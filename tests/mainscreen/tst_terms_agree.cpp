@@ -25,7 +25,7 @@ using Tags = QList<int>;
 using States = QList<bool>;
 
 namespace {
-class Root : public QVTBaseViewController
+class TermsAgreeRoot : public QVTBaseViewController
 {
 };
 } // namespace
@@ -62,7 +62,7 @@ private Q_SLOTS:
     {
         m_env = std::make_unique<test::ScreenFixture>();
         QVERIFY(m_env->service.setUpSession());
-        m_stack = new ui::NavigationController(new Root);
+        m_stack = new ui::NavigationController(new TermsAgreeRoot);
         m_env->showStack(m_stack);
         m_terms = new Terms;
         m_stack->pushViewController(m_terms, false);

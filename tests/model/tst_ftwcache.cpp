@@ -1,14 +1,12 @@
 #include "model/FTWCache.h"
 #include "model/QVTExtensions.h"
 #include "model/QVTNetworkImage.h"
+#include "support/OptionalMetaTypes.h"
 
 #include <QtTest>
 
 #include <QBuffer>
 #include <QSemaphore>
-
-using OptionalBytes = std::optional<QByteArray>;
-Q_DECLARE_METATYPE(OptionalBytes)
 
 namespace {
 const QString kKey = QStringLiteral("0123456789abcdef0123456789abcdef");

@@ -1,10 +1,8 @@
 #include "model/QVTExtensions.h"
 #include "support/KoreanLocaleAndZone.h"
+#include "support/OptionalMetaTypes.h"
 
 #include <QtTest>
-
-using OptionalText = std::optional<QString>;
-Q_DECLARE_METATYPE(OptionalText)
 
 namespace {
 // The messages as the user sees them, written out here (not taken from the code under test).

@@ -1,12 +1,8 @@
 #include "model/QVTDataHelpers.h"
 #include "model/QVTImageHelpers.h"
+#include "support/OptionalMetaTypes.h"
 
 #include <QtTest>
-
-using OptionalBytes = std::optional<QByteArray>;
-using OptionalText = std::optional<QString>;
-Q_DECLARE_METATYPE(OptionalBytes)
-Q_DECLARE_METATYPE(OptionalText)
 
 namespace {
 QImage onePixel(const QColor& color)

@@ -1,12 +1,10 @@
 #include "model/QVTExtensions.h"
 #include "support/KoreanLocaleAndZone.h"
+#include "support/OptionalMetaTypes.h"
 
 #include <QtTest>
 
 #include <limits>
-
-using OptionalText = std::optional<QString>;
-Q_DECLARE_METATYPE(OptionalText)
 
 namespace {
 QDateTime utc(int y, int mo, int d, int h, int mi, int s)

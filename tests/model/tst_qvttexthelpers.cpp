@@ -1,13 +1,12 @@
 #include "model/QVTDictionaryDescription.h"
 #include "model/QVTExtensions.h"
 #include "support/KoreanLocaleAndZone.h"
+#include "support/OptionalMetaTypes.h"
 
 #include <QtTest>
 
-using OptionalText = std::optional<QString>;
 using OptionalTable = std::optional<QMap<QString, QString>>;
 using Table = QMap<QString, QString>;
-Q_DECLARE_METATYPE(OptionalText)
 Q_DECLARE_METATYPE(OptionalTable)
 Q_DECLARE_METATYPE(QVTHighlightedText::Run)
 

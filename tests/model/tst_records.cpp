@@ -12,7 +12,7 @@ using Rows = QList<QStringList>;
 
 namespace {
 
-QString failedLine(const QString& logged)
+QString failedRecordLine(const QString& logged)
 {
     return QStringLiteral("Parsing Failed!!! : ") + logged;
 }
@@ -201,7 +201,7 @@ private Q_SLOTS:
         const Rows rows = parseList(list, text);
         QCOMPARE(rows, expected);
         if (expected.isEmpty())
-            QCOMPARE(log.lines(), QStringList{failedLine(logged)});
+            QCOMPARE(log.lines(), QStringList{failedRecordLine(logged)});
         else
             QCOMPARE(log.lines(), QStringList());
     }
@@ -258,7 +258,7 @@ private Q_SLOTS:
                               header.appUpgrade(), header.responseMessage()}),
                  fields);
         QCOMPARE(header.isSuccess(), fields.at(1) == u"00");
-        QCOMPARE(log.lines(), ok ? QStringList() : QStringList{failedLine(text)});
+        QCOMPARE(log.lines(), ok ? QStringList() : QStringList{failedRecordLine(text)});
     }
 
     void appUpgradeHint_data()
@@ -313,7 +313,7 @@ private Q_SLOTS:
         QCOMPARE((QStringList{login.pwForceChangeFlag(), login.loginFailCnt(), login.permissionStatus(),
                               login.permissionCode(), login.agreeYn()}),
                  fields);
-        QCOMPARE(log.lines(), ok ? QStringList() : QStringList{failedLine(text)});
+        QCOMPARE(log.lines(), ok ? QStringList() : QStringList{failedRecordLine(text)});
     }
 
     // A record parsed on its own replaces what it held and reports a short text.

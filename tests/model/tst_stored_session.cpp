@@ -10,7 +10,7 @@ using namespace hc;
 
 namespace {
 
-const QDateTime kNow = QDateTime(QDate(2024, 5, 1), QTime(9, 0), QTimeZone::utc());
+const QDateTime kSessionNow = QDateTime(QDate(2024, 5, 1), QTime(9, 0), QTimeZone::utc());
 constexpr qint64 kHour = 3600;
 
 } // namespace
@@ -90,7 +90,7 @@ private Q_SLOTS:
         bool isOffset = false;
         const qint64 offset = createdAt.toLongLong(&isOffset);
         if (isOffset)
-            Settings::setE2ESessionCreatedAt(kNow.addSecs(offset).toString(Qt::ISODateWithMs));
+            Settings::setE2ESessionCreatedAt(kSessionNow.addSecs(offset).toString(Qt::ISODateWithMs));
         else if (createdAt != QLatin1String("-"))
             Settings::setE2ESessionCreatedAt(createdAt);
         if (maxAge != QLatin1String("-"))
@@ -100,7 +100,7 @@ private Q_SLOTS:
                                                    "^setting NSUserDefaultsSessionMaxAgeHours is not a whole "
                                                    "number of hours from 1: .*; 24 hours apply$")));
 
-        const std::optional<QString> reason = StoredSession::whyNotUsable(kNow);
+        const std::optional<QString> reason = StoredSession::whyNotUsable(kSessionNow);
         if (why.isEmpty()) {
             QCOMPARE(reason, std::nullopt);
         } else {
@@ -112,19 +112,19 @@ private Q_SLOTS:
     void saveKeepsAllOrNothing()
     {
         fake::ScopedFakePlatform platform;
-        QVERIFY(StoredSession::save(QStringLiteral("S1"), QStringLiteral("KEY^IV"), kNow));
+        QVERIFY(StoredSession::save(QStringLiteral("S1"), QStringLiteral("KEY^IV"), kSessionNow));
         QCOMPARE(Settings::E2ESessionID(), std::optional<QString>(QStringLiteral("S1")));
         QCOMPARE(platform.secureStore->secret(SettingsKey::E2ESessionKey),
                  std::optional<QString>(QStringLiteral("KEY^IV")));
         QCOMPARE(Settings::E2ESessionCreatedAt(),
                  std::optional<QString>(QStringLiteral("2024-05-01T09:00:00.000Z")));
         QVERIFY(!platform.settings->text(SettingsKey::E2ESessionKey)); // never in the settings
-        QCOMPARE(StoredSession::whyNotUsable(kNow), std::nullopt);
+        QCOMPARE(StoredSession::whyNotUsable(kSessionNow), std::nullopt);
 
         // The settings cannot be written: the key written first is taken back.
         QVERIFY(StoredSession::discard());
         platform.settings->failWrites(true);
-        QVERIFY(!StoredSession::save(QStringLiteral("S2"), QStringLiteral("KEY2"), kNow));
+        QVERIFY(!StoredSession::save(QStringLiteral("S2"), QStringLiteral("KEY2"), kSessionNow));
         QCOMPARE(platform.secureStore->secret(SettingsKey::E2ESessionKey), std::nullopt);
         QCOMPARE(Settings::E2ESessionID(), std::nullopt);
     }

@@ -10,7 +10,7 @@ using Props = QMap<QString, QString>;
 
 namespace {
 
-QString failedLine(const QString& text)
+QString failedVisitLine(const QString& text)
 {
     return QStringLiteral("Parsing Failed!!! : ") + text;
 }
@@ -229,7 +229,7 @@ private Q_SLOTS:
         QVTBeaconProcess_Start record;
         QCOMPARE(record.initWithString(text), ok);
         compareProps(propsOf(record), expected);
-        QCOMPARE(log.lines(), ok ? QStringList() : QStringList{failedLine(text)});
+        QCOMPARE(log.lines(), ok ? QStringList() : QStringList{failedVisitLine(text)});
     }
 
     void endRecord_data()
@@ -301,7 +301,7 @@ private Q_SLOTS:
         QVTBeaconProcess_End record;
         QCOMPARE(record.initWithString(text), ok);
         compareProps(propsOf(record), expected);
-        QCOMPARE(log.lines(), ok ? QStringList() : QStringList{failedLine(text)});
+        QCOMPARE(log.lines(), ok ? QStringList() : QStringList{failedVisitLine(text)});
     }
 
     void timeTotal_data()
@@ -398,7 +398,7 @@ private Q_SLOTS:
         QVTBeaconProcess_NotEndStart record;
         QCOMPARE(record.initWithString(text), ok);
         compareProps(propsOf(record), expected);
-        QCOMPARE(log.lines(), ok ? QStringList() : QStringList{failedLine(text)});
+        QCOMPARE(log.lines(), ok ? QStringList() : QStringList{failedVisitLine(text)});
     }
 
     // Timestamps count characters: a surrogate pair is one and is never cut in half.

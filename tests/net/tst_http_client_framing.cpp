@@ -27,7 +27,7 @@ Q_DECLARE_METATYPE(std::optional<hc::RouteFlags>)
 
 namespace {
 
-QStringList keysOf(const QVTOrderedDictionary& d)
+QStringList framingKeysOf(const QVTOrderedDictionary& d)
 {
     QStringList keys;
     for (const auto& entry : d)
@@ -355,7 +355,7 @@ private Q_SLOTS:
                 return text.isEmpty() ? QString() : text.toUpper() + QLatin1Char(':') + text;
             });
         QCOMPARE(decrypted.size(), 2); // H and D are each decrypted once, whatever the dictionary keeps
-        QCOMPARE(keysOf(reply.dictionary), keys);
+        QCOMPARE(framingKeysOf(reply.dictionary), keys);
         QStringList got;
         for (const auto& entry : reply.dictionary)
             got << entry.second.toString();

@@ -13,18 +13,18 @@ using namespace kovrin;
 
 namespace {
 
-QByteArray bigEndian(quint32 v)
+QByteArray runBigEndian(quint32 v)
 {
     QByteArray out(4, '\0');
     for (int i = 0; i < 4; ++i)
         out[i] = char(v >> (24 - 8 * i));
     return out;
 }
-QByteArray field(quint32 tag, const QByteArray& value)
+QByteArray runField(quint32 tag, const QByteArray& value)
 {
-    return bigEndian(tag) + QByteArray::number(value.size()).rightJustified(9, '0') + value;
+    return runBigEndian(tag) + QByteArray::number(value.size()).rightJustified(9, '0') + value;
 }
-QByteArray frame(int type, int code, const QByteArray& payload)
+QByteArray runFrame(int type, int code, const QByteArray& payload)
 {
     std::string out;
     if (Kovrin_BuildFrame(uchar(type), uchar(code),
@@ -43,18 +43,18 @@ QByteArray keyIv()
 }
 // Sessions of the three types over the same key and IV; the container one asks for the extra
 // block and the device field, so that its messages hold three cipher texts.
-QByteArray session(int code, int type)
+QByteArray runSession(int code, int type)
 {
     if (type != 100)
-        return frame(type, code, QByteArray("env") + keyIv());
+        return runFrame(type, code, QByteArray("env") + keyIv());
     const QByteArray option = QByteArray::fromHex("0101") + QByteArray(18, '\0') + "extra";
-    return frame(100, code,
-                 QByteArray::fromHex("0201") + bigEndian(TagEnvelopedKey | TagOption | TagKeyIv) +
-                     field(TagEnvelopedKey, "enveloped") + field(TagOption, option) +
-                     field(TagKeyIv, keyIv()));
+    return runFrame(100, code,
+                    QByteArray::fromHex("0201") + runBigEndian(TagEnvelopedKey | TagOption | TagKeyIv) +
+                        runField(TagEnvelopedKey, "enveloped") + runField(TagOption, option) +
+                        runField(TagKeyIv, keyIv()));
 }
 
-QByteArray encrypt(const QByteArray& s, const QByteArray& plain)
+QByteArray encryptRun(const QByteArray& s, const QByteArray& plain)
 {
     char* out = nullptr;
     if (Kovrin_EncData1(s.constData(), reinterpret_cast<const unsigned char*>(plain.constData()),
@@ -87,14 +87,17 @@ private Q_SLOTS:
     void longTextsDecryptLikeSingleFrames()
     {
         QFETCH(int, code);
-        const QByteArray reader = session(code, 2);
+        const QByteArray reader = runSession(code, 2);
         QByteArray text;
         QByteArray expected;
         for (int i = 1; i <= 120; ++i) {
             // Lengths around the block sizes, a NUL inside, the three message types in turn.
             QByteArray plain(i % 40 + 1, char('a' + i % 26));
             plain[0] = '\0';
-            const QByteArray message = encrypt(session(code, i % 3 == 0 ? 2 : i % 3 == 1 ? 3 : 100), plain);
+            const QByteArray message = encryptRun(runSession(code, i % 3 == 0   ? 2
+                                                                   : i % 3 == 1 ? 3
+                                                                                : 100),
+                                                  plain);
             QVERIFY2(!message.isEmpty(), qPrintable(QString::number(i)));
 
             SecretBytes alone;

@@ -18,7 +18,7 @@ using namespace kovrin;
 namespace {
 
 // A type-2 session of the cipher over a fixed key and IV (32 bytes: enough for every code).
-std::string session(int code)
+std::string providerSession(int code)
 {
     std::string key(32, '\0');
     for (std::size_t i = 0; i < key.size(); ++i)
@@ -63,14 +63,14 @@ private Q_SLOTS:
     {
         QVERIFY(!legacyLoaded());
         QVERIFY(initialiseProviders());
-        QVERIFY(roundTrip(session(TripleDes), "triple DES"));
-        QVERIFY(roundTrip(session(Aria128), "ARIA"));
+        QVERIFY(roundTrip(providerSession(TripleDes), "triple DES"));
+        QVERIFY(roundTrip(providerSession(Aria128), "ARIA"));
         QVERIFY(!legacyLoaded());
     }
 
     void theFirstSeedSessionsLoadItOnceAcrossThreads()
     {
-        const std::string s = session(Seed);
+        const std::string s = providerSession(Seed);
         QVERIFY(!s.empty());
         constexpr int kThreads = 8;
         std::vector<int> ok(kThreads, 0);
@@ -86,7 +86,7 @@ private Q_SLOTS:
             QVERIFY2(ok[i], qPrintable(QString::number(i)));
         QVERIFY(legacyLoaded());
         QVERIFY(loadLegacyProvider());
-        QVERIFY(roundTrip(session(TripleDes), "still"));
+        QVERIFY(roundTrip(providerSession(TripleDes), "still"));
     }
 };
 

@@ -31,7 +31,7 @@ using kovrin::server::SessionKeys;
 
 namespace {
 
-const char kBundleId[] = "kr.homecare.test";
+const char kSessionBundleId[] = "kr.homecare.test";
 
 Bytes readFixture(const QString& name)
 {
@@ -49,7 +49,7 @@ std::string readText(const QString& name)
 }
 
 // A frame written independently of the envelope: "%09d", Base64 of type, code, payload, SHA-1.
-std::string rawFrame(int type, int code, const Bytes& payload)
+std::string rawSessionFrame(int type, int code, const Bytes& payload)
 {
     Bytes body{static_cast<unsigned char>(type), static_cast<unsigned char>(code)};
     body.insert(body.end(), payload.begin(), payload.end());
@@ -230,7 +230,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(initialiseProviders());
-        setBundleIdentifier(kBundleId);
+        setBundleIdentifier(kSessionBundleId);
         m_ca = readFixture("ca.der");
         m_serverCert = readFixture("server.der");
         QCOMPARE(m_server.load(m_serverCert, readText("server.key.pem")), 0);
@@ -321,13 +321,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("expected");
         const Bytes cert = readFixture("server.der");
         auto qb = [](const std::string& s) { return QByteArray(s.c_str()); };
-        const std::string good = rawFrame(0, TripleDes, cert);
-        QTest::newRow("code 16") << qb(rawFrame(0, 16, cert)) << true << int(ErrCipherCode);
+        const std::string good = rawSessionFrame(0, TripleDes, cert);
+        QTest::newRow("code 16") << qb(rawSessionFrame(0, 16, cert)) << true << int(ErrCipherCode);
         QTest::newRow("code 16 container")
-            << qb(rawFrame(100, 16, containerPayload(TagServerCert, {{TagServerCert, cert}}))) << true
+            << qb(rawSessionFrame(100, 16, containerPayload(TagServerCert, {{TagServerCert, cert}}))) << true
             << int(ErrCipherCode);
-        QTest::newRow("frame type 1") << qb(rawFrame(1, Seed, cert)) << true << int(ErrFrameType);
-        QTest::newRow("frame type 4") << qb(rawFrame(4, Seed, cert)) << true << int(ErrFrameType);
+        QTest::newRow("frame type 1") << qb(rawSessionFrame(1, Seed, cert)) << true << int(ErrFrameType);
+        QTest::newRow("frame type 4") << qb(rawSessionFrame(4, Seed, cert)) << true << int(ErrFrameType);
         QTest::newRow("missing CA") << qb(good) << false << int(ErrNullInput);
         std::string altered = good;
         altered[20] = altered[20] == 'A' ? 'B' : 'A';
@@ -336,43 +336,47 @@ private Q_SLOTS:
         QTest::newRow("non-digit length") << QByteArray("00000x012AAAA") << true << int(ErrNotDigits);
         QTest::newRow("short digit text") << QByteArray("0000") << true << int(ErrFrameLength);
         QTest::newRow("not a certificate")
-            << qb(rawFrame(3, Aria128, Bytes(40, 0x30))) << true << int(LibCertificate);
-        QTest::newRow("certificate with trailing bytes") << qb(rawFrame(2, Aria128, [&] {
+            << qb(rawSessionFrame(3, Aria128, Bytes(40, 0x30))) << true << int(LibCertificate);
+        QTest::newRow("certificate with trailing bytes") << qb(rawSessionFrame(2, Aria128, [&] {
             Bytes b = cert;
             b.push_back(0);
             return b;
         }())) << true << int(LibCertificate);
         QTest::newRow("container header byte 0 below 2")
-            << qb(rawFrame(100, Seed, containerPayload(TagServerCert, {{TagServerCert, cert}}, 1, 1))) << true
-            << int(ErrContainerHeader);
+            << qb(rawSessionFrame(100, Seed, containerPayload(TagServerCert, {{TagServerCert, cert}}, 1, 1)))
+            << true << int(ErrContainerHeader);
         QTest::newRow("container header byte 1 zero")
-            << qb(rawFrame(100, Seed, containerPayload(TagServerCert, {{TagServerCert, cert}}, 2, 0))) << true
-            << int(ErrContainerHeader);
+            << qb(rawSessionFrame(100, Seed, containerPayload(TagServerCert, {{TagServerCert, cert}}, 2, 0)))
+            << true << int(ErrContainerHeader);
         QTest::newRow("container without certificate")
-            << qb(rawFrame(100, Seed, containerPayload(TagOption, {{TagOption, optionBytes(1, 1, "x")}})))
+            << qb(rawSessionFrame(100, Seed,
+                                  containerPayload(TagOption, {{TagOption, optionBytes(1, 1, "x")}})))
             << true << int(LibCertificate);
         QTest::newRow("container announces more fields than it has")
-            << qb(rawFrame(100, Seed, containerPayload(TagServerCert | TagOption, {{TagServerCert, cert}})))
+            << qb(rawSessionFrame(100, Seed,
+                                  containerPayload(TagServerCert | TagOption, {{TagServerCert, cert}})))
             << true << int(ErrFieldTag);
-        QTest::newRow("container field longer than the payload") << qb(rawFrame(100, Seed, [&] {
+        QTest::newRow("container field longer than the payload") << qb(rawSessionFrame(100, Seed, [&] {
             Bytes p = containerPayload(TagServerCert, {{TagServerCert, cert}});
             p.resize(p.size() - 10);
             return p;
         }())) << true << int(ErrNotDigits);
         QTest::newRow("container already carries key and IV")
-            << qb(rawFrame(100, Seed,
-                           containerPayload(TagServerCert | TagKeyIv,
-                                            {{TagServerCert, cert}, {TagKeyIv, Bytes(32, 7)}})))
+            << qb(rawSessionFrame(100, Seed,
+                                  containerPayload(TagServerCert | TagKeyIv,
+                                                   {{TagServerCert, cert}, {TagKeyIv, Bytes(32, 7)}})))
             << true << int(ErrOutputNotEmpty);
         QTest::newRow("container already carries an enveloped key")
-            << qb(rawFrame(100, Seed,
-                           containerPayload(TagServerCert | TagEnvelopedKey,
-                                            {{TagEnvelopedKey, Bytes(64, 0x30)}, {TagServerCert, cert}})))
+            << qb(rawSessionFrame(
+                   100, Seed,
+                   containerPayload(TagServerCert | TagEnvelopedKey,
+                                    {{TagEnvelopedKey, Bytes(64, 0x30)}, {TagServerCert, cert}})))
             << true << int(ErrOutputNotEmpty);
         QTest::newRow("enveloped key named by its low bit")
-            << qb(rawFrame(100, Seed,
-                           containerPayload(TagServerCert | 0x00000100u,
-                                            {{TagServerCert, cert}, {TagEnvelopedKey, Bytes(64, 0x30)}})))
+            << qb(rawSessionFrame(
+                   100, Seed,
+                   containerPayload(TagServerCert | 0x00000100u,
+                                    {{TagServerCert, cert}, {TagEnvelopedKey, Bytes(64, 0x30)}})))
             << true << int(ErrOutputNotEmpty);
     }
     void refusedInputs()
@@ -516,18 +520,18 @@ private Q_SLOTS:
     {
         const Bytes option = optionBytes(1, 0, "abc");
         const std::string frame =
-            rawFrame(100, Aria128,
-                     containerPayload(
-                         TagServerCert | TagOption,
-                         {{TagOption, option}, {0x00000001u, Bytes{9, 9}}, {TagServerCert, m_serverCert}}));
+            rawSessionFrame(100, Aria128,
+                            containerPayload(TagServerCert | TagOption, {{TagOption, option},
+                                                                         {0x00000001u, Bytes{9, 9}},
+                                                                         {TagServerCert, m_serverCert}}));
         Output out;
         // Flags name two fields: option and the unknown one are read; no certificate is reached.
         QCOMPARE(makeSession(frame, out), int(LibCertificate));
-        const std::string frame2 =
-            rawFrame(100, Aria128,
-                     containerPayload(
-                         TagServerCert | TagOption | TagKeyIv,
-                         {{TagOption, option}, {0x00000001u, Bytes{9, 9}}, {TagServerCert, m_serverCert}}));
+        const std::string frame2 = rawSessionFrame(
+            100, Aria128,
+            containerPayload(
+                TagServerCert | TagOption | TagKeyIv,
+                {{TagOption, option}, {0x00000001u, Bytes{9, 9}}, {TagServerCert, m_serverCert}}));
         QCOMPARE(makeSession(frame2, out), 0);
         std::uint32_t flags = 0;
         const std::vector<Field> fields = walkFields(decodeFrame(out.text), &flags);
@@ -602,11 +606,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("expected");
         auto qb = [](const std::string& s) { return QByteArray(s.c_str()); };
         QTest::newRow("container without key and IV")
-            << qb(rawFrame(100, Seed, containerPayload(TagOption, {{TagOption, optionBytes(1, 0, "")}})))
+            << qb(rawSessionFrame(100, Seed,
+                                  containerPayload(TagOption, {{TagOption, optionBytes(1, 0, "")}})))
             << int(ErrNullInput);
-        QTest::newRow("code 16") << qb(rawFrame(3, 16, Bytes(40, 1))) << int(ErrCipherCode);
-        QTest::newRow("type 5") << qb(rawFrame(5, Seed, Bytes(40, 1))) << int(ErrFrameType);
-        std::string altered = rawFrame(3, Seed, Bytes(40, 1));
+        QTest::newRow("code 16") << qb(rawSessionFrame(3, 16, Bytes(40, 1))) << int(ErrCipherCode);
+        QTest::newRow("type 5") << qb(rawSessionFrame(5, Seed, Bytes(40, 1))) << int(ErrFrameType);
+        std::string altered = rawSessionFrame(3, Seed, Bytes(40, 1));
         altered[12] = altered[12] == 'A' ? 'B' : 'A';
         QTest::newRow("digest") << qb(altered) << int(ErrDigest);
     }
@@ -786,7 +791,7 @@ private Q_SLOTS:
         if (withOption) {
             QCOMPARE(std::string(received.extra.begin(), received.extra.end()), std::string("extra bytes"));
             QCOMPARE(std::string(received.device.begin(), received.device.end()),
-                     std::string("iPhone    ") + kBundleId);
+                     std::string("iPhone    ") + kSessionBundleId);
         }
 
         // The server's view of the session matches the one the app keeps.

@@ -16,7 +16,7 @@ using namespace hc;
 
 namespace {
 
-class Recorder : public NfcTagReaderSessionDelegate
+class TagRecorder : public NfcTagReaderSessionDelegate
 {
 public:
     void tagReaderSessionDidBecomeActive(NfcTagReaderSession&) override { add(QStringLiteral("active")); }
@@ -51,7 +51,7 @@ private:
     QStringList events;
 };
 
-QString writeProfile(const QTemporaryDir& dir, const QByteArray& profile)
+QString writeTagProfile(const QTemporaryDir& dir, const QByteArray& profile)
 {
     const QString path = dir.filePath(QStringLiteral("device-profile.json"));
     QFile file(path);
@@ -101,7 +101,7 @@ private Q_SLOTS:
         QFETCH(QStringList, uids);
 
         QTemporaryDir dir;
-        const QString path = writeProfile(dir, profile);
+        const QString path = writeTagProfile(dir, profile);
         QVERIFY(!path.isEmpty());
         const ProfileNfcReader::LoadResult loaded = ProfileNfcReader::fromProfile(path);
         // The desktop platform refuses the same profiles, with the same message.
@@ -144,7 +144,7 @@ private Q_SLOTS:
         QFETCH(int, options);
         QFETCH(QStringList, events);
         ProfileNfcReader reader({QByteArray::fromHex("04A10B"), QByteArray::fromHex("0102030405060708")});
-        Recorder recorder;
+        TagRecorder recorder;
         auto session = reader.makeTagReaderSession(NfcPollingOptions::fromInt(options), recorder);
         session->beginSession();
         QTRY_COMPARE(recorder.seen().size(), events.size() - 1);
@@ -162,8 +162,8 @@ private Q_SLOTS:
     void fakeSessionsKeepTheContract()
     {
         fake::FakeNfcReader nfc;
-        Recorder first;
-        Recorder second;
+        TagRecorder first;
+        TagRecorder second;
         auto a = nfc.makeTagReaderSession(NfcPollingOption::Iso14443, first);
         auto b = nfc.makeTagReaderSession(NfcPollingOption::Iso18092, second);
         QCOMPARE(nfc.lastPollingOptions(), NfcPollingOptions(NfcPollingOption::Iso18092));
@@ -184,7 +184,7 @@ private Q_SLOTS:
         QCOMPARE(nfc.sessionsPolling(), 0);
         QCOMPARE(nfc.invalidations(), 1);
 
-        Recorder third;
+        TagRecorder third;
         auto c = nfc.makeTagReaderSession(NfcPollingOption::Iso14443, third);
         c->beginSession();
         QTRY_COMPARE(third.seen(), QStringList{"active"});
@@ -271,7 +271,7 @@ private Q_SLOTS:
             QCOMPARE(platform.vibration->count(), 1);
         }
         QTemporaryDir dir;
-        QVERIFY(!writeProfile(dir, R"({"nfcTags": ["04A10B"]})").isEmpty());
+        QVERIFY(!writeTagProfile(dir, R"({"nfcTags": ["04A10B"]})").isEmpty());
         qputenv("HC_DATA_DIR", dir.path().toUtf8());
         QCOMPARE(DesktopPlatform::install(), QString());
         QVERIFY(dynamic_cast<ProfileNfcReader*>(Platform::nfc().get()));

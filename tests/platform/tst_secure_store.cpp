@@ -17,7 +17,7 @@ using hc::FileSecureStore;
 
 namespace {
 
-mode_t modeOf(const QString& path)
+mode_t storeModeOf(const QString& path)
 {
     struct stat st = {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
@@ -26,11 +26,11 @@ mode_t modeOf(const QString& path)
 }
 
 // Clears the umask for a test, so a file made wide and narrowed later would show it.
-class OpenUmask
+class StoreOpenUmask
 {
 public:
-    OpenUmask() : m_old(::umask(0)) {}
-    ~OpenUmask() { ::umask(m_old); }
+    StoreOpenUmask() : m_old(::umask(0)) {}
+    ~StoreOpenUmask() { ::umask(m_old); }
 
 private:
     mode_t m_old;
@@ -44,18 +44,18 @@ class TestSecureStore : public QObject
 private Q_SLOTS:
     void fileIsOwnerOnlyFromTheStart()
     {
-        OpenUmask open;
+        StoreOpenUmask open;
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("data"));
         QVERIFY(hc::ensurePrivateDirectory(folder));
-        QCOMPARE(modeOf(folder), mode_t(0700));
+        QCOMPARE(storeModeOf(folder), mode_t(0700));
 
         const QString path = QDir(folder).filePath(QStringLiteral("secure-store.json"));
         FileSecureStore store(path);
         QVERIFY(store.setSecret(QStringLiteral("NSUserDefaultsE2ESessionKey"), QStringLiteral("key^iv")));
-        QCOMPARE(modeOf(path), mode_t(0600));
+        QCOMPARE(storeModeOf(path), mode_t(0600));
         QVERIFY(store.setSecret(QStringLiteral("other"), QStringLiteral("x")));
-        QCOMPARE(modeOf(path), mode_t(0600));
+        QCOMPARE(storeModeOf(path), mode_t(0600));
         // No temporary file is left next to it.
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("secure-store.json")});
     }
@@ -116,7 +116,7 @@ private Q_SLOTS:
         QVERIFY(store.setSecret(QStringLiteral("k"), QStringLiteral("v")));
         QCOMPARE(FileSecureStore(path).secret(QStringLiteral("k")),
                  std::optional<QString>(QStringLiteral("v")));
-        QCOMPARE(modeOf(path), mode_t(0600));
+        QCOMPARE(storeModeOf(path), mode_t(0600));
     }
 
     // The deferred store makes its store at the first need, whichever it is, and only once.

@@ -19,9 +19,10 @@ using hc::push::UUIDRegister;
 
 namespace {
 
-const QString kToken = QStringLiteral("tok-0123456789abcdef0123456789abcdef0123456789abcdef0123456789ab");
+const QString kRegisterToken =
+    QStringLiteral("tok-0123456789abcdef0123456789abcdef0123456789abcdef0123456789ab");
 
-QByteArray readFile(const QString& path)
+QByteArray readRegisterFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -34,7 +35,7 @@ QString pki(const QString& name)
     return QStringLiteral(HC_TEST_DATA_DIR "/pki/") + name;
 }
 
-struct Outcome
+struct RegisterOutcome
 {
     int completed = 0;
     int failed = 0;
@@ -52,7 +53,7 @@ class TestPushRegister : public QObject
     std::shared_ptr<FakePushTimers> m_timers;
     std::unique_ptr<PushRegistrationServer> m_server;
 
-    UUIDRegister* makeRegister(Outcome& outcome)
+    UUIDRegister* makeRegister(RegisterOutcome& outcome)
     {
         auto* reg = new UUIDRegister([&outcome] { ++outcome.completed; },
                                      [&outcome](const QString& line) { outcome.log << line; },
@@ -71,13 +72,14 @@ private Q_SLOTS:
     {
         // The app's configured CA (the test PKI's here, which issued the server's certificate).
         hc::QVTHTTPClient::Services services;
-        services.caCertificate = readFile(pki(QStringLiteral("ca.der")));
+        services.caCertificate = readRegisterFile(pki(QStringLiteral("ca.der")));
         QVERIFY(hc::QVTHTTPClient::setSharedServices(services));
         m_timers = std::make_shared<FakePushTimers>();
-        StaticManager::setDeviceToken(kToken);
+        StaticManager::setDeviceToken(kRegisterToken);
         StaticManager::setLog(true);
-        m_server = std::make_unique<PushRegistrationServer>(readFile(pki(QStringLiteral("server.der"))),
-                                                            readFile(pki(QStringLiteral("server.key.pem"))));
+        m_server =
+            std::make_unique<PushRegistrationServer>(readRegisterFile(pki(QStringLiteral("server.der"))),
+                                                     readRegisterFile(pki(QStringLiteral("server.key.pem"))));
         QString error;
         QVERIFY2(m_server->start({QHostAddress(QHostAddress::LocalHost)}, {0}, &error), qPrintable(error));
     }
@@ -91,7 +93,7 @@ private Q_SLOTS:
     // The app's CA (the one the HTTP client is configured with) is the default trust anchor.
     void trustsTheAppsCaByDefault()
     {
-        Outcome outcome;
+        RegisterOutcome outcome;
         UUIDRegister* reg = makeRegister(outcome);
         QCOMPARE(reg->caCertificates(), QSslCertificate::fromPath(pki(QStringLiteral("ca.der")), QSsl::Der));
     }
@@ -100,7 +102,7 @@ private Q_SLOTS:
     void withoutACaNothingStarts()
     {
         QVERIFY(hc::QVTHTTPClient::setSharedServices({}));
-        Outcome outcome;
+        RegisterOutcome outcome;
         UUIDRegister* reg = makeRegister(outcome);
         QVERIFY(reg->caCertificates().isEmpty());
         QVERIFY(!reg->createSocket(QStringLiteral("localhost"), m_server->port()));
@@ -144,7 +146,7 @@ private Q_SLOTS:
         QFETCH(int, errorCode);
 
         m_server->setResultCode(quint16(serverCode));
-        Outcome outcome;
+        RegisterOutcome outcome;
         UUIDRegister* reg = makeRegister(outcome);
         if (!caFile.isEmpty())
             reg->setCaCertificates(QSslCertificate::fromPath(pki(caFile), QSsl::Der));
@@ -164,11 +166,11 @@ private Q_SLOTS:
         }
         QCOMPARE(outcome.log.contains(QStringLiteral("UUIDRegister: 소켓연결..")), errorDomain != u"*");
         QVERIFY(outcome.log.contains(QStringLiteral("UUIDRegister: 소켓종료..")));
-        QCOMPARE(m_server->registeredTokens(), registered ? QStringList{kToken} : QStringList());
+        QCOMPARE(m_server->registeredTokens(), registered ? QStringList{kRegisterToken} : QStringList());
         if (errorDomain != u"*") {
             QTRY_COMPARE(m_server->events().size(), 1);
             const auto event = m_server->events().first();
-            QCOMPARE(event.token, kToken);
+            QCOMPARE(event.token, kRegisterToken);
             QCOMPARE(event.appId, QStringLiteral("000000001"));
             QCOMPARE(event.subscriberNumber, QStringLiteral("01012345678"));
             QCOMPARE(event.resultCode, serverCode);
@@ -194,7 +196,7 @@ private Q_SLOTS:
         QFETCH(QString, host);
         QFETCH(int, port);
         QFETCH(bool, noCa);
-        Outcome outcome;
+        RegisterOutcome outcome;
         UUIDRegister* reg = makeRegister(outcome);
         if (noCa)
             reg->setCaCertificates({});
@@ -207,7 +209,7 @@ private Q_SLOTS:
     // One exchange per object: a second call does not start another.
     void secondAttemptIsRefused()
     {
-        Outcome outcome;
+        RegisterOutcome outcome;
         UUIDRegister* reg = makeRegister(outcome);
         QVERIFY(reg->createSocket(QStringLiteral("localhost"), m_server->port()));
         QVERIFY(!reg->createSocket(QStringLiteral("localhost"), m_server->port()));
@@ -220,7 +222,7 @@ private Q_SLOTS:
     // A request that cannot be made (an application id over 9 bytes) ends in the error block.
     void requestThatCannotBeMade()
     {
-        Outcome outcome;
+        RegisterOutcome outcome;
         UUIDRegister* reg = makeRegister(outcome);
         reg->setAppID(QStringLiteral("0000000010"));
         QVERIFY(reg->createSocket(QStringLiteral("localhost"), m_server->port()));
@@ -236,7 +238,7 @@ private Q_SLOTS:
     // The connect timeout (5 s, fired by hand) ends the exchange with kind ConnectTimeout.
     void connectTimeout()
     {
-        Outcome outcome;
+        RegisterOutcome outcome;
         UUIDRegister* reg = makeRegister(outcome);
         QVERIFY(reg->createSocket(QStringLiteral("localhost"), m_server->port()));
         QCOMPARE(m_timers->lastDelay(QStringLiteral("connect")), UUIDRegister::kConnectTimeout);

@@ -6,7 +6,7 @@
 #include <QtTest>
 
 using namespace hc;
-using Form = BathReportForm;
+using BathForm = BathReportForm;
 
 class TestBathReportForm : public QObject
 {
@@ -14,18 +14,18 @@ class TestBathReportForm : public QObject
 private Q_SLOTS:
     void tabs()
     {
-        Form form;
+        BathForm form;
         QCOMPARE(form.swipeRight(), std::nullopt);
         QCOMPARE(form.swipeLeft().value_or(QString()), QStringLiteral("상태확인"));
         QCOMPARE(form.swipeLeft().value_or(QString()), QStringLiteral("특이사항"));
         QCOMPARE(form.swipeLeft(), std::nullopt);
         QCOMPARE(form.tabPosition(), 2);
-        QCOMPARE(Form::doneCaption(2), QStringLiteral("작성완료"));
+        QCOMPARE(BathForm::doneCaption(2), QStringLiteral("작성완료"));
         QCOMPARE(form.moveToTab(0).value_or(QString()), QStringLiteral("이동서비스"));
-        QCOMPARE(Form::doneCaption(0), QStringLiteral("다음"));
+        QCOMPARE(BathForm::doneCaption(0), QStringLiteral("다음"));
     }
 
-    // Each row: button presses (digits of Form::Button) with an optional car number typed after
+    // Each row: button presses (digits of BathForm::Button) with an optional car number typed after
     // them, then the field state and the done check's outcome.
     void done_data()
     {
@@ -37,8 +37,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("w");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("placeholder");
-        const QString vehicle = Form::kVehicleText;
-        const QString digits = Form::kCarNumberText;
+        const QString vehicle = BathForm::kVehicleText;
+        const QString digits = BathForm::kCarNumberText;
         QTest::newRow("nothing chosen") << ""
                                         << "" << vehicle << ""
                                         << ""
@@ -50,25 +50,25 @@ private Q_SLOTS:
         QTest::newRow("C1, 123") << "3"
                                  << "123" << digits << ""
                                  << ""
-                                 << "" << true << Form::kPlaceholderC1;
+                                 << "" << true << BathForm::kPlaceholderC1;
         QTest::newRow("C1, 1234") << "3"
                                   << "1234"
                                   << ""
                                   << "22"
                                   << "1234"
-                                  << "" << true << Form::kPlaceholderC1;
+                                  << "" << true << BathForm::kPlaceholderC1;
         QTest::newRow("C1, 12a4") << "3"
                                   << "12a4" << digits << ""
                                   << ""
-                                  << "" << true << Form::kPlaceholderC1;
+                                  << "" << true << BathForm::kPlaceholderC1;
         QTest::newRow("C2, full-width digits") << "4"
                                                << "１２３４" << digits << ""
                                                << ""
-                                               << "" << true << Form::kPlaceholderC2;
+                                               << "" << true << BathForm::kPlaceholderC2;
         QTest::newRow("C2, empty car number") << "4"
                                               << "" << digits << ""
                                               << ""
-                                              << "" << true << Form::kPlaceholderC2;
+                                              << "" << true << BathForm::kPlaceholderC2;
         QTest::newRow("C2, 5678, then NC2") << ""
                                             << ""
                                             << ""
@@ -80,7 +80,7 @@ private Q_SLOTS:
                                              << ""
                                              << "21"
                                              << "9999"
-                                             << "03" << true << Form::kPlaceholderC2;
+                                             << "03" << true << BathForm::kPlaceholderC2;
         QTest::newRow("NC3") << "2"
                              << ""
                              << ""
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QTest::newRow("fifth character refused") << "3"
                                                  << "12345" << digits << ""
                                                  << ""
-                                                 << "" << true << Form::kPlaceholderC1;
+                                                 << "" << true << BathForm::kPlaceholderC1;
     }
     void done()
     {
@@ -108,14 +108,14 @@ private Q_SLOTS:
         QFETCH(QString, w);
         QFETCH(bool, enabled);
         QFETCH(QString, placeholder);
-        Form form;
+        BathForm form;
         if (QTest::currentDataTag() == QLatin1String("C2, 5678, then NC2")) {
-            form.press(Form::RB_C2);
+            form.press(BathForm::RB_C2);
             QVERIFY(form.setCarNumber(QStringLiteral("5678")));
-            form.press(Form::RB_NC2);
+            form.press(BathForm::RB_NC2);
         }
         for (const QChar p : presses)
-            form.press(Form::Button(p.digitValue()));
+            form.press(BathForm::Button(p.digitValue()));
         form.setCarNumber(car);
         QCOMPARE(form.carNumberEnabled(), enabled);
         QCOMPARE(form.carNumberPlaceholder(), placeholder);
@@ -131,17 +131,17 @@ private Q_SLOTS:
 
     void choiceMarks()
     {
-        Form form;
-        form.press(Form::RB_NC2);
-        form.press(Form::RB_W1);
-        form.press(Form::RB_C1);
+        BathForm form;
+        form.press(BathForm::RB_NC2);
+        form.press(BathForm::RB_W1);
+        form.press(BathForm::RB_C1);
         QCOMPARE(form.rbNC(), QString());
         QCOMPARE(form.rbC(), QStringLiteral("22"));
-        for (int b = Form::RB_NC1; b <= Form::RB_W3; ++b)
-            QCOMPARE(form.isChecked(Form::Button(b)), b == Form::RB_C1 || b == Form::RB_W1);
+        for (int b = BathForm::RB_NC1; b <= BathForm::RB_W3; ++b)
+            QCOMPARE(form.isChecked(BathForm::Button(b)), b == BathForm::RB_C1 || b == BathForm::RB_W1);
         // A vehicle button pressed again empties the car number again.
         QVERIFY(form.setCarNumber(QStringLiteral("1234")));
-        form.press(Form::RB_C1);
+        form.press(BathForm::RB_C1);
         QCOMPARE(form.carNumber(), QString());
     }
 
@@ -149,23 +149,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("onSwitch");
         QTest::newRow("none") << -1;
-        QTest::newRow("S_A2") << int(Form::S_A2);
-        QTest::newRow("S_B1") << int(Form::S_B1);
+        QTest::newRow("S_A2") << int(BathForm::S_A2);
+        QTest::newRow("S_B1") << int(BathForm::S_B1);
     }
     void switches()
     {
         QFETCH(int, onSwitch);
-        Form form;
-        form.press(Form::RB_NC1);
+        BathForm form;
+        form.press(BathForm::RB_NC1);
         if (onSwitch >= 0)
-            form.setSwitch(Form::Switch(onSwitch), true);
-        QCOMPARE(form.changeRemark(0, 0, QStringLiteral("목욕 완료")), Form::RemarkChange::Accept);
+            form.setSwitch(BathForm::Switch(onSwitch), true);
+        QCOMPARE(form.changeRemark(0, 0, QStringLiteral("목욕 완료")), BathForm::RemarkChange::Accept);
         QVERIFY(!form.doneCheck());
         const QVTVisitReport_Bath b = form.model();
-        const std::array<std::optional<QString>, Form::kSwitches> yn{b.BPARAM_S_B1(), b.BPARAM_S_B2(),
-                                                                     b.BPARAM_S_B3(), b.BPARAM_S_A1(),
-                                                                     b.BPARAM_S_A2(), b.BPARAM_S_A3()};
-        for (int i = 0; i < Form::kSwitches; ++i)
+        const std::array<std::optional<QString>, BathForm::kSwitches> yn{b.BPARAM_S_B1(), b.BPARAM_S_B2(),
+                                                                         b.BPARAM_S_B3(), b.BPARAM_S_A1(),
+                                                                         b.BPARAM_S_A2(), b.BPARAM_S_A3()};
+        for (int i = 0; i < BathForm::kSwitches; ++i)
             QCOMPARE(yn.at(i).value_or(QString()), i == onSwitch ? QStringLiteral("Y") : QStringLiteral("N"));
         QCOMPARE(b.BPARAM_TF_REMARK().value_or(QString()), QStringLiteral("목욕 완료"));
     }

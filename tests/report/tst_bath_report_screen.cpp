@@ -8,8 +8,8 @@
 
 using namespace hc;
 using namespace hc::test;
-using Report = QVTReportVisitForGivingBathViewController;
-using Form = BathReportForm;
+using BathReport = QVTReportVisitForGivingBathViewController;
+using BathForm = BathReportForm;
 
 class TestBathReportScreen : public QObject
 {
@@ -17,7 +17,7 @@ class TestBathReportScreen : public QObject
 
     std::unique_ptr<ReportScreenKit> m_kit;
 
-    Report* open() { return m_kit->open<Report>(QVTServiceType_Bath, QStringLiteral("45")); }
+    BathReport* open() { return m_kit->open<BathReport>(QVTServiceType_Bath, QStringLiteral("45")); }
 
 private Q_SLOTS:
     void init() { m_kit = std::make_unique<ReportScreenKit>(); }
@@ -27,54 +27,54 @@ private Q_SLOTS:
     {
         const std::unique_ptr<ui::ViewController> screen =
             builtReport(QStringLiteral("QVTReportVisitForGivingBathViewController"), QVTServiceType_Bath);
-        QVERIFY(qobject_cast<Report*>(screen.get()));
+        QVERIFY(qobject_cast<BathReport*>(screen.get()));
     }
 
     void choicesAndChecks()
     {
-        Report* report = open();
+        BathReport* report = open();
         QCOMPARE(report->labelLeftTime()->text(), QStringLiteral("45"));
         report->tabAction(2);
         report->buttonDone()->click();
         settle();
-        QCOMPARE(popupMessage(m_kit->fx->shell.lastPopup()), Form::kVehicleText);
+        QCOMPARE(popupMessage(m_kit->fx->shell.lastPopup()), BathForm::kVehicleText);
 
         report->tabAction(0);
-        report->choiceButton(Form::RB_C1)->click();
-        QCOMPARE(report->carNumberField()->placeholderText(), Form::kPlaceholderC1);
+        report->choiceButton(BathForm::RB_C1)->click();
+        QCOMPARE(report->carNumberField()->placeholderText(), BathForm::kPlaceholderC1);
         QVERIFY(report->carNumberField()->isEnabled());
         typeInto(report->carNumberField(), QStringLiteral("12a45"));
         QCOMPARE(report->carNumberField()->text(), QStringLiteral("12a4"));
         report->tabAction(2);
         report->buttonDone()->click();
         settle();
-        QCOMPARE(popupMessage(m_kit->fx->shell.lastPopup()), Form::kCarNumberText);
+        QCOMPARE(popupMessage(m_kit->fx->shell.lastPopup()), BathForm::kCarNumberText);
         QCOMPARE(m_kit->report->viewControllers().size(), 1);
 
-        report->choiceButton(Form::RB_NC2)->click();
+        report->choiceButton(BathForm::RB_NC2)->click();
         QCOMPARE(report->carNumberField()->text(), QString());
         QCOMPARE(report->carNumberField()->placeholderText(), QString());
         QVERIFY(!report->carNumberField()->isEnabled());
-        QCOMPARE(report->choiceButton(Form::RB_NC2)->property("imageName").toString(),
+        QCOMPARE(report->choiceButton(BathForm::RB_NC2)->property("imageName").toString(),
                  QStringLiteral("icon_check_on"));
-        QCOMPARE(report->choiceButton(Form::RB_C1)->property("imageName").toString(),
+        QCOMPARE(report->choiceButton(BathForm::RB_C1)->property("imageName").toString(),
                  QStringLiteral("icon_check"));
     }
 
     void reportTimesOutAfter600Seconds()
     {
-        Report* report = open();
-        m_kit->runOutReportTime<Report>(report->timeProgressBar());
+        BathReport* report = open();
+        m_kit->runOutReportTime<BathReport>(report->timeProgressBar());
     }
 
     void visitEndFromTheReport()
     {
-        Report* report = open();
-        report->choiceButton(Form::RB_C2)->click();
+        BathReport* report = open();
+        report->choiceButton(BathForm::RB_C2)->click();
         typeInto(report->carNumberField(), QStringLiteral("5678"));
-        report->choiceButton(Form::RB_W3)->click();
+        report->choiceButton(BathForm::RB_W3)->click();
         report->tabAction(1);
-        report->switchView(Form::S_A2)->setChecked(true);
+        report->switchView(BathForm::S_A2)->setChecked(true);
         report->tabAction(2);
         report->buttonDone()->click();
         settle();

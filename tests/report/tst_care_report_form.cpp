@@ -9,10 +9,10 @@
 
 using namespace hc;
 using hc::test::edit;
-using Form = CareReportForm;
+using CareForm = CareReportForm;
 
 namespace {
-QVTBeaconProcess_End visit(const QString& total, const QString& recognition = QStringLiteral("N"))
+QVTBeaconProcess_End careVisit(const QString& total, const QString& recognition = QStringLiteral("N"))
 {
     return test::visitOf(total, recognition);
 }
@@ -42,11 +42,11 @@ private Q_SLOTS:
         QFETCH(QString, actions);
         QFETCH(int, tab);
         QFETCH(QString, lastWord);
-        Form form(visit("60"));
+        CareForm form(careVisit("60"));
         const std::optional<QString> word = test::moveTabs(form, actions);
         QCOMPARE(form.tabPosition(), tab);
         QCOMPARE(word.value_or(QString()), lastWord);
-        QCOMPARE(Form::doneCaption(tab), tab == 3 ? QStringLiteral("작성완료") : QStringLiteral("다음"));
+        QCOMPARE(CareForm::doneCaption(tab), tab == 3 ? QStringLiteral("작성완료") : QStringLiteral("다음"));
     }
 
     void minutes_data()
@@ -79,10 +79,10 @@ private Q_SLOTS:
         QFETCH(QStringList, edits);
         QFETCH(QString, left);
         QFETCH(QString, lastField);
-        Form form(visit(total));
+        CareForm form(careVisit(total));
         QString shown;
         for (const QString& e : edits)
-            shown = edit(form, Form::Field(e.section('=', 0, 0).toInt()), e.section('=', 1));
+            shown = edit(form, CareForm::Field(e.section('=', 0, 0).toInt()), e.section('=', 1));
         QCOMPARE(form.leftTimeText(), left);
         QCOMPARE(shown, lastField);
     }
@@ -104,9 +104,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(bool, accepted);
-        Form form(visit("60"));
-        QCOMPARE(form.setFieldText(Form::TF_1_Body, text), accepted);
-        QCOMPARE(form.fieldText(Form::TF_1_Body), accepted ? text : QString());
+        CareForm form(careVisit("60"));
+        QCOMPARE(form.setFieldText(CareForm::TF_1_Body, text), accepted);
+        QCOMPARE(form.fieldText(CareForm::TF_1_Body), accepted ? text : QString());
     }
 
     void integerValue_data()
@@ -123,7 +123,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(int, value);
-        QCOMPARE(Form::integerValue(text), value);
+        QCOMPARE(CareForm::integerValue(text), value);
     }
 
     void remark_data()
@@ -133,8 +133,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("length");
         QTest::addColumn<QString>("inserted");
         QTest::addColumn<int>("change");
-        const int accept = int(Form::RemarkChange::Accept), refuse = int(Form::RemarkChange::Refuse),
-                  end = int(Form::RemarkChange::EndEditing);
+        const int accept = int(CareForm::RemarkChange::Accept), refuse = int(CareForm::RemarkChange::Refuse),
+                  end = int(CareForm::RemarkChange::EndEditing);
         const QString fiftyNine(59, QLatin1Char('a'));
         QTest::newRow("plain") << "" << 0 << 0 << "식사 잘 하심" << accept;
         QTest::newRow("60th character") << fiftyNine << 59 << 0 << "b" << accept;
@@ -156,8 +156,8 @@ private Q_SLOTS:
         QFETCH(int, length);
         QFETCH(QString, inserted);
         QFETCH(int, change);
-        QCOMPARE(int(Form::remarkChange(current, start, length, inserted)), change);
-        QCOMPARE(Form::kForbiddenRemarkCharacters.size(), 30);
+        QCOMPARE(int(CareForm::remarkChange(current, start, length, inserted)), change);
+        QCOMPARE(CareForm::kForbiddenRemarkCharacters.size(), 30);
     }
 
     void doneChecks_data()
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QTest::newRow("minutes left") << "120"
                                       << "N"
                                       << ""
-                                      << "60" << Form::kLeftTimeText;
+                                      << "60" << CareForm::kLeftTimeText;
         QTest::newRow("zero total, nothing typed") << "0"
                                                    << "N"
                                                    << ""
@@ -179,7 +179,7 @@ private Q_SLOTS:
         QTest::newRow("recognition 59") << "119"
                                         << "Y"
                                         << "59"
-                                        << "60" << Form::kRecognitionText;
+                                        << "60" << CareForm::kRecognitionText;
         QTest::newRow("recognition 60, communication 90") << "150"
                                                           << "Y"
                                                           << "60"
@@ -193,15 +193,15 @@ private Q_SLOTS:
         QTest::newRow("communication 61") << "61"
                                           << "N"
                                           << ""
-                                          << "61" << Form::kCommunicationText;
+                                          << "61" << CareForm::kCommunicationText;
         QTest::newRow("communication 61, A") << "61"
                                              << "A"
                                              << ""
-                                             << "61" << Form::kCommunicationText;
+                                             << "61" << CareForm::kCommunicationText;
         QTest::newRow("communication 61, empty") << "61"
                                                  << ""
                                                  << ""
-                                                 << "61" << Form::kCommunicationText;
+                                                 << "61" << CareForm::kCommunicationText;
     }
     void doneChecks()
     {
@@ -210,9 +210,9 @@ private Q_SLOTS:
         QFETCH(QString, tf2);
         QFETCH(QString, tf5);
         QFETCH(QString, message);
-        Form form(visit(total, recognition));
-        edit(form, Form::TF_2_Recognition, tf2);
-        edit(form, Form::TF_5_Communication, tf5);
+        CareForm form(careVisit(total, recognition));
+        edit(form, CareForm::TF_2_Recognition, tf2);
+        edit(form, CareForm::TF_5_Communication, tf5);
         QCOMPARE(form.doneCheck().value_or(QString()), message);
     }
 
@@ -231,19 +231,19 @@ private Q_SLOTS:
         QFETCH(int, height);
         QFETCH(double, progress);
         QFETCH(double, switches);
-        QCOMPARE(Form::progressScale(height), progress);
-        QCOMPARE(Form::switchScale(height), switches);
+        QCOMPARE(CareForm::progressScale(height), progress);
+        QCOMPARE(CareForm::switchScale(height), switches);
     }
 
     void model()
     {
-        Form form(visit("0"));
-        form.setSwitch(Form::S_H1, true);
-        form.setSwitch(Form::S_B3, true);
-        form.choose(Form::RB_E, 3);
-        form.choose(Form::RB_R, 4); // no such button
-        edit(form, Form::TF_Big, QStringLiteral("12"));
-        QCOMPARE(form.changeRemark(0, 0, QStringLiteral("메모")), Form::RemarkChange::Accept);
+        CareForm form(careVisit("0"));
+        form.setSwitch(CareForm::S_H1, true);
+        form.setSwitch(CareForm::S_B3, true);
+        form.choose(CareForm::RB_E, 3);
+        form.choose(CareForm::RB_R, 4); // no such button
+        edit(form, CareForm::TF_Big, QStringLiteral("12"));
+        QCOMPARE(form.changeRemark(0, 0, QStringLiteral("메모")), CareForm::RemarkChange::Accept);
         const QVTVisitReport_Care m = form.model();
         QVERIFY(m.unsetParams().isEmpty());
         QCOMPARE(m.CPARAM_S_H1(), std::optional<QString>("N")); // crosswise
@@ -257,7 +257,7 @@ private Q_SLOTS:
         QCOMPARE(m.CPARAM_TF_SMALL(), std::optional<QString>("0"));
         QCOMPARE(m.CPARAM_TF_1(), std::optional<QString>(""));
         QCOMPARE(m.CPARAm_TF_REMARK(), std::optional<QString>("메모"));
-        QCOMPARE(Form::progress(300), 0.5);
+        QCOMPARE(CareForm::progress(300), 0.5);
     }
 };
 

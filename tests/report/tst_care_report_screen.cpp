@@ -14,12 +14,12 @@
 
 using namespace hc;
 using namespace hc::test;
-using Report = QVTReportVistForCaringViewController;
-using Form = CareReportForm;
+using CareReport = QVTReportVistForCaringViewController;
+using CareForm = CareReportForm;
 using Sig = QVTSignatureViewController;
 
 namespace {
-QVTBeaconProcess_End endedVisit(const QString& total)
+QVTBeaconProcess_End endedCareVisit(const QString& total)
 {
     return test::endedVisit(QVTServiceType_Care, total);
 }
@@ -34,7 +34,7 @@ class TestCareReportScreen : public QObject
     QStringList calls() const { return m_kit->delegate->calls; }
     QVTPopupView* waitForPopup(const QString& fragment) { return m_kit->popup(fragment); }
 
-    Report* open(const QString& total) { return m_kit->open<Report>(QVTServiceType_Care, total); }
+    CareReport* open(const QString& total) { return m_kit->open<CareReport>(QVTServiceType_Care, total); }
 
 private Q_SLOTS:
     // The report countdown runs on the shell's fake timers.
@@ -50,10 +50,10 @@ private Q_SLOTS:
         };
         std::unique_ptr<ui::ViewController> care(
             factory.report(QStringLiteral("QVTReportVistForCaringViewController"), QVTServiceType_Care,
-                           info(endedVisit("60"))));
-        QVERIFY(qobject_cast<Report*>(care.get()));
+                           info(endedCareVisit("60"))));
+        QVERIFY(qobject_cast<CareReport*>(care.get()));
         std::unique_ptr<ui::ViewController> other(
-            factory.report(QStringLiteral("QVTReportVisitViewController"), 0, info(endedVisit("60"))));
+            factory.report(QStringLiteral("QVTReportVisitViewController"), 0, info(endedCareVisit("60"))));
         QVERIFY(qobject_cast<QVTReportVisitViewController*>(other.get()));
         std::unique_ptr<ui::ViewController> terms(
             factory.signature(900000, QVTServiceType_None, {{QStringLiteral("agree"), QStringLiteral("Y")}}));
@@ -65,13 +65,13 @@ private Q_SLOTS:
 
     void setUpAndTabs()
     {
-        Report* report = open(QStringLiteral("90"));
+        CareReport* report = open(QStringLiteral("90"));
         QCOMPARE(report->labelLeftTime()->text(), QStringLiteral("90"));
         QCOMPARE(report->frontContentView(), report->contentView(0));
         QCOMPARE(report->buttonDone()->text(), QStringLiteral("다음"));
         QVERIFY(m_kit->delegate->countdown.isReportTimerRunning());
         for (int g = 0; g < 3; ++g)
-            QCOMPARE(report->choiceButton(Form::Group(g), 2)->property("imageName").toString(),
+            QCOMPARE(report->choiceButton(CareForm::Group(g), 2)->property("imageName").toString(),
                      QStringLiteral("icon_check_on"));
 
         m_kit->delegate->calls.clear();
@@ -100,8 +100,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("windowHeight");
         QTest::addColumn<int>("field");
-        const int fields[] = {Form::TF_1_Body, Form::TF_4_Home, Form::TF_5_Communication,
-                              Form::TF_Big,    Form::TF_Small,  Form::TF_3_Daily};
+        const int fields[] = {CareForm::TF_1_Body, CareForm::TF_4_Home, CareForm::TF_5_Communication,
+                              CareForm::TF_Big,    CareForm::TF_Small,  CareForm::TF_3_Daily};
         for (const int height : {667, 400})
             for (const int field : fields)
                 QTest::addRow("height %d, field %d", height, field) << height << field;
@@ -112,10 +112,10 @@ private Q_SLOTS:
         QFETCH(int, field);
         ui::Window* window = m_kit->fx->shell.window.get();
         window->setPhoneSize(QSize(375, windowHeight));
-        Report* report = open(QStringLiteral("60"));
+        CareReport* report = open(QStringLiteral("60"));
         const QRect frame = report->view()->geometry();
         QCOMPARE(QRect(report->view()->mapTo(window, QPoint(0, 0)), frame.size()), window->rect());
-        QLineEdit* edit = report->field(Form::Field(field));
+        QLineEdit* edit = report->field(CareForm::Field(field));
         report->tabButton(field < 3 ? 0 : 1)->click();
         typeInto(edit, QStringLiteral("1"));
         settle();
@@ -136,18 +136,18 @@ private Q_SLOTS:
 
     void fieldsEditAndEditingEndsBeforeTheChecks()
     {
-        Report* report = open(QStringLiteral("60"));
+        CareReport* report = open(QStringLiteral("60"));
         const QRect frame = report->view()->geometry();
-        typeInto(report->field(Form::TF_1_Body), QStringLiteral("12a^4"));
-        QCOMPARE(report->field(Form::TF_1_Body)->text(), QStringLiteral("124")); // digits, at most 3
+        typeInto(report->field(CareForm::TF_1_Body), QStringLiteral("12a^4"));
+        QCOMPARE(report->field(CareForm::TF_1_Body)->text(), QStringLiteral("124")); // digits, at most 3
         QCOMPARE(report->view()->geometry(), frame); // the report stays in its window
         QPointer<QWidget> firstBar = report->numberPadBar();
         QVERIFY(firstBar);
-        typeInto(report->field(Form::TF_3_Daily), QStringLiteral("9")); // focus jumps
+        typeInto(report->field(CareForm::TF_3_Daily), QStringLiteral("9")); // focus jumps
         QCOMPARE(report->view()->geometry(), frame);
         settle();
         QVERIFY(!firstBar && report->numberPadBar());                          // a fresh bar for each edit
-        QCOMPARE(report->field(Form::TF_1_Body)->text(), QStringLiteral("0")); // 124 > 60: restored
+        QCOMPARE(report->field(CareForm::TF_1_Body)->text(), QStringLiteral("0")); // 124 > 60: restored
         QCOMPARE(report->labelLeftTime()->text(), QStringLiteral("60"));
         report->numberPadBar()->findChild<QPushButton*>(QStringLiteral("numberPadDone"))->click();
         QCOMPARE(report->labelLeftTime()->text(), QStringLiteral("51")); // its "확인" ends the edit
@@ -156,23 +156,23 @@ private Q_SLOTS:
         // TF_3 still being edited (to 98) at the last tab's done: the edit ends first, so the
         // overflow is undone before the checks run (51 left, as the record would see it).
         report->tabButton(3)->click();
-        report->field(Form::TF_3_Daily)->setFocus();
-        typeInto(report->field(Form::TF_3_Daily), QStringLiteral("8")); // "98" > 60 left: restored
+        report->field(CareForm::TF_3_Daily)->setFocus();
+        typeInto(report->field(CareForm::TF_3_Daily), QStringLiteral("8")); // "98" > 60 left: restored
         report->buttonDone()->click();
-        QCOMPARE(report->field(Form::TF_3_Daily)->text(), QStringLiteral("9"));
+        QCOMPARE(report->field(CareForm::TF_3_Daily)->text(), QStringLiteral("9"));
         QCOMPARE(report->labelLeftTime()->text(), QStringLiteral("51"));
-        QCOMPARE(popupMessage(m_kit->fx->shell.lastPopup()), Form::kLeftTimeText);
+        QCOMPARE(popupMessage(m_kit->fx->shell.lastPopup()), CareForm::kLeftTimeText);
         QCOMPARE(m_kit->report->viewControllers().size(), 1);
     }
 
     void reportTimesOutAfter600Seconds()
     {
-        Report* report = open(QStringLiteral("60"));
+        CareReport* report = open(QStringLiteral("60"));
         m_kit->fx->shell.timers->tick(599);
         QCOMPARE(report->timeProgressBar()->value(), 1);
-        QVERIFY(!waitForPopupNow(Report::kTimeOutText));
+        QVERIFY(!waitForPopupNow(CareReport::kTimeOutText));
         m_kit->fx->shell.timers->tick();
-        QVTPopupView* alert = waitForPopup(Report::kTimeOutText);
+        QVTPopupView* alert = waitForPopup(CareReport::kTimeOutText);
         QVERIFY(alert);
         QVERIFY(!m_kit->delegate->countdown.isReportTimerRunning());
         press(alert, 0);
@@ -183,27 +183,27 @@ private Q_SLOTS:
     void cancel()
     {
         open(QStringLiteral("60"));
-        Report* report = qobject_cast<Report*>(m_kit->report->topViewController());
+        CareReport* report = qobject_cast<CareReport*>(m_kit->report->topViewController());
         report->buttonCancel()->click();
         settle();
-        QVTPopupView* ask = waitForPopup(Report::kCancelQuestion);
+        QVTPopupView* ask = waitForPopup(CareReport::kCancelQuestion);
         QVERIFY(ask);
         press(ask, 0);
         QVERIFY(m_kit->delegate->countdown.isReportTimerRunning());
         report->buttonCancel()->click();
         settle();
-        press(waitForPopup(Report::kCancelQuestion), 1);
+        press(waitForPopup(CareReport::kCancelQuestion), 1);
         QVERIFY(!m_kit->delegate->countdown.isReportTimerRunning());
         QTRY_VERIFY_WITH_TIMEOUT(!m_kit->delegate->reportNavigation, 5000);
     }
 
     void visitEndFromTheReport()
     {
-        Report* report = open(QStringLiteral("60"));
-        typeInto(report->field(Form::TF_1_Body), QStringLiteral("30"));
-        typeInto(report->field(Form::TF_5_Communication), QStringLiteral("30"));
-        typeInto(report->field(Form::TF_Big), QStringLiteral("2"));
-        report->switchView(Form::S_H1)->setChecked(true);
+        CareReport* report = open(QStringLiteral("60"));
+        typeInto(report->field(CareForm::TF_1_Body), QStringLiteral("30"));
+        typeInto(report->field(CareForm::TF_5_Communication), QStringLiteral("30"));
+        typeInto(report->field(CareForm::TF_Big), QStringLiteral("2"));
+        report->switchView(CareForm::S_H1)->setChecked(true);
         report->tabButton(3)->click();
         report->remarkView()->setFocus();
         for (const QString& chunk : {QStringLiteral("식사"), QStringLiteral("#"), QStringLiteral("잘 하심")})

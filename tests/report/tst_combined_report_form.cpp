@@ -5,7 +5,7 @@
 #include <QtTest>
 
 using namespace hc;
-using Form = CombinedReportForm;
+using CombinedForm = CombinedReportForm;
 
 class TestCombinedReportForm : public QObject
 {
@@ -20,7 +20,7 @@ private Q_SLOTS:
         end.setTime_start_Time(QStringLiteral("14:00"));
         end.setTime_end_Date(QStringLiteral("2026.12.14"));
         end.setTime_end_Time(QStringLiteral("15:30"));
-        const Form form(end);
+        const CombinedForm form(end);
         QCOMPARE(form.serviceInfoText(), QStringLiteral("김%2님 [총 90분]"));
         QCOMPARE(form.serviceTimeText(),
                  QStringLiteral("시작시간 : 2026.12.14 14:00\n종료시간 : 2026.12.14 15:30"));
@@ -51,10 +51,10 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, afterEdit);
         QFETCH(bool, passes);
-        Form form;
+        CombinedForm form;
         form.setRemainTimeText(typed);
         QCOMPARE(form.endEditing(), afterEdit);
-        QCOMPARE(form.sendCheck().value_or(QString()), passes ? QString() : Form::kLeftTimeText);
+        QCOMPARE(form.sendCheck().value_or(QString()), passes ? QString() : CombinedForm::kLeftTimeText);
     }
 };
 

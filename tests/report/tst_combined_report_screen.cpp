@@ -7,8 +7,8 @@
 
 using namespace hc;
 using namespace hc::test;
-using Report = QVTReportVisitViewController;
-using Form = CombinedReportForm;
+using CombinedReport = QVTReportVisitViewController;
+using CombinedForm = CombinedReportForm;
 
 class TestCombinedReportScreen : public QObject
 {
@@ -16,7 +16,7 @@ class TestCombinedReportScreen : public QObject
 
     std::unique_ptr<ReportScreenKit> m_kit;
 
-    Report* open() { return m_kit->open<Report>(0, QStringLiteral("75")); }
+    CombinedReport* open() { return m_kit->open<CombinedReport>(0, QStringLiteral("75")); }
 
 private Q_SLOTS:
     void init() { m_kit = std::make_unique<ReportScreenKit>(); }
@@ -24,7 +24,7 @@ private Q_SLOTS:
 
     void setUpAndSendCheck()
     {
-        Report* report = open();
+        CombinedReport* report = open();
         QCOMPARE(report->lbServiceInfo()->text(), QStringLiteral("박수급 [총 75분]"));
         QVERIFY(report->lbServiceTimeInfo()->text().contains(u'\n'));
         QVERIFY(m_kit->delegate->calls.contains(QStringLiteral("textToSpeech 써비스를 종료합니다.")));
@@ -32,33 +32,33 @@ private Q_SLOTS:
         typeInto(report->tfRemainTime(), QStringLiteral("5"));
         report->btnSendReport()->click();
         settle();
-        QCOMPARE(popupMessage(m_kit->fx->shell.lastPopup()), Form::kLeftTimeText);
+        QCOMPARE(popupMessage(m_kit->fx->shell.lastPopup()), CombinedForm::kLeftTimeText);
         QCOMPARE(m_kit->report->viewControllers().size(), 1);
     }
 
     void reportTimesOutAfter600Seconds()
     {
-        Report* report = open();
-        m_kit->runOutReportTime<Report>(report->progressView());
+        CombinedReport* report = open();
+        m_kit->runOutReportTime<CombinedReport>(report->progressView());
     }
 
     void cancel()
     {
-        Report* report = open();
+        CombinedReport* report = open();
         report->btnTagCancel()->click();
         settle();
-        press(m_kit->popup(Report::kCancelQuestion), 0);
+        press(m_kit->popup(CombinedReport::kCancelQuestion), 0);
         QVERIFY(m_kit->delegate->countdown.isReportTimerRunning());
         report->btnTagCancel()->click();
         settle();
-        press(m_kit->popup(Report::kCancelQuestion), 1);
+        press(m_kit->popup(CombinedReport::kCancelQuestion), 1);
         QVERIFY(!m_kit->delegate->countdown.isReportTimerRunning());
         QTRY_VERIFY_WITH_TIMEOUT(!m_kit->delegate->reportNavigation, 5000);
     }
 
     void visitEndFromTheForm()
     {
-        Report* report = open();
+        CombinedReport* report = open();
         report->btnSendReport()->click();
         settle();
         auto* worker = qobject_cast<QVTSignatureViewController*>(m_kit->report->topViewController());

@@ -11,7 +11,7 @@
 using namespace hc;
 using hc::test::edit;
 using hc::test::visitOf;
-using Form = NurseReportForm;
+using NurseForm = NurseReportForm;
 
 class TestNurseReportForm : public QObject
 {
@@ -36,11 +36,11 @@ private Q_SLOTS:
         QFETCH(QString, actions);
         QFETCH(int, tab);
         QFETCH(QString, lastWord);
-        Form form(visitOf("60"));
+        NurseForm form(visitOf("60"));
         const std::optional<QString> word = test::moveTabs(form, actions);
         QCOMPARE(form.tabPosition(), tab);
         QCOMPARE(word.value_or(QString()), lastWord);
-        QCOMPARE(Form::doneCaption(tab), tab == 2 ? QStringLiteral("작성완료") : QStringLiteral("다음"));
+        QCOMPARE(NurseForm::doneCaption(tab), tab == 2 ? QStringLiteral("작성완료") : QStringLiteral("다음"));
     }
 
     void fields_data()
@@ -48,28 +48,28 @@ private Q_SLOTS:
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("minutes") << int(Form::TF_1_HealthCare) << "120" << true;
-        QTest::newRow("fourth character") << int(Form::TF_2_NurseCare) << "1200" << false;
-        QTest::newRow("record separator") << int(Form::TF_2_NurseCare) << "1^2" << false;
-        QTest::newRow("field separator") << int(Form::TF_LBP) << "8|0" << false;
-        QTest::newRow("pressure") << int(Form::TF_HBP) << "130" << true;
-        QTest::newRow("dot in pressure") << int(Form::TF_LBP) << "8.5" << false;
-        QTest::newRow("dot in pulse") << int(Form::TF_P) << "7.0" << false;
-        QTest::newRow("full-width digit") << int(Form::TF_P) << "７0" << false;
-        QTest::newRow("temperature 36.") << int(Form::TF_T) << "36." << true;
-        QTest::newRow("temperature 36.5 has 4 characters") << int(Form::TF_T) << "36.5" << false;
-        QTest::newRow("letter in temperature") << int(Form::TF_T) << "3e6" << false;
-        QTest::newRow("empty") << int(Form::TF_T) << "" << true;
+        QTest::newRow("minutes") << int(NurseForm::TF_1_HealthCare) << "120" << true;
+        QTest::newRow("fourth character") << int(NurseForm::TF_2_NurseCare) << "1200" << false;
+        QTest::newRow("record separator") << int(NurseForm::TF_2_NurseCare) << "1^2" << false;
+        QTest::newRow("field separator") << int(NurseForm::TF_LBP) << "8|0" << false;
+        QTest::newRow("pressure") << int(NurseForm::TF_HBP) << "130" << true;
+        QTest::newRow("dot in pressure") << int(NurseForm::TF_LBP) << "8.5" << false;
+        QTest::newRow("dot in pulse") << int(NurseForm::TF_P) << "7.0" << false;
+        QTest::newRow("full-width digit") << int(NurseForm::TF_P) << "７0" << false;
+        QTest::newRow("temperature 36.") << int(NurseForm::TF_T) << "36." << true;
+        QTest::newRow("temperature 36.5 has 4 characters") << int(NurseForm::TF_T) << "36.5" << false;
+        QTest::newRow("letter in temperature") << int(NurseForm::TF_T) << "3e6" << false;
+        QTest::newRow("empty") << int(NurseForm::TF_T) << "" << true;
     }
     void fields()
     {
         QFETCH(int, field);
         QFETCH(QString, text);
         QFETCH(bool, accepted);
-        Form form(visitOf("60"));
-        form.setFieldText(Form::Field(field), QStringLiteral("1"));
-        QCOMPARE(form.setFieldText(Form::Field(field), text), accepted);
-        QCOMPARE(form.fieldText(Form::Field(field)), accepted ? text : QStringLiteral("1"));
+        NurseForm form(visitOf("60"));
+        form.setFieldText(NurseForm::Field(field), QStringLiteral("1"));
+        QCOMPARE(form.setFieldText(NurseForm::Field(field), text), accepted);
+        QCOMPARE(form.fieldText(NurseForm::Field(field)), accepted ? text : QStringLiteral("1"));
     }
 
     void minutes_data()
@@ -79,7 +79,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("left");
         QTest::addColumn<QString>("lastField");
         QTest::addColumn<QString>("alert"); // "" the done check passes
-        const QString alert = Form::kLeftTimeText;
+        const QString alert = NurseForm::kLeftTimeText;
         QTest::newRow("nothing typed") << "60" << QStringList{} << "60"
                                        << "" << alert;
         QTest::newRow("nothing typed, total 0") << "0" << QStringList{} << "0"
@@ -109,10 +109,10 @@ private Q_SLOTS:
         QFETCH(QString, left);
         QFETCH(QString, lastField);
         QFETCH(QString, alert);
-        Form form(visitOf(total));
+        NurseForm form(visitOf(total));
         QString last;
         for (const QString& e : edits)
-            last = edit(form, Form::Field(e.section(QLatin1Char('='), 0, 0).toInt()),
+            last = edit(form, NurseForm::Field(e.section(QLatin1Char('='), 0, 0).toInt()),
                         e.section(QLatin1Char('='), 1));
         QCOMPARE(form.leftTimeText(), left);
         QCOMPARE(last, lastField);
@@ -123,19 +123,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("onSwitch"); // -1 none
         QTest::newRow("all off") << -1;
-        QTest::newRow("S_N3") << int(Form::S_N3);
-        QTest::newRow("S_H4") << int(Form::S_H4);
+        QTest::newRow("S_N3") << int(NurseForm::S_N3);
+        QTest::newRow("S_H4") << int(NurseForm::S_H4);
     }
     void model()
     {
         QFETCH(int, onSwitch);
-        Form form(visitOf("60"));
-        edit(form, Form::TF_1_HealthCare, QStringLiteral("40"));
-        edit(form, Form::TF_2_NurseCare, QStringLiteral("20"));
-        QCOMPARE(form.changeRemark(0, 0, QStringLiteral("잘 주무심")), Form::RemarkChange::Accept);
-        QCOMPARE(form.changeRemark(0, 0, QStringLiteral("^")), Form::RemarkChange::Refuse);
+        NurseForm form(visitOf("60"));
+        edit(form, NurseForm::TF_1_HealthCare, QStringLiteral("40"));
+        edit(form, NurseForm::TF_2_NurseCare, QStringLiteral("20"));
+        QCOMPARE(form.changeRemark(0, 0, QStringLiteral("잘 주무심")), NurseForm::RemarkChange::Accept);
+        QCOMPARE(form.changeRemark(0, 0, QStringLiteral("^")), NurseForm::RemarkChange::Refuse);
         if (onSwitch >= 0)
-            form.setSwitch(Form::Switch(onSwitch), true);
+            form.setSwitch(NurseForm::Switch(onSwitch), true);
         QVERIFY(!form.doneCheck());
         const QVTVisitReport_Nurse n = form.model();
         QVERIFY2(n.unsetParams().isEmpty(), qPrintable(n.unsetParams().join(u',')));
@@ -144,19 +144,19 @@ private Q_SLOTS:
         QCOMPARE(n.NPARAM_TF_2().value_or(QString()), QStringLiteral("20"));
         QCOMPARE(n.NPARAM_TF_T().value_or(QStringLiteral("unset")), QString());
         QCOMPARE(n.NPARAM_TF_REMARK().value_or(QString()), QStringLiteral("잘 주무심"));
-        const std::array<std::optional<QString>, Form::kSwitches> yn{
+        const std::array<std::optional<QString>, NurseForm::kSwitches> yn{
             n.NPARAM_S_N1(), n.NPARAM_S_N2(), n.NPARAM_S_N3(), n.NPARAM_S_N4(),
             n.NPARAM_S_N5(), n.NPARAM_S_N6(), n.NPARAM_S_N7(), n.NPARAM_S_N8(),
             n.NPARAM_S_H1(), n.NPARAM_S_H2(), n.NPARAM_S_H3(), n.NPARAM_S_H4()};
-        for (int i = 0; i < Form::kSwitches; ++i)
+        for (int i = 0; i < NurseForm::kSwitches; ++i)
             QCOMPARE(yn.at(i).value_or(QString()), i == onSwitch ? QStringLiteral("Y") : QStringLiteral("N"));
     }
 
     void sizes()
     {
         for (int h : {480, 568, 569, 667, 668, 900}) {
-            QCOMPARE(Form::progressScale(h), 0.3);
-            QCOMPARE(Form::switchScale(h), h < 569 ? 0.6 : h < 668 ? 0.7 : 0.95);
+            QCOMPARE(NurseForm::progressScale(h), 0.3);
+            QCOMPARE(NurseForm::switchScale(h), h < 569 ? 0.6 : h < 668 ? 0.7 : 0.95);
         }
     }
 };

@@ -8,8 +8,8 @@
 
 using namespace hc;
 using namespace hc::test;
-using Report = QVTReportVistforNursingCareViewController;
-using Form = NurseReportForm;
+using NurseReport = QVTReportVistforNursingCareViewController;
+using NurseForm = NurseReportForm;
 
 class TestNurseReportScreen : public QObject
 {
@@ -17,7 +17,7 @@ class TestNurseReportScreen : public QObject
 
     std::unique_ptr<ReportScreenKit> m_kit;
 
-    Report* open(const QString& total) { return m_kit->open<Report>(QVTServiceType_Nurse, total); }
+    NurseReport* open(const QString& total) { return m_kit->open<NurseReport>(QVTServiceType_Nurse, total); }
 
 private Q_SLOTS:
     void init() { m_kit = std::make_unique<ReportScreenKit>(); }
@@ -27,35 +27,35 @@ private Q_SLOTS:
     {
         const std::unique_ptr<ui::ViewController> screen =
             builtReport(QStringLiteral("QVTReportVistforNursingCareViewController"), QVTServiceType_Nurse);
-        auto* report = qobject_cast<Report*>(screen.get());
+        auto* report = qobject_cast<NurseReport*>(screen.get());
         QVERIFY(report);
         QCOMPARE(report->form().processInfo().time_total(), QStringLiteral("60"));
     }
 
     void tabsEndEditingAndTheCheck()
     {
-        Report* report = open(QStringLiteral("60"));
+        NurseReport* report = open(QStringLiteral("60"));
         QCOMPARE(report->frontContentView(), report->contentView(0));
         QCOMPARE(report->buttonDone()->text(), QStringLiteral("다음"));
         QVERIFY(m_kit->delegate->countdown.isReportTimerRunning());
-        typeInto(report->field(Form::TF_T), QStringLiteral("36.5"));
-        QCOMPARE(report->field(Form::TF_T)->text(), QStringLiteral("36.")); // a fourth character refused
-        typeInto(report->field(Form::TF_1_HealthCare), QStringLiteral("4^0"));
+        typeInto(report->field(NurseForm::TF_T), QStringLiteral("36.5"));
+        QCOMPARE(report->field(NurseForm::TF_T)->text(), QStringLiteral("36.")); // a fourth character refused
+        typeInto(report->field(NurseForm::TF_1_HealthCare), QStringLiteral("4^0"));
         QVERIFY(report->numberPadBar());
         m_kit->delegate->calls.clear();
         report->buttonDone()->click(); // ends the edit, moves to tab 1
-        QVERIFY(!report->field(Form::TF_1_HealthCare)->hasFocus());
-        QCOMPARE(report->field(Form::TF_1_HealthCare)->text(), QStringLiteral("40"));
+        QVERIFY(!report->field(NurseForm::TF_1_HealthCare)->hasFocus());
+        QCOMPARE(report->field(NurseForm::TF_1_HealthCare)->text(), QStringLiteral("40"));
         QCOMPARE(report->labelLeftTime()->text(), QStringLiteral("20"));
         QCOMPARE(report->frontContentView(), report->contentView(1));
-        typeInto(report->field(Form::TF_2_NurseCare), QStringLiteral("30"));
+        typeInto(report->field(NurseForm::TF_2_NurseCare), QStringLiteral("30"));
         report->handleSwipe(true); // ends the edit: 30 > 20 left, restored to "0"
-        QCOMPARE(report->field(Form::TF_2_NurseCare)->text(), QStringLiteral("0"));
+        QCOMPARE(report->field(NurseForm::TF_2_NurseCare)->text(), QStringLiteral("0"));
         QCOMPARE(report->buttonDone()->text(), QStringLiteral("작성완료"));
         report->handleSwipe(true); // nothing past the last tab
         report->buttonDone()->click();
         settle();
-        QCOMPARE(popupMessage(m_kit->fx->shell.lastPopup()), Form::kLeftTimeText);
+        QCOMPARE(popupMessage(m_kit->fx->shell.lastPopup()), NurseForm::kLeftTimeText);
         QCOMPARE(m_kit->report->viewControllers().size(), 1);
         QCOMPARE(m_kit->delegate->callsStartingWith(QStringLiteral("textToSpeech ")),
                  (QStringList{"textToSpeech 간호처치", "textToSpeech 특이사항"}));
@@ -63,19 +63,19 @@ private Q_SLOTS:
 
     void reportTimesOutAfter600Seconds()
     {
-        Report* report = open(QStringLiteral("60"));
-        m_kit->runOutReportTime<Report>(report->timeProgressBar());
+        NurseReport* report = open(QStringLiteral("60"));
+        m_kit->runOutReportTime<NurseReport>(report->timeProgressBar());
     }
 
     void visitEndFromTheReport()
     {
-        Report* report = open(QStringLiteral("60"));
-        typeInto(report->field(Form::TF_1_HealthCare), QStringLiteral("40"));
-        typeInto(report->field(Form::TF_LBP), QStringLiteral("80"));
-        typeInto(report->field(Form::TF_HBP), QStringLiteral("120"));
+        NurseReport* report = open(QStringLiteral("60"));
+        typeInto(report->field(NurseForm::TF_1_HealthCare), QStringLiteral("40"));
+        typeInto(report->field(NurseForm::TF_LBP), QStringLiteral("80"));
+        typeInto(report->field(NurseForm::TF_HBP), QStringLiteral("120"));
         report->tabAction(1);
-        typeInto(report->field(Form::TF_2_NurseCare), QStringLiteral("20"));
-        report->switchView(Form::S_N3)->setChecked(true);
+        typeInto(report->field(NurseForm::TF_2_NurseCare), QStringLiteral("20"));
+        report->switchView(NurseForm::S_N3)->setChecked(true);
         report->tabAction(2);
         report->remarkView()->setFocus();
         report->remarkView()->insertPlainText(QStringLiteral("혈압 안정"));

@@ -20,7 +20,7 @@ using hc::test::settle;
 
 namespace {
 
-QString planRow(const QString& name)
+QString historyPlanRow(const QString& name)
 {
     return QStringList{"0900", "1000", name, "7", "001", "센터"}.join('^') + '^';
 }
@@ -66,7 +66,7 @@ private Q_SLOTS:
 
     void pagesOfTheDay()
     {
-        script("71", "00", planRow("A") + '|' + planRow("B") + '|' + planRow("더보기"));
+        script("71", "00", historyPlanRow("A") + '|' + historyPlanRow("B") + '|' + historyPlanRow("더보기"));
         QVTServiceHistoryViewController screen(200, m_clock);
         screen.view();
         QTRY_COMPARE(rowNames(screen), (QStringList{"A", "B", "더보기"}));
@@ -80,7 +80,7 @@ private Q_SLOTS:
         auto* more =
             screen.historyTableView()->indexWidget(model->index(2, 0))->findChild<QPushButton*>("btnMore");
         QVERIFY(more);
-        script("71", "00", planRow("C"));
+        script("71", "00", historyPlanRow("C"));
         more->click();
         QTRY_COMPARE(rowNames(screen), (QStringList{"A", "B", "C"}));
         QCOMPARE(sent("71"), (QStringList{"20261214^1^", "20261214^2^"}));

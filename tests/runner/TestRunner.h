@@ -14,16 +14,19 @@
 #include <QtTest>
 
 #undef QTEST_MAIN_WRAPPER
-#define QTEST_MAIN_WRAPPER(TestObject, ...)                                                         \
-    namespace {                                                                                    \
-    int hcTestMain(int argc, char* argv[])                                                         \
-    {                                                                                              \
-        TESTLIB_SELFCOVERAGE_START(#TestObject)                                                    \
-        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                         \
-        __VA_ARGS__                                                                                \
-        TestObject tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
-    }                                                                                              \
-    [[maybe_unused]] const bool hcTestAdded = ::hc::testrunner::add(__FILE__, &hcTestMain);        \
+// The registration's name carries the class's name: in a unity build several test files share one
+// translation unit (and one anonymous namespace), and their test classes' names differ.
+#define QTEST_MAIN_WRAPPER(TestObject, ...)                                                                  \
+    namespace {                                                                                              \
+    int hcTestMain_##TestObject(int argc, char* argv[])                                                      \
+    {                                                                                                        \
+        TESTLIB_SELFCOVERAGE_START(#TestObject)                                                              \
+        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                   \
+        __VA_ARGS__                                                                                          \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
+    }                                                                                                        \
+    [[maybe_unused]] const bool hcTestAdded_##TestObject =                                                   \
+        ::hc::testrunner::add(__FILE__, &hcTestMain_##TestObject);                                           \
     }
