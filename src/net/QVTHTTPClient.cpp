@@ -254,14 +254,19 @@ void QVTHTTPClient::startPost(const QString& url, const std::optional<QByteArray
         m_inFlight.insert(reply);
         activity()->setNetworkActivityIndicatorVisible(true);
 
-        // The transfer timeout restarts with every byte; the deadline does not.
+        // The transfer timeout restarts with every byte; the deadline does not. The deadline's
+        // timer belongs to the reply, so it ends with it (a single-shot timer on the reply would
+        // stay until the deadline, long after the reply is gone).
         const std::chrono::milliseconds deadline = requestDeadline();
-        QTimer::singleShot(deadline, reply, [reply, deadline] {
+        auto* deadlineTimer = new QTimer(reply);
+        deadlineTimer->setSingleShot(true);
+        connect(deadlineTimer, &QTimer::timeout, reply, [reply, deadline] {
             qCWarning(lcNet).noquote()
                 << QStringLiteral("the request passed its deadline of %1 ms").arg(deadline.count());
             reply->setProperty("hc.deadline", true);
             reply->abort();
         });
+        deadlineTimer->start(deadline);
 
         connect(reply, &QNetworkReply::downloadProgress, this,
                 [reply, limit = m_services.maxReplyBytes](qint64 received, qint64 total) {

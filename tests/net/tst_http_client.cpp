@@ -19,6 +19,7 @@
 #include "platform/fake/FakePlatform.h"
 #include "platform/fake/FakeReachability.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -923,6 +924,21 @@ private Q_SLOTS:
         m_client->sendASyncRequestServerCert(outcomes.block());
         QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 1, 10000);
         QCOMPARE(outcomes.at(0).error, std::optional<QString>(kRequestTimedOutText));
+    }
+
+    // A request's deadline ends with the request: requests that are through leave no timer behind
+    // (each used to keep a timer object of its own until its deadline had passed, long after).
+    void finishedRequestsLeaveNoDeadlineTimer()
+    {
+        QVERIFY(setUpSession());
+        makeClient(std::chrono::milliseconds(30000), std::chrono::milliseconds(60000));
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        const qsizetype before = dispatcher->children().size();
+        for (int i = 0; i < 3; ++i) {
+            const Outcome outcome = sendAndWait(QStringLiteral("11"), QStringLiteral("x"));
+            QCOMPARE(outcome.error, std::nullopt);
+        }
+        QTRY_COMPARE(dispatcher->children().size(), before);
     }
 
     void oversizedReplyIsATransportError()
