@@ -14,8 +14,9 @@
 // Target: both ratios at most 1.5.
 //
 // The app is looked for at ../src/homecare beside this program's folder (the same build tree), or
-// at $HC_APP; without it the benchmark is skipped. $HC_SERVER_CA, when set, is copied into each
-// fresh data folder as server-ca.der (the CA the app trusts).
+// at $HC_APP; without it the benchmark is skipped. $HC_SERVER_CA, else the development CA of the
+// same build tree (../pki/ca.der) when it exists, is copied into each fresh data folder as
+// server-ca.der (the CA the app trusts; without one the app stops with a configuration error).
 #include "platform/ProcessMemory.h"
 
 #include <benchmark/benchmark.h>
@@ -139,6 +140,16 @@ void printSpread(const char* what, const std::vector<double>& app, const std::ve
                 median(empty), *emptyMax, unit, ratios.size());
 }
 
+// $HC_SERVER_CA, else the development CA beside the app's build tree when there is one.
+QString serverCa()
+{
+    if (const QString ca = qEnvironmentVariable("HC_SERVER_CA"); !ca.isEmpty())
+        return ca;
+    const QString development = QDir(QFileInfo(QString::fromStdString(g_self)).absolutePath())
+                                    .filePath(QStringLiteral("../pki/ca.der"));
+    return QFileInfo::exists(development) ? development : QString();
+}
+
 void BM_StartupToFirstPaint(benchmark::State& state)
 {
     if (g_app.empty() || !QFileInfo(QString::fromStdString(g_app)).isExecutable()) {
@@ -146,12 +157,12 @@ void BM_StartupToFirstPaint(benchmark::State& state)
         return;
     }
     const std::vector<std::string> common{"QT_QPA_PLATFORM=offscreen", "QTWEBENGINE_DISABLE_SANDBOX=1"};
-    const QString ca = qEnvironmentVariable("HC_SERVER_CA");
+    const QString ca = serverCa();
     std::vector<double> appMs, emptyMs, appKb, emptyKb, timeRatios, memoryRatios, appThreads, emptyThreads;
     for (auto _ : state) {
         QTemporaryDir data;
         if (!ca.isEmpty() && !QFile::copy(ca, QDir(data.path()).filePath(QStringLiteral("server-ca.der")))) {
-            state.SkipWithError("$HC_SERVER_CA cannot be copied");
+            state.SkipWithError("the server CA cannot be copied");
             return;
         }
         std::vector<std::string> env = common;

@@ -17,6 +17,7 @@
 #include "ui/support/ShellTestKit.h"
 
 #include "account/QVTLoginViewController.h"
+#include "localservice/DevelopmentPki.h"
 #include "app/AppScreens.h"
 #include "app/QVTAppDelegate.h"
 #include "model/QVTAppInfo.h"
@@ -176,6 +177,7 @@ public:
         QVTHTTPClient::Services services;
         services.appInfo = m_appInfo.get();
         services.reachability = reachability;
+        services.caCertificate = localservice::developmentCaCertificate(); // the stand-in's CA
         m_client = std::make_unique<QVTHTTPClient>(services);
         QVTBaseViewController::setServices(m_client.get(), m_appInfo.get());
         QVTScreenFactory::reset();

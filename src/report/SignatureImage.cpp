@@ -4,9 +4,15 @@
 #include "platform/Log.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImageIOPlugin>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPainter>
+#include <QPluginLoader>
 
 namespace hc {
 
@@ -154,7 +160,28 @@ QImage SignatureImageText::decode(const QString& text)
 
 bool SignatureImageText::jpegWriterAvailable()
 {
-    return QImageWriter::supportedImageFormats().contains("jpeg");
+    // Qt's own look-up (a writer, or the list of formats) loads every image plugin installed to
+    // ask each; the start-up check reads the plugins' metadata and loads only the one that names
+    // "jpeg". The full look-up stays the answer when no plugin names it that way.
+    static const QByteArray kJpeg = QByteArrayLiteral("jpeg");
+    for (const QString& folder : QCoreApplication::libraryPaths()) {
+        const QDir plugins(folder + QStringLiteral("/imageformats"));
+        for (const QFileInfo& file : plugins.entryInfoList(QDir::Files)) {
+            QPluginLoader loader(file.absoluteFilePath());
+            const QJsonObject meta = loader.metaData();
+            if (meta.value(QStringLiteral("IID")).toString() != QLatin1String(QImageIOHandlerFactoryInterface_iid) ||
+                !meta.value(QStringLiteral("MetaData"))
+                     .toObject()
+                     .value(QStringLiteral("Keys"))
+                     .toArray()
+                     .contains(QLatin1String(kJpeg)))
+                continue;
+            const auto* plugin = qobject_cast<QImageIOPlugin*>(loader.instance());
+            if (plugin && plugin->capabilities(nullptr, kJpeg).testFlag(QImageIOPlugin::CanWrite))
+                return true;
+        }
+    }
+    return QImageWriter::supportedImageFormats().contains(kJpeg);
 }
 
 } // namespace hc

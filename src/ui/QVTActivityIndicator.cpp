@@ -17,19 +17,33 @@ QVTActivityIndicator::QVTActivityIndicator(QWidget* parent) : QLabel(parent)
     setObjectName(QStringLiteral("activityIndicator"));
     resize(kSize, kSize);
     setAlignment(Qt::AlignCenter);
-    for (int i = 1; i <= kFrames; ++i)
-        m_images.append(ui::Images::named(QStringLiteral("progressbar_%1").arg(i, 2, 10, QLatin1Char('0'))));
+    m_images.resize(kFrames);
     showFrame(0);
     m_timer.setInterval(kCycleMs / kFrames);
     connect(&m_timer, &QTimer::timeout, this, [this] { showFrame((m_frame + 1) % kFrames); });
     ui::setAlpha(this, 0.0);
 }
 
+const QPixmap& QVTActivityIndicator::frameImage(int frame) const
+{
+    QPixmap& image = m_images[frame];
+    if (image.isNull())
+        image = ui::Images::named(QStringLiteral("progressbar_%1").arg(frame + 1, 2, 10, QLatin1Char('0')));
+    return image;
+}
+
+QList<QPixmap> QVTActivityIndicator::images() const
+{
+    for (int i = 0; i < kFrames; ++i)
+        frameImage(i);
+    return m_images;
+}
+
 void QVTActivityIndicator::showFrame(int frame)
 {
     m_frame = frame;
     if (frame >= 0 && frame < m_images.size())
-        setPixmap(m_images.at(frame));
+        setPixmap(frameImage(frame));
 }
 
 void QVTActivityIndicator::startAnimating()

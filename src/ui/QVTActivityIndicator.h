@@ -1,6 +1,7 @@
 #pragma once
 // The spinner shown during requests and page loads: 42 x 42, the 13 frames "progressbar_01" ..
-// "progressbar_13" once per second, transparent until started.
+// "progressbar_13" once per second, transparent until started. Each frame is fetched when it is
+// first shown (or images() is asked for), so the first screen waits for one frame, not thirteen.
 //
 // setShowActivityIndicator() is the one way screens show it on the window: the indicator (tag
 // 100000) lies centred in a full-window backdrop (tag 9998). Not reference-counted: showing twice
@@ -25,7 +26,7 @@ public:
     static constexpr int kSize = 42;
 
     explicit QVTActivityIndicator(QWidget* parent = nullptr);
-    QList<QPixmap> images() const { return m_images; }
+    QList<QPixmap> images() const; // all 13 frames
     void startAnimating(); // alpha 1, then start
     void stopAnimating();  // stop, then alpha 0
     bool isAnimating() const { return m_timer.isActive(); }
@@ -33,7 +34,8 @@ public:
 
 private:
     void showFrame(int frame);
-    QList<QPixmap> m_images;
+    const QPixmap& frameImage(int frame) const;
+    mutable QList<QPixmap> m_images; // a null entry: not fetched yet
     QTimer m_timer;
     int m_frame = 0;
 };

@@ -9,6 +9,7 @@
 #include "model/Settings.h"
 #include "net/QVTHTTPClient.h"
 #include "platform/Log.h"
+#include "platform/ui/FaceButton.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
@@ -137,15 +138,18 @@ void QVTPaySelectViewController::viewDidLoad()
                           .arg(m_record->reciverName(), m_record->startDate(), m_record->startTime()));
 
     const auto makeButton = [&](const char* name, const QString& title, int y) {
-        auto* button = new QPushButton(title, contents);
+        auto* button = new ui::FaceButton(title, contents);
         button->setObjectName(QString::fromLatin1(name));
         button->setFont(ui::systemFont(18));
         button->setGeometry(20, y, screen.width() - 40, 60);
         return button;
     };
-    m_btnServiceCare = makeButton("btnServiceCare", QStringLiteral("방문요양"), 110);
-    m_btnServiceBath = makeButton("btnServiceBath", QStringLiteral("방문목욕"), 180);
-    m_btnServiceNurse = makeButton("btnServiceNurse", QStringLiteral("방문간호"), 250);
+    ui::FaceButton* care = makeButton("btnServiceCare", QStringLiteral("방문요양"), 110);
+    ui::FaceButton* bath = makeButton("btnServiceBath", QStringLiteral("방문목욕"), 180);
+    ui::FaceButton* nurse = makeButton("btnServiceNurse", QStringLiteral("방문간호"), 250);
+    m_btnServiceCare = care;
+    m_btnServiceBath = bath;
+    m_btnServiceNurse = nurse;
     m_btnTagCancel = makeButton("btnTagCancel", QStringLiteral("취소"), 340);
     connect(m_btnServiceCare, &QPushButton::clicked, this, [this] { careButtonAction(); });
     connect(m_btnServiceBath, &QPushButton::clicked, this, [this] { bathButtonAction(); });
@@ -154,17 +158,16 @@ void QVTPaySelectViewController::viewDidLoad()
 
     const struct
     {
-        QPushButton* button;
+        ui::FaceButton* button;
         int type;
-    } services[] = {{m_btnServiceCare, QVTServiceType_Care},
-                    {m_btnServiceBath, QVTServiceType_Bath},
-                    {m_btnServiceNurse, QVTServiceType_Nurse}};
+    } services[] = {{care, QVTServiceType_Care}, {bath, QVTServiceType_Bath}, {nurse, QVTServiceType_Nurse}};
     for (const auto& s : services) {
         const QString count = countOf(*m_record, s.type);
         const bool enabled = !count.isEmpty() && leadingInt(count) >= 1;
         s.button->setEnabled(enabled);
-        s.button->setStyleSheet(enabled ? QStringLiteral("QPushButton { background: white; }")
-                                        : QStringLiteral("QPushButton { background: gray; }"));
+        // White, or grey when there is nothing to start (a face colour, not a style sheet: see
+        // FaceButton).
+        s.button->setFace(enabled ? QColor(Qt::white) : QColor(QStringLiteral("gray")));
     }
 }
 

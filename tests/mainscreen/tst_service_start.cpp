@@ -110,6 +110,10 @@ private Q_SLOTS:
         open(record(care), QStringLiteral("H"));
         QCOMPARE(m_screen->btnServiceCare()->isEnabled(), enabled);
         QVERIFY(!m_screen->btnServiceBath()->isEnabled());
+        // White when it can start, grey when not, from the button's own palette.
+        const QColor grey(QStringLiteral("gray"));
+        QCOMPARE(m_screen->btnServiceCare()->palette().color(QPalette::Button), enabled ? QColor(Qt::white) : grey);
+        QCOMPARE(m_screen->btnServiceBath()->palette().color(QPalette::Button), grey);
         QCOMPARE(m_screen->lbInfo()->text(), QStringLiteral("홍길동 2026.12.14 (10:00:00)"));
     }
 
