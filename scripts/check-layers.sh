@@ -17,17 +17,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 
-# The layer of a path below src/ (a source file or an included header); -1 when it is none.
+# Sets layer to the layer of a path below src/ (a source file or an included header); -1 when it
+# is none. (A variable, not output: the check runs it for every include, without a subshell.)
 layer_of() {
   case "$1" in
-    platform/ui/*) echo 3 ;;
-    platform/*) echo 0 ;;
-    model/*) echo 1 ;;
-    net/*) echo 2 ;;
-    ui/*) echo 4 ;;
-    account/* | visit/* | report/* | push/*) echo 5 ;;
-    app/*) echo 6 ;;
-    *) echo -1 ;;
+    platform/ui/*) layer=3 ;;
+    platform/*) layer=0 ;;
+    model/*) layer=1 ;;
+    net/*) layer=2 ;;
+    ui/*) layer=4 ;;
+    account/* | visit/* | report/* | push/*) layer=5 ;;
+    app/*) layer=6 ;;
+    *) layer=-1 ;;
   esac
 }
 
@@ -53,30 +54,32 @@ is_feature_base() {
 }
 
 failures=0
-while IFS= read -r -d '' file; do
+# Every quoted include of every source, as "file:line:header", read in one pass.
+while IFS=: read -r file line include; do
   file=${file#./}
-  from=$(layer_of "$file")
+  layer_of "$file"
+  from=$layer
   [ "$from" -ge 0 ] || continue
   limit=$from
   if is_feature_base "$file"; then limit=2; fi
-  while IFS=: read -r line include; do
-    to=$(layer_of "$include")
-    [ "$to" -ge 0 ] || continue
-    if [ "$to" -gt "$limit" ] && ! { [ "$limit" -ne "$from" ] && is_feature_base "$include"; }; then
-      if [ "$limit" -ne "$from" ]; then
-        echo "src/$file:$line: non-UI feature code includes $include (${names[$to]} is a UI layer)"
-      else
-        echo "src/$file:$line: ${names[$from]} includes $include (${names[$to]} is a higher layer)"
-      fi
-      failures=$((failures + 1))
+  layer_of "$include"
+  to=$layer
+  [ "$to" -ge 0 ] || continue
+  if [ "$to" -gt "$limit" ] && ! { [ "$limit" -ne "$from" ] && is_feature_base "$include"; }; then
+    if [ "$limit" -ne "$from" ]; then
+      echo "src/$file:$line: non-UI feature code includes $include (${names[$to]} is a UI layer)"
+    else
+      echo "src/$file:$line: ${names[$from]} includes $include (${names[$to]} is a higher layer)"
     fi
-    if [[ "$include" == */fake/* && "$file" != */fake/* ]]; then
-      echo "src/$file:$line: includes the fake $include (fakes are for tests only)"
-      failures=$((failures + 1))
-    fi
-  done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" |
-    sed 's/^\([0-9]*\):[^"]*"\([^"]*\)".*/\1:\2/' || true)
-done < <(find . -name '*.cpp' -print0 -o -name '*.h' -print0)
+    failures=$((failures + 1))
+  fi
+  if [[ "$include" == */fake/* && "$file" != */fake/* ]]; then
+    echo "src/$file:$line: includes the fake $include (fakes are for tests only)"
+    failures=$((failures + 1))
+  fi
+done < <(find . \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' |
+  sed 's/^\([^:]*\):\([0-9]*\):[^"]*"\([^"]*\)".*/\1:\2:\3/' || true)
 
 if [ "$failures" -gt 0 ]; then
   echo "check-layers: $failures include(s) against the layers"
