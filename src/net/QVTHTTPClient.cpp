@@ -466,7 +466,7 @@ void QVTHTTPClient::sendASyncWithCode(const QString& workCode, const std::option
         });
         deliver(result, workCode, parsed.dictionary, parsed.error);
     };
-    startPost(url, body, handler, kRepliesHandledHere);
+    startPost(url, body, handler, m_services.repliesHandledHere);
 }
 
 bool QVTHTTPClient::makeSessionKey(const QString& serverCertFrame)

@@ -15,7 +15,7 @@
 // the calling thread; the POST is made on the client's thread (it must be the main thread, as is
 // the injected network access manager's); reply handling (JSON, decryption, session making, the
 // session refresh) runs on the worker pool queue(), except that a work-code reply (or transport
-// error) of at most kRepliesHandledHere bytes is handled on the client's thread as it arrives; the
+// error) of at most Services::repliesHandledHere bytes is handled on the client's thread as it arrives; the
 // screen's activity indicator, the idle timer and the network activity indicator are touched on
 // the main thread only.
 //
@@ -121,6 +121,9 @@ public:
         std::optional<std::chrono::milliseconds> requestDeadline;
         // Reply bodies above this size are cut off and reported as a transport error.
         qint64 maxReplyBytes = kMaxReplyBytes;
+        // Work-code replies (or transport errors) with a body of at most this many bytes are
+        // handled on the client's thread, larger ones on queue(); -1: every one on queue().
+        qsizetype repliesHandledHere = kRepliesHandledHere;
         // The host whose route decides the network kind.
         QString reachabilityHost = QStringLiteral("www.example.com");
     };

@@ -24,6 +24,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -943,6 +944,60 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i)
             QCOMPARE(sendAndWait(QStringLiteral("11"), QStringLiteral("x")).error, std::nullopt);
         QCOMPARE(timersAlive(), before);
+    }
+
+    // A short reply is handled on the client's thread, a longer one on the worker queue: with the
+    // queue's one thread held, the short reply still arrives and the longer one waits for it.
+    void replyHandlingByReplySize_data()
+    {
+        QTest::addColumn<qsizetype>("handledHere");
+        QTest::addColumn<bool>("arrivesWhileQueueHeld");
+        QTest::newRow("default (short reply)") << kRepliesHandledHere << true;
+        QTest::newRow("every reply on the queue") << qsizetype(-1) << false;
+        QTest::newRow("longer than the limit") << qsizetype(8) << false;
+    }
+    void replyHandlingByReplySize()
+    {
+        QFETCH(qsizetype, handledHere);
+        QFETCH(bool, arrivesWhileQueueHeld);
+        QVERIFY(setUpSession());
+        m_client.reset();
+        QVTHTTPClient::Services services;
+        services.appInfo = m_appInfo.get();
+        services.reachability = m_reachability;
+        services.repliesHandledHere = handledHere;
+        services.caCertificate = localservice::developmentCaCertificate();
+        m_client = std::make_unique<QVTHTTPClient>(services);
+        m_client->queue().setMaxThreadCount(1);
+        QSemaphore held;
+        QSemaphore release;
+        m_client->queue().start([&] {
+            held.release();
+            release.acquire();
+        });
+        held.acquire();
+        bool released = false;
+        const auto releaseQueue = [&] {
+            if (!std::exchange(released, true))
+                release.release();
+        };
+        const auto releaseOnFailure = qScopeGuard(releaseQueue); // a failed check returns early
+        RecordingScreen screen;
+        Outcomes outcomes;
+        const qsizetype logged = m_service->requestLog().size();
+        m_client->sendASyncWithCode(QStringLiteral("11"), QStringLiteral("x"), std::nullopt, &screen,
+                                    outcomes.block());
+        QTRY_VERIFY(m_service->requestLog().size() > logged);
+        if (arrivesWhileQueueHeld) {
+            QTRY_COMPARE(outcomes.size(), 1);
+        } else {
+            QTest::qWait(200); // the reply has time to arrive; it must not be handled yet
+            QCOMPARE(outcomes.size(), 0);
+        }
+        releaseQueue();
+        QTRY_COMPARE(outcomes.size(), 1);
+        QCOMPARE(outcomes.at(0).error, std::nullopt);
+        QCOMPARE(headerFields(outcomes.at(0)).value(0), QStringLiteral("11"));
     }
 
     void oversizedReplyIsATransportError()
