@@ -19,6 +19,10 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPicture>
+
+#include <algorithm>
 
 namespace hc {
 
@@ -38,25 +42,56 @@ const QList<QSize>& splashSizes()
     return sizes;
 }
 
-QPixmap drawSplash(const QSize& size)
+// Our own splash at a screen size: the brand gradient with a white emblem (a house holding a
+// heart), kept as its painting commands (under 1 kB) and replayed at each paint rather than as a
+// picture of the screen's size (about 1 MB). It has no text, so the first screen reads no font.
+QPicture drawSplash(const QSize& size)
 {
-    QPixmap pixmap(size);
-    QPainter painter(&pixmap);
+    QPicture picture;
+    QPainter painter(&picture);
+    const QColor top(232, 120, 40);
+    const QColor bottom(199, 81, 16);
     QLinearGradient gradient(0, 0, 0, size.height());
-    gradient.setColorAt(0, QColor(232, 120, 40));
-    gradient.setColorAt(1, QColor(199, 81, 16));
-    painter.fillRect(pixmap.rect(), gradient);
-    painter.setPen(Qt::white);
-    painter.setFont(ui::boldSystemFont(30));
-    const int middle = size.height() * 2 / 5;
-    painter.drawText(QRect(0, middle - 50, size.width(), 44), Qt::AlignCenter, QStringLiteral("재가 방문"));
-    painter.setFont(ui::systemFont(17));
-    painter.drawText(QRect(0, middle, size.width(), 28), Qt::AlignCenter,
-                     QStringLiteral("장기요양 방문 서비스"));
-    painter.setFont(ui::systemFont(12));
-    painter.drawText(QRect(0, size.height() - 60, size.width(), 20), Qt::AlignCenter,
-                     QStringLiteral("HomeCare"));
-    return pixmap;
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    const QRect bounds(QPoint(0, 0), size);
+    painter.fillRect(bounds, gradient);
+
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const qreal side = std::min(size.width(), size.height()) * 0.36;
+    // Above the middle, where the start-up spinner turns.
+    const QPointF centre(size.width() / 2.0, size.height() / 2.0 - side * 0.85);
+    const qreal left = centre.x() - side / 2;
+    const qreal roofTop = centre.y() - side / 2;
+    const qreal eaves = roofTop + side * 0.42;
+    const qreal floor = centre.y() + side / 2;
+    QPainterPath house;
+    house.moveTo(centre.x(), roofTop);
+    house.lineTo(left + side, eaves);
+    house.lineTo(left + side * 0.86, eaves);
+    house.lineTo(left + side * 0.86, floor);
+    house.lineTo(left + side * 0.14, floor);
+    house.lineTo(left + side * 0.14, eaves);
+    house.lineTo(left, eaves);
+    house.closeSubpath();
+    painter.setBrush(Qt::white);
+    painter.drawPath(house);
+
+    const qreal heart = side * 0.36;
+    const QPointF tip(centre.x(), floor - side * 0.12);
+    const qreal lobes = tip.y() - heart * 0.9;
+    QPainterPath heartPath;
+    heartPath.moveTo(tip);
+    heartPath.cubicTo(tip.x() - heart * 0.9, tip.y() - heart * 0.5, tip.x() - heart * 0.7,
+                      lobes - heart * 0.35, tip.x(), lobes);
+    heartPath.cubicTo(tip.x() + heart * 0.7, lobes - heart * 0.35, tip.x() + heart * 0.9,
+                      tip.y() - heart * 0.5, tip.x(), tip.y());
+    painter.setBrush(bottom);
+    painter.drawPath(heartPath);
+    painter.end();
+    picture.setBoundingRect(bounds);
+    return picture;
 }
 } // namespace
 
@@ -70,15 +105,10 @@ QString QVTIntroViewController::splashNameForSize(const QSize& size)
 {
     for (int i = 0; i < kSplashNames.size(); ++i) {
         const QString& name = kSplashNames.at(i);
-        QPixmap pixmap = ui::Images::named(name);
-        if (pixmap.isNull()) {
-            // Our own picture of that name: drawn (about 1 MB at this size) only when it fits.
-            if (splashSizes().at(i) != size)
-                continue;
-            pixmap = drawSplash(size);
-            ui::Images::registerImage(name, pixmap);
-        }
-        if (pixmap.deviceIndependentSize().toSize() == size)
+        const QPixmap registered = ui::Images::named(name);
+        const QSize pictureSize =
+            registered.isNull() ? splashSizes().at(i) : registered.deviceIndependentSize().toSize();
+        if (pictureSize == size)
             return name;
     }
     return QString();
@@ -106,7 +136,11 @@ void QVTIntroViewController::viewDidLoad()
     m_introImageView->setGeometry(screen);
     m_introImageView->setScaledContents(true);
     const QString name = splashNameForSize(screen.size());
-    m_introImageView->setPixmap(name.isEmpty() ? drawSplash(screen.size()) : ui::Images::named(name));
+    const QPixmap registered = name.isEmpty() ? QPixmap() : ui::Images::named(name);
+    if (registered.isNull())
+        m_introImageView->setPicture(drawSplash(screen.size()));
+    else
+        m_introImageView->setPixmap(registered);
     m_introImageView->setProperty("splashName", name);
     ui::setFillsParent(m_introImageView);
 

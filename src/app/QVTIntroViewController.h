@@ -66,8 +66,8 @@ public:
     void setTextForIndicator(const QString& text);
 
     // The splash picture's name for a screen size, or "" when none fits. A picture registered
-    // under a splash name beforehand is taken as it is; of our own pictures only the one that
-    // fits is drawn (and registered under its name, once).
+    // under a splash name beforehand is taken at its own size; otherwise the name stands for our
+    // own picture of that name's screen size, which the screen draws as it paints (none is kept).
     static QString splashNameForSize(const QSize& size);
 
 protected:

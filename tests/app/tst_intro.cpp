@@ -69,16 +69,33 @@ private Q_SLOTS:
         m_shell.reset();
     }
 
-    // Only the picture that fits is drawn: each is about 1 MB, and the first screen waits for it.
-    // (First among the tests: no other test has asked for a splash yet.)
-    void onlyTheSplashThatFitsIsDrawn()
+    // Our own splash pictures are drawn as the screen paints: none is kept (each would be about
+    // 1 MB, and the first screen waited for it). (First among the tests: no other test has asked
+    // for a splash yet.)
+    void ownSplashPicturesAreNotKept()
     {
         QCOMPARE(QVTIntroViewController::splashNameForSize(QSize(375, 776)), QStringLiteral("776IntroImage"));
-        QVERIFY(!ui::Images::named(QStringLiteral("776IntroImage")).isNull());
-        for (const char* other : {"480IntroImage", "568IntroImage", "667IntroImage"})
-            QVERIFY2(ui::Images::named(QString::fromLatin1(other)).isNull(), other);
         QCOMPARE(QVTIntroViewController::splashNameForSize(QSize(400, 700)), QString());
-        QVERIFY(ui::Images::named(QStringLiteral("480IntroImage")).isNull());
+        showIntro(false);
+        for (const QString& name : QVTIntroViewController::kSplashNames)
+            QVERIFY2(ui::Images::named(name).isNull(), qPrintable(name));
+    }
+
+    // A picture registered under a splash name is taken at its own size, in place of ours.
+    void registeredSplashPictureIsTakenAsItIs()
+    {
+        QPixmap registered(400, 700);
+        registered.fill(Qt::blue);
+        ui::Images::registerImage(QStringLiteral("568IntroImage"), registered);
+        m_shell->window->setPhoneSize(QSize(400, 700));
+        Settings::setE2ESessionID(QStringLiteral("stored"));
+        QVTIntroViewController* intro = showIntro(false);
+        const QString name = intro->introImageView()->property("splashName").toString();
+        const QPixmap shown = intro->introImageView()->pixmap();
+        ui::Images::registerImage(QStringLiteral("568IntroImage"), QPixmap()); // as before
+        QCOMPARE(name, QStringLiteral("568IntroImage"));
+        QCOMPARE(shown.cacheKey(), registered.cacheKey());
+        QCOMPARE(QVTIntroViewController::splashNameForSize(QSize(320, 568)), QStringLiteral("568IntroImage"));
     }
 
     void splashFitsTheScreen_data()
@@ -99,8 +116,14 @@ private Q_SLOTS:
         Settings::setE2ESessionID(QStringLiteral("stored"));
         QVTIntroViewController* intro = showIntro(false);
         QCOMPARE(intro->introImageView()->property("splashName").toString(), name);
-        QVERIFY(!intro->introImageView()->pixmap().isNull()); // the default picture when none fits
+        // our own picture, also when no name fits (the layout's default picture)
+        QCOMPARE(intro->introImageView()->picture().boundingRect(), QRect(QPoint(0, 0), size));
         QCOMPARE(intro->introImageView()->geometry(), QRect(QPoint(0, 0), size));
+        // painted: the brand colour at the top left, the white emblem above the middle
+        const QImage painted = intro->introImageView()->grab().toImage();
+        QCOMPARE(painted.pixelColor(2, 2).red(), 232);
+        QCOMPARE(painted.pixelColor(size.width() / 2, int(size.height() / 2 - size.width() * 0.36 * 1.05)),
+                 QColor(Qt::white));
     }
 
     void guardShowsTheSplashOnly()

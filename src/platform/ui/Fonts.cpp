@@ -5,13 +5,22 @@
 
 namespace hc::ui {
 
+namespace {
+// The Nanum Gothic families, in the order they are preferred.
+const QStringList& koreanFamilies()
+{
+    static const QStringList families = {QStringLiteral("NanumGothic"), QStringLiteral("Nanum Gothic"),
+                                         QStringLiteral("NanumBarunGothic")};
+    return families;
+}
+} // namespace
+
 QString koreanFontFamily()
 {
     static const QString family = [] {
-        const QStringList families = QFontDatabase::families();
-        for (const QString& candidate : {QStringLiteral("NanumGothic"), QStringLiteral("Nanum Gothic"),
-                                         QStringLiteral("NanumBarunGothic")}) {
-            if (families.contains(candidate))
+        const QStringList installed = QFontDatabase::families();
+        for (const QString& candidate : koreanFamilies()) {
+            if (installed.contains(candidate))
                 return candidate;
         }
         return QApplication::font().family();
@@ -21,7 +30,10 @@ QString koreanFontFamily()
 
 QFont systemFont(int pixelSize)
 {
-    QFont font(koreanFontFamily());
+    // The families are matched when the font is first used, so that a screen without text (the
+    // first one) does not wait for the font database to be read.
+    QFont font;
+    font.setFamilies(koreanFamilies());
     font.setPixelSize(pixelSize);
     return font;
 }

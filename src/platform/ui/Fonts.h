@@ -6,9 +6,11 @@
 
 namespace hc::ui {
 
-// The family used for all text: "NanumGothic" when installed, else the platform default.
+// The family used for all text: "NanumGothic" when installed, else the platform default. Reads
+// the font database (the first call waits for it).
 QString koreanFontFamily();
-// The regular and bold system font at a pixel size.
+// The regular and bold system font at a pixel size: the Nanum Gothic families, matched at the
+// font's first use (making one does not read the font database).
 QFont systemFont(int pixelSize);
 QFont boldSystemFont(int pixelSize);
 // Makes the Korean family the application's default font (16 px). Safe to call more than once.
