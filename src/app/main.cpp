@@ -235,7 +235,8 @@ void installQrScanner()
 // $HC_NOTIFICATION_SERVICE names the service).
 void locateNotificationsAtTheServer()
 {
-    auto desktop = std::dynamic_pointer_cast<hc::DesktopRemoteNotifications>(hc::Platform::remoteNotifications());
+    auto desktop =
+        std::dynamic_pointer_cast<hc::DesktopRemoteNotifications>(hc::Platform::remoteNotifications());
     if (!desktop)
         return;
     desktop->setServiceLocator([]() -> std::optional<hc::DesktopRemoteNotifications::Address> {
@@ -249,8 +250,9 @@ void locateNotificationsAtTheServer()
 }
 
 // The delegate's dependencies on this machine: the window size of the device profile; after the
-// first paint, the secure store's choice (which may ask the keychain over D-Bus), the QR scanner
-// (which looks for a camera) and the beacon services (which look for a Bluetooth adapter).
+// first paint, the envelope's ciphers, the secure store's choice (which may ask the keychain over
+// D-Bus), the QR scanner (which looks for a camera) and the beacon services (which look for a
+// Bluetooth adapter).
 hc::QVTAppDelegate::Dependencies appDependencies(std::shared_ptr<hc::DeferredSecureStore> secureStore)
 {
     hc::QVTAppDelegate::Dependencies deps;
@@ -259,6 +261,7 @@ hc::QVTAppDelegate::Dependencies appDependencies(std::shared_ptr<hc::DeferredSec
         deps.windowSize = screen;
     deps.startAfterFirstPaint = true;
     deps.startsAfterFirstPaint = [secureStore](hc::QVTAppDelegate& delegate) {
+        (void)hc::QVTHTTPClient::loadEnvelopeCiphers(); // logged when they cannot be had
         if (secureStore)
             secureStore->resolve();
         installQrScanner();

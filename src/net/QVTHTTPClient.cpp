@@ -126,9 +126,15 @@ QVTHTTPClient::QVTHTTPClient(Services services, QObject* parent)
     if (!m_serverKeyPin.isEmpty() && m_serverKeyPin.size() != 32)
         qCWarning(lcNet) << "the server key pin is not 32 bytes: every session set-up fails";
     m_activity = m_services.activity ? m_services.activity : std::make_shared<RequestActivity>();
-    if (!kovrin::initialiseProviders())
-        qCCritical(lcNet) << "the envelope's ciphers are not available";
     kovrin::setBundleIdentifier(Platform::device()->facts().bundleIdentifier.toUtf8().constData());
+}
+
+bool QVTHTTPClient::loadEnvelopeCiphers()
+{
+    const bool loaded = kovrin::initialiseProviders();
+    if (!loaded)
+        qCCritical(lcNet) << "the envelope's ciphers are not available";
+    return loaded;
 }
 
 QVTHTTPClient::~QVTHTTPClient()

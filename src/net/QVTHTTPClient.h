@@ -155,6 +155,11 @@ public:
     void shutdown();
     bool isShutDown() const { return m_shutDown.load(); }
 
+    // Loads the envelope's ciphers now (the first request or session set-up otherwise does, on
+    // the thread that makes it), logging when they cannot be had. The app calls it after its
+    // first paint. False when they cannot be had. Any thread.
+    static bool loadEnvelopeCiphers();
+
     // The network kind of route flags: no flags or not reachable 0; reachable over WWAN 2;
     // otherwise 1 when no connection is required, or when it is made on demand or on traffic
     // without user intervention; else 0.
