@@ -4,17 +4,15 @@
 #include "net/envelope/Kovrin.h"
 #include "net/envelope/KovrinInternal.h"
 #include "net/envelope/KovrinServer.h"
+#include "runner/LogCapture.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <QtGlobal>
 
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -30,46 +28,10 @@ inline QByteArray readPki(const QString& name)
 
 // Collects every message of the category "hc.net" (from any thread) while it lives; other
 // messages go on to the handler installed before. One capture at a time.
-class NetLogCapture
+class NetLogCapture : public hc::test::LogCapture
 {
 public:
-    NetLogCapture()
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&NetLogCapture::handle);
-    }
-    ~NetLogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    NetLogCapture(const NetLogCapture&) = delete;
-    NetLogCapture& operator=(const NetLogCapture&) = delete;
-
-    QStringList lines() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_lines;
-    }
-    QString text() const { return lines().join(QLatin1Char('\n')); }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        NetLogCapture* self = s_current;
-        if (self && context.category && std::strcmp(context.category, "hc.net") == 0) {
-            QMutexLocker lock(&self->m_mutex);
-            self->m_lines.append(message);
-            return;
-        }
-        if (self && self->m_previous)
-            self->m_previous(type, context, message);
-    }
-
-    inline static NetLogCapture* s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    mutable QMutex m_mutex;
-    QStringList m_lines;
+    NetLogCapture() : LogCapture("hc.net") {}
 };
 
 // The server side of a session, made from the test PKI's server certificate and key, or from
