@@ -70,8 +70,7 @@ private Q_SLOTS:
     }
 
     // Our own splash pictures are drawn as the screen paints: none is kept (each would be about
-    // 1 MB, and the first screen waited for it). (First among the tests: no other test has asked
-    // for a splash yet.)
+    // 1 MB, and the first screen waited for it).
     void ownSplashPicturesAreNotKept()
     {
         QCOMPARE(QVTIntroViewController::splashNameForSize(QSize(375, 776)), QStringLiteral("776IntroImage"));
