@@ -83,7 +83,7 @@ struct Fixture
     int cipherCode = 48;
     QByteArray optionBytes; // empty: no option field
     int sessionIdLength = 24;
-    bool checkSessionId = false;
+    bool checkSessionId = true;     // refuse an S it never handed out (or the empty S)
     int sessionLifetimeSeconds = 0; // 0: sessions never expire
     bool cacheSessionKeys = true;
 

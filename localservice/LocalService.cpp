@@ -193,7 +193,7 @@ struct Settings
     int certificateFrameType = 100;
     QByteArray optionBytes;
     int sessionIdLength = 24;
-    bool checkSessionId = false;
+    bool checkSessionId = true;
     int sessionLifetimeSeconds = 0;
     int replyFrameType = 2;
     int replyFrameBytes = 0;

@@ -184,7 +184,7 @@ public:
     bool setOptionBytes(const QByteArray& option); // type 100; empty: no option field
     bool setReplyFrameType(int frameType);         // 2, 3 or 100
     void setReplyFrameBytes(int maxPlainBytes);    // split longer replies into frames; 0: one frame
-    void setCheckSessionId(bool on);               // unknown S -> "SESSION" header
+    void setCheckSessionId(bool on);               // unknown or empty S -> "SESSION" header
     void setSessionKeyCache(bool on);              // off: unwrap the enveloped key every time
     int cachedSessionKeys() const;                 // sessions whose key is in the cache
     void setWorkCodeReply(const QString& workCode, const WorkCodeReply& reply);

@@ -15,11 +15,27 @@
 # So that a run opens at the login screen, the run marks the first start as done in the data folder
 # before the app starts (homecare --mark-first-start-done); HC_FIRST_START=pending removes that
 # mark instead, so the app opens at phone certification and goes through the first set-up.
+# HC_LOOPBACK=127.x.y.z gives the run its own loopback address, so that several runs can share a
+# machine: the stand-in listens there only (--listen), the app's hidden server hosts point there
+# (homecare --set-server-host, in the data folder's hidden-values.json; 127.0.0.1, the default,
+# takes them out again), and the run keeps its data in build/run-data-127.x.y.z unless
+# HC_DATA_DIR says otherwise. Runs on different addresses cannot collide; a second run on the same
+# address finds its ports taken and stops ("the stand-in did not start").
 # HC_PORT_OFFSET=N moves every port by N: the stand-in gets --port-offset N, the app the hidden
 # value "portOffset" N in the data folder's hidden-values.json (homecare --set-port-offset; 0, the
-# default, takes it out again), so that several runs can share a machine.
+# default, takes it out again), for ports that other programs hold.
+# The stand-in is new at every run and knows no session of an earlier one: the app's stored
+# session id goes before it starts (homecare --forget-session).
 # shellcheck disable=SC2317  # the stop functions run from traps
 set -euo pipefail
+
+# A shell without job control starts its background jobs with INT and QUIT ignored, and bash can
+# neither trap nor reset a signal ignored at its start: run again with both at their defaults, so
+# that Ctrl-C and INT stop the run also when a script started it in the background.
+if [ "${HC_RUN_SIGNALS:-}" != "default" ]; then
+  exec env --default-signal=INT,QUIT HC_RUN_SIGNALS=default bash "$0" "$@"
+fi
+unset HC_RUN_SIGNALS
 cd "$(dirname "$0")/.."
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != "offscreen" ]; then
@@ -41,6 +57,19 @@ if ! [[ "$port_offset" =~ ^[0-9]{1,5}$ ]]; then
   exit 2
 fi
 port_offset=$((10#$port_offset))
+
+loopback="${HC_LOOPBACK:-127.0.0.1}"
+if ! [[ "$loopback" =~ ^127\.([0-9]{1,3})\.([0-9]{1,3})\.([0-9]{1,3})$ ]] ||
+  [ "${BASH_REMATCH[1]}" -gt 255 ] || [ "${BASH_REMATCH[2]}" -gt 255 ] ||
+  [ "${BASH_REMATCH[3]}" -lt 1 ] || [ "${BASH_REMATCH[3]}" -gt 254 ] ||
+  [[ "$loopback" =~ \.0[0-9] ]]; then
+  echo "run.sh: HC_LOOPBACK must be a loopback address 127.x.y.z (z from 1 to 254, no leading zeros), not \"$loopback\"" >&2
+  exit 2
+fi
+default_data_dir="$PWD/build/run-data"
+if [ "$loopback" != "127.0.0.1" ]; then
+  default_data_dir="$PWD/build/run-data-$loopback"
+fi
 
 app=""
 standin=""
@@ -91,10 +120,16 @@ done
 bash scripts/setup-deps.sh
 build_dir="${HC_BUILD_DIR:-build/dev}"
 jobs="${JOBS:-$(nproc)}"
+# Runs side by side configure and build one at a time.
+mkdir -p "$build_dir"
+exec 9>"$build_dir/.run.sh.lock"
+flock 9
 cmake --preset dev -B "$build_dir"
 cmake --build "$build_dir" -j "$jobs" --target homecare localservice
+flock -u 9
+exec 9>&-
 
-export HC_DATA_DIR="${HC_DATA_DIR:-$PWD/build/run-data}"
+export HC_DATA_DIR="${HC_DATA_DIR:-$default_data_dir}"
 mkdir -p "$HC_DATA_DIR"
 chmod 700 "$HC_DATA_DIR"
 # The app has no built-in trust anchor: it trusts the CA of this checkout's development PKI (made
@@ -105,6 +140,8 @@ if ! cmp -s "$build_dir/pki/ca.der" "$HC_DATA_DIR/server-ca.der"; then
 fi
 "$build_dir/src/homecare" "--mark-first-start-$first_start"
 "$build_dir/src/homecare" --set-port-offset "$port_offset" >/dev/null
+"$build_dir/src/homecare" --set-server-host "$loopback" >/dev/null
+"$build_dir/src/homecare" --forget-session >/dev/null
 
 # A first run's device profile: the stand-in fixture's beacon (ID 1025100042, battery level 0, so
 # no low-battery warning) and NFC tag, so that a visit can be tagged by hand
@@ -132,7 +169,7 @@ fi
 # The stand-in serves the paths of the app's hidden values; give it the same overrides.
 # Visits can be ended a minute after their start (HC_VISIT_MINUTES; the services' own minimums,
 # 30 and 40 minutes, with HC_VISIT_MINUTES=service).
-standin_args=()
+standin_args=(--listen "$loopback")
 visit_minutes=${HC_VISIT_MINUTES:-1}
 if [ "$visit_minutes" != "service" ]; then
   standin_args+=(--visit-minutes "$visit_minutes")
@@ -152,7 +189,7 @@ for _ in $(seq 1 100); do
     break
   fi
   if ! kill -0 "$standin" 2>/dev/null; then
-    echo "run.sh: the stand-in did not start:" >&2
+    echo "run.sh: the stand-in did not start (is another run on $loopback? HC_LOOPBACK gives a run its own address):" >&2
     cat "$standin_log" >&2
     exit 1
   fi

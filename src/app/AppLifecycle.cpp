@@ -122,6 +122,14 @@ void AppLifecycle::windowRestored(bool windowIsActive)
         windowActivated();
 }
 
+void AppLifecycle::backgroundAndBack()
+{
+    if (m_state == State::Launching || m_state == State::Background || m_state == State::Terminated)
+        return;
+    windowMinimized();
+    windowRestored(m_window && m_window->isActiveWindow());
+}
+
 void AppLifecycle::aboutToQuit()
 {
     if (m_state == State::Terminated)

@@ -21,6 +21,12 @@
 // with it.
 // The first "did become active" comes with the window's first activation after launchFinished().
 //
+// Where the app sends itself to the background but its window stays (nothing could give a
+// minimised window back, see ui::AppControl::suspend), backgroundAndBack() passes through the
+// background and returns at once, as a phone app whose user comes back to it: resign active, did
+// enter background, will enter foreground, then did become active while the window is active (else
+// at its next activation).
+//
 // Tests drive the driver through its inputs (or the observer directly) instead of a real window.
 #include <QObject>
 #include <QPointer>
@@ -61,6 +67,9 @@ public:
     void windowMinimized();
     void windowRestored(bool windowIsActive);
     void aboutToQuit();
+    // The app went to the background in place and is back (see above); nothing before the launch
+    // has finished, after termination or while the window is minimised.
+    void backgroundAndBack();
 
     State state() const { return m_state; }
 

@@ -4,6 +4,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QHostAddress>
 
 #include <algorithm>
 
@@ -23,6 +24,8 @@ const QString kEncodeQr = QStringLiteral("encode-qr");
 const QString kMarkFirstStartDone = QStringLiteral("mark-first-start-done");
 const QString kMarkFirstStartPending = QStringLiteral("mark-first-start-pending");
 const QString kSetPortOffset = QStringLiteral("set-port-offset");
+const QString kSetServerHost = QStringLiteral("set-server-host");
+const QString kForgetSession = QStringLiteral("forget-session");
 
 // The options Qt's GUI and widget application objects read and take out of the arguments.
 const QStringList kQtGuiOptions = {
@@ -51,6 +54,8 @@ const QString kDescription =
                    "  homecare --encode-qr TEXT FILE\n"
                    "  homecare --mark-first-start-done | --mark-first-start-pending\n"
                    "  homecare --set-port-offset N\n"
+                   "  homecare --set-server-host ADDRESS\n"
+                   "  homecare --forget-session\n"
                    "      console tools: no display needed, one at a time");
 
 // The exit statuses (ExitStatus) and the files, after the options.
@@ -62,8 +67,8 @@ QString epilogue(const QString& dataDirectory)
                "  0  done: the app was closed, or the console tool did its work\n"
                "  1  the run failed: --once set up no session or got no readable reply;\n"
                "     --exit-at-login did not reach the login screens within 60 seconds;\n"
-               "     --mark-first-start-... could not write the settings, --set-port-offset\n"
-               "     the hidden values\n"
+               "     --mark-first-start-... or --forget-session could not write the settings,\n"
+               "     --set-port-offset or --set-server-host the hidden values\n"
                "  2  the command line or the configuration is wrong (the message says which):\n"
                "     an unknown option or argument, a damaged device profile, hidden-values.json,\n"
                "     server-ca.der or beacon configuration, no CA certificate for the server\n"
@@ -125,6 +130,16 @@ void configure(QCommandLineParser& parser)
              "as a stand-in started with --port-offset N does; the other members stay as they are.")
              .arg(HiddenConfig::kMaxPortOffset),
          QStringLiteral("N")},
+        {kSetServerHost,
+         QStringLiteral("Console: records ADDRESS (a loopback address 127.x.y.z) as the host of every server "
+                        "in the data folder's hidden-values.json (the hidden values \"hostK\", \"hostS\", "
+                        "\"hostL\" and \"fallbackHost\"; 127.0.0.1 takes them out), so the app talks to a "
+                        "stand-in listening there; the other members stay as they are."),
+         QStringLiteral("ADDRESS")},
+        {kForgetSession,
+         QStringLiteral("Console: removes the stored session id from the data folder's settings, so the "
+                        "next start sets a new session up (for a server that never handed out the stored "
+                        "one, such as a stand-in started afresh).")},
     });
     parser.addPositionalArgument(QStringLiteral("arguments"),
                                  QStringLiteral("WORKCODE [DATA] after --once, MAJOR MINOR [BATTERY] after "
@@ -170,6 +185,8 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         {&kMarkFirstStartDone, Mode::MarkFirstStartDone},
         {&kMarkFirstStartPending, Mode::MarkFirstStartPending},
         {&kSetPortOffset, Mode::SetPortOffset},
+        {&kSetServerHost, Mode::SetServerHost},
+        {&kForgetSession, Mode::ForgetSession},
     };
     int chosen = 0;
     for (const auto& [name, mode] : tools) {
@@ -180,8 +197,8 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     }
     if (chosen > 1) {
         line.error = QStringLiteral("choose one of --once, --encode-hidden, --encode-beacon, --scan-beacons, "
-                                    "--encode-qr, --mark-first-start-done, --mark-first-start-pending and "
-                                    "--set-port-offset");
+                                    "--encode-qr, --mark-first-start-done, --mark-first-start-pending, "
+                                    "--set-port-offset, --set-server-host and --forget-session");
         return line;
     }
     line.exitAtLogin = parser.isSet(kExitAtLogin);
@@ -255,7 +272,22 @@ CommandLine CommandLine::parse(const QStringList& arguments)
             line.portOffset = *offset;
         break;
     }
+    case Mode::SetServerHost: {
+        const QString text = parser.value(kSetServerHost);
+        const QHostAddress address(text);
+        if (address.protocol() != QAbstractSocket::IPv4Protocol || !address.isLoopback() ||
+            address.toString() != text)
+            line.error = QStringLiteral("--set-server-host: ADDRESS must be a loopback address 127.x.y.z, "
+                                        "not \"%1\"")
+                             .arg(text);
+        else if (!positional.isEmpty())
+            line.error = unexpected(0);
+        else
+            line.serverHost = text;
+        break;
+    }
     case Mode::App:
+    case Mode::ForgetSession:
     case Mode::ScanBeacons:
     case Mode::MarkFirstStartDone:
     case Mode::MarkFirstStartPending:
@@ -277,8 +309,9 @@ bool CommandLine::needsGuiApplication(const QStringList& rawArguments)
     QCommandLineParser parser;
     configure(parser);
     parser.parse(rawArguments);
-    for (const QString& name : {kHelp, kVersion, kOnce, kEncodeHidden, kEncodeBeacon, kScanBeacons, kEncodeQr,
-                                kMarkFirstStartDone, kMarkFirstStartPending, kSetPortOffset}) {
+    for (const QString& name :
+         {kHelp, kVersion, kOnce, kEncodeHidden, kEncodeBeacon, kScanBeacons, kEncodeQr, kMarkFirstStartDone,
+          kMarkFirstStartPending, kSetPortOffset, kSetServerHost, kForgetSession}) {
         if (parser.isSet(name))
             return false;
     }

@@ -9,6 +9,8 @@
 //   homecare --encode-qr TEXT FILE
 //   homecare --mark-first-start-done | --mark-first-start-pending
 //   homecare --set-port-offset N
+//   homecare --set-server-host ADDRESS
+//   homecare --forget-session
 //   homecare --help | --version
 //
 // Options are read by QCommandLineParser; a word after one dash is an option name as after two
@@ -42,6 +44,8 @@ struct CommandLine
         MarkFirstStartDone,
         MarkFirstStartPending,
         SetPortOffset,
+        SetServerHost,
+        ForgetSession,
         Help,
         Version
     };
@@ -69,6 +73,8 @@ struct CommandLine
     QString qrFile;
     // --set-port-offset
     int portOffset = 0;
+    // --set-server-host: a loopback IPv4 address as written ("127.0.0.2")
+    QString serverHost;
     // Not empty: the command line is wrong (the text says why) and the members above mean nothing.
     QString error;
 

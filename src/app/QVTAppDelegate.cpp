@@ -293,7 +293,8 @@ bool QVTAppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOpti
     }
     m_window->installEventFilter(this);
     m_window->makeKeyAndVisible();
-    ui::MainLoop::after(kStartsFallbackSeconds, [this] { runStarts(); }, this);
+    ui::MainLoop::after(
+        kStartsFallbackSeconds, [this] { runStarts(); }, this);
     return true;
 }
 
@@ -333,7 +334,8 @@ void QVTAppDelegate::makeBeaconRegion()
     });
 }
 
-void QVTAppDelegate::setBeaconServices(std::unique_ptr<BeaconScanner> scanner, std::optional<QString> beaconUuid,
+void QVTAppDelegate::setBeaconServices(std::unique_ptr<BeaconScanner> scanner,
+                                       std::optional<QString> beaconUuid,
                                        std::shared_ptr<BleCentralFactory> bleCentral)
 {
     m_beaconScanner = std::move(scanner);
@@ -690,8 +692,17 @@ void QVTAppDelegate::logout()
         }
     }
     ui::AppControl& app = ui::Services::appControl();
-    app.suspend();
+    const bool inBackground = app.suspend();
     app.block(kBlockSeconds);
+    // The window stayed in front: the app comes back at once, as the user returning to it would
+    // bring it, so the return's session check sets a session up when none is stored (after "05").
+    if (!inBackground)
+        ui::MainLoop::next(
+            [self] {
+                if (self)
+                    self->m_lifecycle->backgroundAndBack();
+            },
+            this);
 }
 
 void QVTAppDelegate::terminateApp()

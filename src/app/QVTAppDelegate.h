@@ -35,8 +35,10 @@
 // Navigation moves: moveToIntroMain (the login stack with the interim menu as root; that menu
 // moves on to moveToLogin at once), moveToLogin (the login screen, or phone certification before
 // the first set-up), moveToMain, moveToLoginAfterProcess, logout (back to the login stack, then
-// suspend and block 1.0 s; the process keeps running), terminateApp (suspend, block 1.0 s, exit
-// 0 through the app control).
+// suspend and block 1.0 s; the process keeps running; where the window stays in front instead of
+// going to the background, the app passes through the background and back on the next turn, see
+// AppLifecycle::backgroundAndBack), terminateApp (suspend, block 1.0 s, exit 0 through the app
+// control).
 //
 // The app state and the HTTP client are the screens' (QVTBaseViewController::appInfo() and
 // httpClient(), replaceable by tests); time comes from an injectable clock; the app control

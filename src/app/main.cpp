@@ -30,6 +30,12 @@
 //   homecare --set-port-offset N    records N as the hidden value "portOffset" in the data folder's
 //                                   hidden-values.json (0 takes it out): the app then adds N to
 //                                   every port of the service, as `localservice --port-offset N`
+//   homecare --set-server-host ADDRESS
+//                                   records the loopback ADDRESS as the host of every server in
+//                                   hidden-values.json (127.0.0.1 takes them out): the app then
+//                                   talks to a stand-in listening there (scripts/run.sh, HC_LOOPBACK)
+//   homecare --forget-session       removes the stored session id from the settings, so the next
+//                                   start sets a new session up (run.sh: its stand-in is new)
 //
 // The console tools make a QCoreApplication, so they run without a display; they install the
 // desktop platform services themselves, as the app does.
@@ -152,6 +158,31 @@ int setPortOffset(int offset)
         return hc::kExitFailed;
     }
     QTextStream(stdout) << "port offset: " << offset << '\n';
+    return hc::kExitDone;
+}
+
+// --set-server-host: the hosts of every server in the data folder's hidden-values.json.
+int setServerHost(const QString& host)
+{
+    const QString path =
+        QDir(hc::DesktopPlatform::dataDirectory()).filePath(QStringLiteral("hidden-values.json"));
+    if (const QString error = hc::HiddenConfig::storeServerHost(path, host); !error.isEmpty()) {
+        QTextStream(stderr) << "homecare: " << error << '\n';
+        return hc::kExitFailed;
+    }
+    QTextStream(stdout) << "server host: " << host << '\n';
+    return hc::kExitDone;
+}
+
+// --forget-session: the stored session id goes, as after "05"; the next start sets a session up.
+int forgetSession()
+{
+    if (!hc::Settings::setE2ESessionID(QString())) {
+        QTextStream(stderr) << "homecare: the settings in " << hc::DesktopPlatform::dataDirectory()
+                            << " could not be written\n";
+        return hc::kExitFailed;
+    }
+    QTextStream(stdout) << "session: forgotten (the next start sets a new one up)\n";
     return hc::kExitDone;
 }
 
@@ -401,6 +432,10 @@ int main(int argc, char* argv[])
         return markFirstStart(line.mode == hc::CommandLine::Mode::MarkFirstStartDone);
     if (line.mode == hc::CommandLine::Mode::SetPortOffset)
         return setPortOffset(line.portOffset);
+    if (line.mode == hc::CommandLine::Mode::SetServerHost)
+        return setServerHost(line.serverHost);
+    if (line.mode == hc::CommandLine::Mode::ForgetSession)
+        return forgetSession();
     // NFC tags from a PC/SC reader when pcscd lists one, else from the device profile's list
     // (the reader DesktopPlatform installed).
     hc::Platform::Services tagReader;

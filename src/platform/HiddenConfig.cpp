@@ -11,6 +11,8 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace hc {
 namespace {
 
@@ -156,10 +158,12 @@ HiddenConfig::LoadResult HiddenConfig::fromFile(const QString& path)
     return result;
 }
 
-QString HiddenConfig::storePortOffset(const QString& path, int offset)
+namespace {
+
+// Puts the members into the hidden values file at path, encoded; a member whose value is empty is
+// taken out. A missing file is made unless every member is taken out.
+QString storeMembers(const QString& path, const QList<std::pair<QString, QString>>& values)
 {
-    if (offset < 0 || offset > kMaxPortOffset)
-        return QStringLiteral("the port offset must be a whole number from 0 to %1").arg(kMaxPortOffset);
     QJsonObject members;
     QFile file(path);
     if (file.exists()) {
@@ -169,18 +173,40 @@ QString HiddenConfig::storePortOffset(const QString& path, int offset)
         if (!doc.isObject())
             return QStringLiteral("hidden values: %1 is not a JSON object").arg(path);
         members = doc.object();
-    } else if (offset == 0) {
+    } else if (std::all_of(values.begin(), values.end(), [](const auto& v) { return v.second.isEmpty(); })) {
         return {};
     }
-    const QString name = keyName(HiddenKey::PortOffset);
-    if (offset == 0)
-        members.remove(name);
-    else
-        members.insert(name, encodeHiddenString(QString::number(offset)));
+    for (const auto& [name, value] : values) {
+        if (value.isEmpty())
+            members.remove(name);
+        else
+            members.insert(name, encodeHiddenString(value));
+    }
     QString error;
     if (!writePrivateFileAtomically(path, QJsonDocument(members).toJson(), &error))
         return QStringLiteral("hidden values: cannot write %1: %2").arg(path, error);
     return {};
+}
+
+} // namespace
+
+QString HiddenConfig::storePortOffset(const QString& path, int offset)
+{
+    if (offset < 0 || offset > kMaxPortOffset)
+        return QStringLiteral("the port offset must be a whole number from 0 to %1").arg(kMaxPortOffset);
+    return storeMembers(
+        path, {{keyName(HiddenKey::PortOffset), offset == 0 ? QString() : QString::number(offset)}});
+}
+
+QString HiddenConfig::storeServerHost(const QString& path, const QString& host)
+{
+    if (host.isEmpty())
+        return QStringLiteral("the server host must not be empty");
+    QList<std::pair<QString, QString>> values;
+    for (const HiddenKey key :
+         {HiddenKey::HostK, HiddenKey::HostS, HiddenKey::HostL, HiddenKey::FallbackHost})
+        values.append({keyName(key), host == defaults().value(key) ? QString() : host});
+    return storeMembers(path, values);
 }
 
 std::shared_ptr<const HiddenConfig> HiddenConfig::current()

@@ -69,6 +69,9 @@ public:
     // file must hold a JSON object; it is written atomically, readable by its owner only. An empty
     // text when done, else why not (the file then stays as it was).
     static QString storePortOffset(const QString& path, int offset);
+    // Likewise sets the hosts of every server ("hostK", "hostS", "hostL", "fallbackHost") to host,
+    // encoded; the default host (127.0.0.1) takes them out. host must be a non-empty text.
+    static QString storeServerHost(const QString& path, const QString& host);
 
     static std::shared_ptr<const HiddenConfig> current();
     static void install(HiddenConfig config);

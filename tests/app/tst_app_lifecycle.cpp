@@ -30,7 +30,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("inputs");
         QTest::addColumn<QStringList>("calls");
-        // Inputs: launch, activate, deactivate, minimize, restore (window active), restore-inactive, quit.
+        // Inputs: launch, activate, deactivate, minimize, restore (window active), restore-inactive, quit,
+        // back (backgroundAndBack).
         QTest::newRow("activation before launch has finished") << QStringList{"activate"} << QStringList{};
         QTest::newRow("first activation after launch")
             << QStringList{"launch", "activate"} << QStringList{"active"};
@@ -53,6 +54,13 @@ private Q_SLOTS:
             << QStringList{"active", "resign", "background", "foreground", "active"};
         QTest::newRow("restore without a background is nothing")
             << QStringList{"launch", "activate", "restore"} << QStringList{"active"};
+        // "back": the app sent itself to the background but its window stayed.
+        QTest::newRow("back in place: through the background, active at the window's activation")
+            << QStringList{"launch", "activate", "back", "activate"}
+            << QStringList{"active", "resign", "background", "foreground", "active"};
+        QTest::newRow("back in place before the launch, or while minimised, is nothing")
+            << QStringList{"back", "launch", "activate", "minimize", "back"}
+            << QStringList{"active", "resign", "background"};
         QTest::newRow("quit once") << QStringList{"launch", "activate", "quit", "quit", "activate"}
                                    << QStringList{"active", "terminate"};
     }
@@ -77,6 +85,8 @@ private Q_SLOTS:
                 lifecycle.windowRestored(false);
             else if (input == QLatin1String("quit"))
                 lifecycle.aboutToQuit();
+            else if (input == QLatin1String("back"))
+                lifecycle.backgroundAndBack();
         }
         QCOMPARE(recorder.calls, calls);
     }

@@ -74,6 +74,14 @@ private Q_SLOTS:
         QTest::newRow("port offset below 0") << "--set-port-offset=-1" << Mode::App << "0 to 55735";
         QTest::newRow("port offset not a number") << "--set-port-offset ten" << Mode::App << "0 to 55735";
         QTest::newRow("port offset, extra") << "--set-port-offset 1 2" << Mode::App << "\"2\"";
+        QTest::newRow("server host") << "--set-server-host 127.0.0.5" << Mode::SetServerHost << "";
+        QTest::newRow("server host, not loopback")
+            << "--set-server-host 10.0.0.5" << Mode::App << "127.x.y.z";
+        QTest::newRow("server host, not an address")
+            << "--set-server-host 127.0.0" << Mode::App << "127.x.y.z";
+        QTest::newRow("server host, IPv6") << "--set-server-host ::1" << Mode::App << "127.x.y.z";
+        QTest::newRow("forget session") << "--forget-session" << Mode::ForgetSession << "";
+        QTest::newRow("forget session, extra") << "--forget-session now" << Mode::App << "\"now\"";
         QTest::newRow("port offset with a tool")
             << "--set-port-offset 1 --mark-first-start-done" << Mode::App << "choose one";
         QTest::newRow("unknown option") << "--bogus" << Mode::App << "bogus";

@@ -711,12 +711,24 @@ private Q_SLOTS:
                  0);
         QCOMPARE(plain.section(u'^', 1, 1), QStringLiteral("E1"));
 
-        // Session ids are checked only when asked to.
-        h.service->setCheckSessionId(true);
+        // Under a good key, an S the stand-in never handed out, the empty one too, is refused as a
+        // server refusing an unknown session does; with the check off it goes through.
         ClientSession stranger = s;
-        stranger.id = QStringLiteral("UnknownSessionId00000000");
-        QCOMPARE(jsonObject(h.request(stranger, header("77"), QString()).body).value("H").toString(),
-                 QStringLiteral("SESSION"));
+        for (const QString& id : {QStringLiteral("UnknownSessionId00000000"), QString()}) {
+            stranger.id = id;
+            QCOMPARE(jsonObject(h.request(stranger, header("77"), QString()).body).value("H").toString(),
+                     QStringLiteral("SESSION"));
+            QVERIFY(h.service->requestLog().last().outcome.contains(QStringLiteral("unknown")));
+        }
+        h.service->setCheckSessionId(false);
+        QCOMPARE(decryptField(s.session,
+                              jsonObject(h.request(stranger, header("77"), QString()).body)
+                                  .value("H")
+                                  .toString()
+                                  .toLatin1(),
+                              &plain),
+                 0);
+        h.service->setCheckSessionId(true);
         QVERIFY(h.service->sessionIds().contains(s.id));
         QCOMPARE(decryptField(
                      s.session,

@@ -509,6 +509,7 @@ private Q_SLOTS:
         auto slow = startService();
         slow->setFault(Fault::SlowReply);
         slow->setSlowReplyDelay(std::chrono::milliseconds(600));
+        slow->setCheckSessionId(false); // the same service: it knows the session the first one made
         const QString fastIP = m_appInfo->serverIP();
         const QString slowIP = slow->serverIP(QHostAddress::LocalHost, slow->port(PortRole::Api));
         for (auto* service : {m_service.get(), slow.get()}) {

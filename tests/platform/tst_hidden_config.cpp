@@ -154,6 +154,30 @@ private Q_SLOTS:
         QCOMPARE(read(), QByteArray("[1]"));
     }
 
+    // storeServerHost points every server host at one address and keeps the other members; the
+    // default host takes them out again.
+    void storesTheServerHostInTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("hidden-values.json"));
+        QCOMPARE(HiddenConfig::storeServerHost(path, QStringLiteral("127.0.0.1")), QString());
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(HiddenConfig::storePortOffset(path, 300), QString());
+        QCOMPARE(HiddenConfig::storeServerHost(path, QStringLiteral("127.0.0.7")), QString());
+        HiddenConfig::LoadResult loaded = HiddenConfig::fromFile(path);
+        QVERIFY2(loaded.config, qPrintable(loaded.error));
+        for (const HiddenKey key :
+             {HiddenKey::HostK, HiddenKey::HostS, HiddenKey::HostL, HiddenKey::FallbackHost})
+            QCOMPARE(loaded.config->value(key), QStringLiteral("127.0.0.7"));
+        QCOMPARE(loaded.config->portOffset(), 300);
+        QCOMPARE(HiddenConfig::storeServerHost(path, QStringLiteral("127.0.0.1")), QString());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(file.readAll()).object().keys(),
+                 QStringList{QStringLiteral("portOffset")});
+        QVERIFY(!HiddenConfig::storeServerHost(path, QString()).isEmpty());
+    }
+
     void missingFileIsAnError()
     {
         const HiddenConfig::LoadResult loaded =

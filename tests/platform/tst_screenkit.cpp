@@ -468,7 +468,7 @@ private Q_SLOTS:
         QFETCH(bool, canRestore);
         QCOMPARE(Window::main(), m_window.get());
         DesktopAppControl control({}, {}, {}, [canRestore] { return canRestore; });
-        control.suspend();
+        QCOMPARE(control.suspend(), canRestore); // false: the app did not go to the background
         QCOMPARE(m_window->isMinimized(), canRestore);
         QVERIFY(m_window->isVisible());
         QVERIFY(!windowManagerCanRestore()); // offscreen: nothing would restore a minimised window

@@ -155,7 +155,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, cellular);
         m_reachability->setKind(cellular ? NetworkKind::Cellular : NetworkKind::WiFi);
-        Settings::setE2ESessionID(QStringLiteral("SESSION-1"));
+        QVERIFY(!Settings::E2ESessionID().value_or(QString()).isEmpty()); // the stand-in's own session
         m_screen->exitApp(true);
         settle();
         press(m_fx->lastPopup(), 1); // 예

@@ -123,16 +123,17 @@ DesktopAppControl::DesktopAppControl(ExitHook exitHook, Sleeper sleeper, Dialer 
         m_canRestore = [] { return windowManagerCanRestore(); };
 }
 
-void DesktopAppControl::suspend()
+bool DesktopAppControl::suspend()
 {
     Window* window = Window::main();
     if (!window)
-        return;
+        return false;
     if (!m_canRestore()) {
         qCInfo(lcPlatform) << "suspend: no window manager could restore a minimised window; the window stays";
-        return;
+        return false;
     }
     window->showMinimized();
+    return true;
 }
 
 void DesktopAppControl::block(double seconds)

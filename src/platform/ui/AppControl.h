@@ -15,8 +15,9 @@ class AppControl
 public:
     virtual ~AppControl() = default;
     // Moves the app to the background (the desktop minimises its window where the desktop can
-    // give it back, see DesktopAppControl).
-    virtual void suspend() = 0;
+    // give it back, see DesktopAppControl). True when the app went to the background; false when
+    // its window stays in front (the caller then runs what a return from the background runs).
+    virtual bool suspend() = 0;
     // Blocks the calling (main) thread for the given seconds.
     virtual void block(double seconds) = 0;
     // Ends the process with the status. On the desktop the event loop returns with it; callers
@@ -72,13 +73,14 @@ public:
     // Empty hooks take the defaults: QCoreApplication::exit, a real sleep, a dialer that logs,
     // windowManagerCanRestore(). suspend() minimises the main window only where canRestore()
     // answers true; otherwise the window stays as it is (and shows whatever screen the app moves
-    // to), since nothing could bring a minimised window back.
+    // to), since nothing could bring a minimised window back, and suspend() answers false (also
+    // without a main window).
     // The dialer gets dialledNumber() of a "tel:" or "telprompt:" address (a QUrl or a text);
     // such an address without a number cannot be opened.
     explicit DesktopAppControl(ExitHook exitHook = {}, Sleeper sleeper = {}, Dialer dialer = {},
                                RestoreCheck canRestore = {});
 
-    void suspend() override;
+    bool suspend() override;
     void block(double seconds) override;
     void exit(int status) override;
     void setBadgeNumber(int number) override { m_badge = number; }

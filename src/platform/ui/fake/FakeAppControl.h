@@ -1,6 +1,8 @@
 #pragma once
 // App control for tests: records every call as a line ("suspend", "block 1.0", "exit 0",
 // "open <url>" (an address text as written), "orientation <value>") and does nothing else.
+// suspend() answers that the app went to the background unless windowStays is set (a desktop
+// where nothing could give a minimised window back).
 #include "platform/ui/AppControl.h"
 
 #include <QStringList>
@@ -10,7 +12,11 @@ namespace hc::ui {
 class FakeAppControl : public AppControl
 {
 public:
-    void suspend() override { calls.append(QStringLiteral("suspend")); }
+    bool suspend() override
+    {
+        calls.append(QStringLiteral("suspend"));
+        return !windowStays;
+    }
     void block(double seconds) override { calls.append(QStringLiteral("block %1").arg(seconds, 0, 'f', 1)); }
     void exit(int status) override { calls.append(QStringLiteral("exit %1").arg(status)); }
     void setBadgeNumber(int number) override { m_badge = number; }
@@ -39,6 +45,7 @@ public:
     Qt::ScreenOrientation deviceOrientation() const override { return m_orientation; }
 
     QStringList calls;
+    bool windowStays = false;
 
 private:
     int m_badge = 0;
