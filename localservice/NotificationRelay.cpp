@@ -74,8 +74,7 @@ public:
                 handshake::sameProof(device.owner, owner))
                 found.append({it.key(), device.socket.data()});
         }
-        std::sort(found.begin(), found.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         return found;
     }
 };
@@ -130,11 +129,11 @@ void NotificationRelay::serve(QTcpSocket* socket)
                 }
                 peer->deviceNonce = request.nonce;
                 peer->relayNonce = handshake::randomHexText();
-                socket->write(line(
-                    {{QStringLiteral("challenge"), peer->relayNonce},
-                     {QStringLiteral("proof"),
-                      handshake::handshakeProof(handshake::ProofRole::Service, d->postToken, endpoint,
-                                                peer->deviceNonce, peer->relayNonce)}}));
+                socket->write(
+                    line({{QStringLiteral("challenge"), peer->relayNonce},
+                          {QStringLiteral("proof"),
+                           handshake::handshakeProof(handshake::ProofRole::Service, d->postToken, endpoint,
+                                                     peer->deviceNonce, peer->relayNonce)}}));
                 break;
             case RelayRequest::Kind::Register: {
                 if (request.deviceToken.isEmpty()) {
@@ -143,10 +142,9 @@ void NotificationRelay::serve(QTcpSocket* socket)
                 }
                 const bool proved =
                     !peer->deviceNonce.isEmpty() && request.proof &&
-                    handshake::sameProof(*request.proof,
-                                         handshake::handshakeProof(handshake::ProofRole::Device,
-                                                                   d->postToken, endpoint,
-                                                                   peer->deviceNonce, peer->relayNonce));
+                    handshake::sameProof(*request.proof, handshake::handshakeProof(
+                                                             handshake::ProofRole::Device, d->postToken,
+                                                             endpoint, peer->deviceNonce, peer->relayNonce));
                 if (!proved) {
                     qCWarning(lcNotify).noquote()
                         << QStringLiteral("notify: a registration without the right token refused");
@@ -175,12 +173,14 @@ void NotificationRelay::serve(QTcpSocket* socket)
                     qCWarning(lcNotify).noquote()
                         << QStringLiteral("notify: a post without the right token refused");
                 } else if (post.value(QStringLiteral("payload")).isObject()) {
-                    delivered = postPayloadFor(*request.token, post.value(QStringLiteral("payload")).toObject(),
-                                               post.value(QStringLiteral("alert")).toString());
+                    delivered =
+                        postPayloadFor(*request.token, post.value(QStringLiteral("payload")).toObject(),
+                                       post.value(QStringLiteral("alert")).toString());
                 } else if (post.value(QStringLiteral("message")).isString() &&
                            post.value(QStringLiteral("data")).isString()) {
-                    delivered = postMessageFor(*request.token, post.value(QStringLiteral("message")).toString(),
-                                               post.value(QStringLiteral("data")).toString());
+                    delivered =
+                        postMessageFor(*request.token, post.value(QStringLiteral("message")).toString(),
+                                       post.value(QStringLiteral("data")).toString());
                     if (delivered < 0)
                         error = QStringLiteral("the push server refused the message");
                 } else {

@@ -12,8 +12,7 @@ namespace hc::localservice {
 
 struct RelayRequest
 {
-    enum class Kind
-    {
+    enum class Kind {
         NotAnObject, // not a JSON object: the connection is closed
         Hello,       // {"hello":"<device nonce>"}
         Register,    // {"register":"<device token>","proof":"<proof>"} (the proof may be missing)

@@ -31,8 +31,7 @@ bool applicationIsActive()
 class DesktopRemoteNotifications::Connection
 {
 public:
-    enum class Stage
-    {
+    enum class Stage {
         Closed,
         AwaitingProof,      // "hello" sent: the service must prove it holds the token
         AwaitingRegistered, // the service proved it; the device token sent
@@ -45,12 +44,13 @@ public:
     QString serviceToken; // read from the token file for this connection
     QString deviceNonce;
     QString endpoint;
-    bool reportedFailure = false;   // unreachable (logged once until registered)
-    bool reportedUnproven = false;  // no token, or a service that did not prove it (logged once)
+    bool reportedFailure = false;  // unreachable (logged once until registered)
+    bool reportedUnproven = false; // no token, or a service that did not prove it (logged once)
     bool registered() const { return stage == Stage::Registered; }
 };
 
-DesktopRemoteNotifications::Options DesktopRemoteNotifications::optionsFromEnvironment(const QString& dataDirectory)
+DesktopRemoteNotifications::Options
+DesktopRemoteNotifications::optionsFromEnvironment(const QString& dataDirectory)
 {
     Options options;
     if (!dataDirectory.isEmpty())
@@ -212,9 +212,8 @@ void DesktopRemoteNotifications::startHandshake()
     Connection* c = m_connection.get();
     QString error;
     const std::optional<QString> serviceToken =
-        m_options.tokenFile.isEmpty()
-            ? std::nullopt
-            : notification::readTokenFile(m_options.tokenFile, &error);
+        m_options.tokenFile.isEmpty() ? std::nullopt
+                                      : notification::readTokenFile(m_options.tokenFile, &error);
     if (!serviceToken) {
         dropUnproven(m_options.tokenFile.isEmpty()
                          ? QStringLiteral("no token file for the notification service")
@@ -263,8 +262,8 @@ void DesktopRemoteNotifications::readLine(const QByteArray& line)
     case Connection::Stage::AwaitingProof: {
         const QString expected =
             read.kind == Kind::Challenge
-                ? notification::handshakeProof(notification::ProofRole::Service, c->serviceToken,
-                                               c->endpoint, c->deviceNonce, read.nonce)
+                ? notification::handshakeProof(notification::ProofRole::Service, c->serviceToken, c->endpoint,
+                                               c->deviceNonce, read.nonce)
                 : QString();
         if (read.kind != Kind::Challenge || !notification::sameProof(read.proof, expected)) {
             dropUnproven(QStringLiteral("it did not prove it holds the stand-in's token"));

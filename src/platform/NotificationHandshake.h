@@ -34,11 +34,7 @@ bool isHexText(const QString& text);
 // "address:port" with an IPv4 address (also an IPv4-mapped IPv6 one) in its dotted form.
 QString endpointText(const QHostAddress& address, quint16 port);
 
-enum class ProofRole
-{
-    Service,
-    Device
-};
+enum class ProofRole { Service, Device };
 // The proof of role over the two nonces at endpoint, under token.
 QString handshakeProof(ProofRole role, const QString& token, const QString& endpoint,
                        const QString& deviceNonce, const QString& serviceNonce);

@@ -13,8 +13,7 @@ namespace hc::notification {
 
 struct ServiceLine
 {
-    enum class Kind
-    {
+    enum class Kind {
         NotAnObject,  // not a JSON object: the connection is ended
         Challenge,    // {"challenge":"<nonce>","proof":"<proof>"}: both 64 lower-case hex digits
         Registered,   // {"registered":true}
@@ -23,11 +22,11 @@ struct ServiceLine
         Other,        // anything else (a later version's line, a malformed member): ignored
     };
     Kind kind = Kind::NotAnObject;
-    QString nonce;                        // Challenge
-    QString proof;                        // Challenge
-    QString error;                        // Refused (at most 200 characters)
-    std::optional<QVariantMap> userInfo;  // Notification: the dictionary, nullopt for null
-    QString alert;                        // Notification: "" when absent
+    QString nonce;                       // Challenge
+    QString proof;                       // Challenge
+    QString error;                       // Refused (at most 200 characters)
+    std::optional<QVariantMap> userInfo; // Notification: the dictionary, nullopt for null
+    QString alert;                       // Notification: "" when absent
 };
 
 ServiceLine readServiceLine(const QByteArray& line);

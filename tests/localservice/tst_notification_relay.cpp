@@ -43,10 +43,7 @@ public:
             return {};
         return lines.takeFirst();
     }
-    QString endpoint() const
-    {
-        return notification::endpointText(socket.peerAddress(), socket.peerPort());
-    }
+    QString endpoint() const { return notification::endpointText(socket.peerAddress(), socket.peerPort()); }
 
     QTcpSocket socket;
     QByteArray buffer;
@@ -72,11 +69,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("error");
-        QTest::newRow("no hello (an older app)") << "no hello" << "needs the stand-in's token";
-        QTest::newRow("proof under another token") << "other token" << "wrong proof";
-        QTest::newRow("proof for another endpoint") << "other endpoint" << "wrong proof";
-        QTest::newRow("the relay's own proof sent back") << "reflected" << "wrong proof";
-        QTest::newRow("no proof") << "no proof" << "wrong proof";
+        QTest::newRow("no hello (an older app)") << "no hello"
+                                                 << "needs the stand-in's token";
+        QTest::newRow("proof under another token") << "other token"
+                                                   << "wrong proof";
+        QTest::newRow("proof for another endpoint") << "other endpoint"
+                                                    << "wrong proof";
+        QTest::newRow("the relay's own proof sent back") << "reflected"
+                                                         << "wrong proof";
+        QTest::newRow("no proof") << "no proof"
+                                  << "wrong proof";
     }
     void onlyTheTokensHolderRegistersAndReceives()
     {
@@ -122,7 +124,8 @@ private Q_SLOTS:
             else if (how == QLatin1String("other endpoint"))
                 registration.insert(QStringLiteral("proof"),
                                     notification::handshakeProof(notification::ProofRole::Device, token,
-                                                                 QStringLiteral("127.0.0.1:1"), nonce, theirs));
+                                                                 QStringLiteral("127.0.0.1:1"), nonce,
+                                                                 theirs));
             else if (how == QLatin1String("reflected"))
                 registration.insert(QStringLiteral("proof"), answer.value(QStringLiteral("proof")));
         }

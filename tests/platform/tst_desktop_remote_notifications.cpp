@@ -62,8 +62,9 @@ std::optional<int> postFromAnotherThread(quint16 port, const QString& token, con
                                          QString* error)
 {
     std::optional<int> delivered;
-    QThread* poster = QThread::create(
-        [&] { delivered = localservice::postToRelay(QHostAddress::LocalHost, port, token, post, 5000, error); });
+    QThread* poster = QThread::create([&] {
+        delivered = localservice::postToRelay(QHostAddress::LocalHost, port, token, post, 5000, error);
+    });
     poster->start();
     if (!QTest::qWaitFor([poster] { return poster->isFinished(); }, 20000))
         qWarning("the poster did not end within 20 s");
@@ -99,10 +100,12 @@ QByteArray serviceLine(const QJsonObject& object)
 void answerHello(QTcpSocket* socket, const QByteArray& hello, const QString& token,
                  const QString& endpoint = QString())
 {
-    const QString deviceNonce = QJsonDocument::fromJson(hello).object().value(QStringLiteral("hello")).toString();
+    const QString deviceNonce =
+        QJsonDocument::fromJson(hello).object().value(QStringLiteral("hello")).toString();
     const QString nonce = notification::randomHexText();
-    const QString at =
-        endpoint.isEmpty() ? notification::endpointText(socket->localAddress(), socket->localPort()) : endpoint;
+    const QString at = endpoint.isEmpty()
+                           ? notification::endpointText(socket->localAddress(), socket->localPort())
+                           : endpoint;
     socket->write(serviceLine(
         {{QStringLiteral("challenge"), nonce},
          {QStringLiteral("proof"),
@@ -228,7 +231,8 @@ private Q_SLOTS:
         // The poster's side: a post reaches the registered app; a post without its members is refused.
         std::optional<int> delivered = postFromAnotherThread(
             relay.port(), relay.postToken(),
-            {{QStringLiteral("message"), QStringLiteral("두 번째")}, {QStringLiteral("data"), record}}, &error);
+            {{QStringLiteral("message"), QStringLiteral("두 번째")}, {QStringLiteral("data"), record}},
+            &error);
         QCOMPARE(delivered, std::optional<int>(1));
         QTRY_COMPARE(received.notifications.size(), 3);
         QCOMPARE(push.messages(token).size(), 2);
@@ -244,7 +248,8 @@ private Q_SLOTS:
         for (const QString& given : {QString(), QString(64, u'0'), token64.left(63)}) {
             delivered = postFromAnotherThread(
                 relay.port(), given,
-                {{QStringLiteral("message"), QStringLiteral("가짜")}, {QStringLiteral("data"), record}}, &error);
+                {{QStringLiteral("message"), QStringLiteral("가짜")}, {QStringLiteral("data"), record}},
+                &error);
             QCOMPARE(delivered, std::nullopt);
             QVERIFY2(error.contains(QStringLiteral("token")), qPrintable(error));
         }
@@ -318,7 +323,8 @@ private Q_SLOTS:
                     if (line.contains("\"hello\""))
                         answerHello(socket, line, token);
                     else
-                        socket->write("{\"registered\":true}\n{\"notification\":7}\n{\"notification\":null}\n");
+                        socket->write(
+                            "{\"registered\":true}\n{\"notification\":7}\n{\"notification\":null}\n");
                 });
             }
         });
@@ -354,22 +360,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("service"); // how the listener answers the hello
         QTest::addColumn<QString>("file");    // the app's token file
-        QTest::newRow("proof under another token") << "other token" << "0600";
-        QTest::newRow("proof for another endpoint") << "other endpoint" << "0600";
-        QTest::newRow("no proof, registered at once") << "registered" << "0600";
-        QTest::newRow("an older service") << "older" << "0600";
-        QTest::newRow("the app's own nonce sent back") << "echo" << "0600";
-        QTest::newRow("no token file") << "honest" << "missing";
-        QTest::newRow("a token file others can read") << "honest" << "0644";
-        QTest::newRow("a token file holding another token") << "honest" << "another";
+        QTest::newRow("proof under another token") << "other token"
+                                                   << "0600";
+        QTest::newRow("proof for another endpoint") << "other endpoint"
+                                                    << "0600";
+        QTest::newRow("no proof, registered at once") << "registered"
+                                                      << "0600";
+        QTest::newRow("an older service") << "older"
+                                          << "0600";
+        QTest::newRow("the app's own nonce sent back") << "echo"
+                                                       << "0600";
+        QTest::newRow("no token file") << "honest"
+                                       << "missing";
+        QTest::newRow("a token file others can read") << "honest"
+                                                      << "0644";
+        QTest::newRow("a token file holding another token") << "honest"
+                                                            << "another";
     }
     void aServiceThatCannotProveItGetsNoDeviceToken()
     {
         QFETCH(QString, service);
         QFETCH(QString, file);
         const QString token = notification::randomHexText();
-        const QByteArray forged = serviceLine(
-            {{QStringLiteral("notification"), QJsonValue::Null}, {QStringLiteral("alert"), QStringLiteral("가짜")}});
+        const QByteArray forged = serviceLine({{QStringLiteral("notification"), QJsonValue::Null},
+                                               {QStringLiteral("alert"), QStringLiteral("가짜")}});
         QTcpServer listener;
         QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
         int connections = 0;
@@ -390,11 +404,13 @@ private Q_SLOTS:
                 else if (service == QLatin1String("registered"))
                     socket->write(serviceLine({{QStringLiteral("registered"), true}}));
                 else if (service == QLatin1String("older"))
-                    socket->write(serviceLine({{QStringLiteral("error"), QStringLiteral("unknown request")}}));
+                    socket->write(
+                        serviceLine({{QStringLiteral("error"), QStringLiteral("unknown request")}}));
                 else if (service == QLatin1String("echo")) {
                     const QString nonce =
                         QJsonDocument::fromJson(line).object().value(QStringLiteral("hello")).toString();
-                    socket->write(serviceLine({{QStringLiteral("challenge"), nonce}, {QStringLiteral("proof"), nonce}}));
+                    socket->write(serviceLine(
+                        {{QStringLiteral("challenge"), nonce}, {QStringLiteral("proof"), nonce}}));
                 }
                 socket->write(serviceLine({{QStringLiteral("registered"), true}}) + forged);
             });
