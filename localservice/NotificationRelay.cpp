@@ -2,6 +2,7 @@
 
 #include "localservice/LoopbackListeners.h"
 #include "localservice/PushServer.h"
+#include "localservice/RelayRequest.h"
 #include "platform/PrivateFile.h"
 
 #include <QDateTime>
@@ -12,10 +13,10 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <algorithm>
 
 namespace hc::localservice {
 
@@ -23,31 +24,7 @@ Q_LOGGING_CATEGORY(lcNotify, "hc.localservice.notify")
 
 namespace {
 
-bool isToken(const QString& text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{64}$"));
-    return pattern.match(text).hasMatch();
-}
-
-// 64 lower-case hex digits (a device token, and the post token).
-QString randomToken()
-{
-    QByteArray bytes(32, '\0');
-    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(bytes.data()),
-                                         reinterpret_cast<quint32*>(bytes.data() + bytes.size()));
-    return QString::fromLatin1(bytes.toHex());
-}
-
-// Compares the whole of both texts whatever differs first.
-bool sameToken(const QString& given, const QString& expected)
-{
-    const QByteArray a = given.toUtf8();
-    const QByteArray b = expected.toUtf8();
-    unsigned char differs = a.size() == b.size() ? 0 : 1;
-    for (qsizetype i = 0; i < b.size(); ++i)
-        differs |= static_cast<unsigned char>(b.at(i) ^ (i < a.size() ? a.at(i) : 0));
-    return differs == 0;
-}
+namespace handshake = hc::notification;
 
 QString shortToken(const QString& token)
 {
@@ -59,19 +36,13 @@ QByteArray line(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
-// Reads the complete lines in the socket's buffer; false when a line is too long.
-bool takeLines(QTcpSocket* socket, QByteArray& buffer, QList<QByteArray>& lines)
+// What the relay knows of one connection.
+struct RelayPeer
 {
-    buffer += socket->readAll();
-    qsizetype end;
-    while ((end = buffer.indexOf('\n')) >= 0) {
-        if (end > NotificationRelay::kMaxLineBytes)
-            return false;
-        lines.append(buffer.left(end));
-        buffer.remove(0, end + 1);
-    }
-    return buffer.size() <= NotificationRelay::kMaxLineBytes;
-}
+    handshake::LineBuffer buffer;
+    QString deviceNonce; // the hello's; "" before it
+    QString relayNonce;
+};
 
 } // namespace
 
@@ -80,21 +51,31 @@ class NotificationRelay::Impl
 public:
     Impl(PushServer& push, QObject* owner) : push(push), listeners(owner) {}
 
+    struct Device
+    {
+        QPointer<QTcpSocket> socket;
+        QString owner; // the post token it registered with
+    };
+
     PushServer& push;
     LoopbackListeners listeners;
     QList<QHostAddress> addresses;
-    const QString postToken = randomToken();
-    QHash<QString, QPointer<QTcpSocket>> devices; // by token
+    const QString postToken = handshake::randomHexText();
+    QHash<QString, Device> devices; // by device token
     quint32 nextId = 50001;
 
-    QList<QTcpSocket*> liveDevices() const
+    // The connected devices registered with owner, by device token (sorted).
+    QList<std::pair<QString, QTcpSocket*>> devicesOf(const QString& owner) const
     {
-        QList<QTcpSocket*> sockets;
-        for (const QPointer<QTcpSocket>& s : devices) {
-            if (s && s->state() == QAbstractSocket::ConnectedState)
-                sockets.append(s);
+        QList<std::pair<QString, QTcpSocket*>> found;
+        for (auto it = devices.cbegin(); it != devices.cend(); ++it) {
+            const Device& device = it.value();
+            if (device.socket && device.socket->state() == QAbstractSocket::ConnectedState &&
+                handshake::sameProof(device.owner, owner))
+                found.append({it.key(), device.socket.data()});
         }
-        return sockets;
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        return found;
     }
 };
 
@@ -114,73 +95,106 @@ void NotificationRelay::accept(QTcpServer* server)
                 continue;
             }
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            auto buffer = std::make_shared<QByteArray>();
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
-                QList<QByteArray> lines;
-                if (!takeLines(socket, *buffer, lines)) {
-                    qCInfo(lcNotify).noquote()
-                        << QStringLiteral("notify: a line too long, connection closed");
-                    socket->abort();
+            serve(socket);
+        }
+    });
+}
+
+void NotificationRelay::serve(QTcpSocket* socket)
+{
+    auto peer = std::make_shared<RelayPeer>();
+    const auto refuse = [socket](const QString& error) {
+        socket->write(line({{QStringLiteral("error"), error}}));
+        socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, peer, refuse] {
+        QList<QByteArray> lines;
+        if (!peer->buffer.append(socket->readAll(), lines)) {
+            qCInfo(lcNotify).noquote() << QStringLiteral("notify: a line too long, connection closed");
+            socket->abort();
+            return;
+        }
+        for (const QByteArray& text : lines) {
+            const RelayRequest request = readRelayRequest(text);
+            const QString endpoint = handshake::endpointText(socket->localAddress(), socket->localPort());
+            switch (request.kind) {
+            case RelayRequest::Kind::NotAnObject:
+                qCInfo(lcNotify).noquote() << QStringLiteral("notify: not a JSON object, connection closed");
+                socket->abort();
+                return;
+            case RelayRequest::Kind::Hello:
+                if (request.nonce.isEmpty() || !peer->deviceNonce.isEmpty()) {
+                    refuse(QStringLiteral("a hello needs one nonce of 64 hex digits, once"));
                     return;
                 }
-                for (const QByteArray& text : lines) {
-                    QJsonParseError parseError;
-                    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
-                    if (!document.isObject()) {
-                        qCInfo(lcNotify).noquote()
-                            << QStringLiteral("notify: not a JSON object, connection closed");
-                        socket->abort();
-                        return;
-                    }
-                    const QJsonObject object = document.object();
-                    if (object.contains(QStringLiteral("register"))) {
-                        const QString token = object.value(QStringLiteral("register")).toString();
-                        if (!isToken(token)) {
-                            socket->write(
-                                line({{QStringLiteral("error"), QStringLiteral("not a device token")}}));
-                            socket->disconnectFromHost();
-                            return;
-                        }
-                        if (QPointer<QTcpSocket> older = d->devices.value(token); older && older != socket)
-                            older->disconnectFromHost();
-                        d->devices.insert(token, socket);
-                        socket->write(line({{QStringLiteral("registered"), true}}));
-                        qCInfo(lcNotify).noquote()
-                            << QStringLiteral("notify: device %1 registered").arg(shortToken(token));
-                        Q_EMIT deviceRegistered(token);
-                    } else if (object.contains(QStringLiteral("post"))) {
-                        const QJsonObject post = object.value(QStringLiteral("post")).toObject();
-                        int delivered = -1;
-                        QString error;
-                        if (!sameToken(object.value(QStringLiteral("token")).toString(), d->postToken)) {
-                            error = object.contains(QStringLiteral("token"))
-                                        ? QStringLiteral("wrong token: the post is refused")
-                                        : QStringLiteral("a post needs the stand-in's token");
-                            qCWarning(lcNotify).noquote()
-                                << QStringLiteral("notify: a post without the right token refused");
-                        } else if (post.value(QStringLiteral("payload")).isObject()) {
-                            delivered = postPayload(post.value(QStringLiteral("payload")).toObject(),
-                                                    post.value(QStringLiteral("alert")).toString());
-                        } else if (post.value(QStringLiteral("message")).isString() &&
-                                   post.value(QStringLiteral("data")).isString()) {
-                            delivered = postMessage(post.value(QStringLiteral("message")).toString(),
-                                                    post.value(QStringLiteral("data")).toString());
-                            if (delivered < 0)
-                                error = QStringLiteral("the push server refused the message");
-                        } else {
-                            error = QStringLiteral("a post needs \"message\" and \"data\", or \"payload\"");
-                        }
-                        socket->write(delivered >= 0 ? line({{QStringLiteral("delivered"), delivered}})
-                                                     : line({{QStringLiteral("error"), error}}));
-                        socket->disconnectFromHost();
-                        return;
-                    } else {
-                        socket->write(line({{QStringLiteral("error"), QStringLiteral("unknown request")}}));
-                        socket->disconnectFromHost();
-                        return;
-                    }
+                peer->deviceNonce = request.nonce;
+                peer->relayNonce = handshake::randomHexText();
+                socket->write(
+                    line({{QStringLiteral("challenge"), peer->relayNonce},
+                          {QStringLiteral("proof"),
+                           handshake::handshakeProof(handshake::ProofRole::Service, d->postToken, endpoint,
+                                                     peer->deviceNonce, peer->relayNonce)}}));
+                break;
+            case RelayRequest::Kind::Register: {
+                if (request.deviceToken.isEmpty()) {
+                    refuse(QStringLiteral("not a device token"));
+                    return;
                 }
-            });
+                const bool proved =
+                    !peer->deviceNonce.isEmpty() && request.proof &&
+                    handshake::sameProof(*request.proof, handshake::handshakeProof(
+                                                             handshake::ProofRole::Device, d->postToken,
+                                                             endpoint, peer->deviceNonce, peer->relayNonce));
+                if (!proved) {
+                    qCWarning(lcNotify).noquote()
+                        << QStringLiteral("notify: a registration without the right token refused");
+                    refuse(peer->deviceNonce.isEmpty()
+                               ? QStringLiteral("a registration needs the stand-in's token (a hello first)")
+                               : QStringLiteral("wrong proof: the registration is refused"));
+                    return;
+                }
+                const QString token = request.deviceToken;
+                if (QPointer<QTcpSocket> older = d->devices.value(token).socket; older && older != socket)
+                    older->disconnectFromHost();
+                d->devices.insert(token, {socket, d->postToken});
+                socket->write(line({{QStringLiteral("registered"), true}}));
+                qCInfo(lcNotify).noquote()
+                    << QStringLiteral("notify: device %1 registered").arg(shortToken(token));
+                Q_EMIT deviceRegistered(token);
+                break;
+            }
+            case RelayRequest::Kind::Post: {
+                const QJsonObject& post = request.post;
+                int delivered = -1;
+                QString error;
+                if (!request.token || !handshake::sameProof(*request.token, d->postToken)) {
+                    error = request.token ? QStringLiteral("wrong token: the post is refused")
+                                          : QStringLiteral("a post needs the stand-in's token");
+                    qCWarning(lcNotify).noquote()
+                        << QStringLiteral("notify: a post without the right token refused");
+                } else if (post.value(QStringLiteral("payload")).isObject()) {
+                    delivered =
+                        postPayloadFor(*request.token, post.value(QStringLiteral("payload")).toObject(),
+                                       post.value(QStringLiteral("alert")).toString());
+                } else if (post.value(QStringLiteral("message")).isString() &&
+                           post.value(QStringLiteral("data")).isString()) {
+                    delivered =
+                        postMessageFor(*request.token, post.value(QStringLiteral("message")).toString(),
+                                       post.value(QStringLiteral("data")).toString());
+                    if (delivered < 0)
+                        error = QStringLiteral("the push server refused the message");
+                } else {
+                    error = QStringLiteral("a post needs \"message\" and \"data\", or \"payload\"");
+                }
+                socket->write(delivered >= 0 ? line({{QStringLiteral("delivered"), delivered}})
+                                             : line({{QStringLiteral("error"), error}}));
+                socket->disconnectFromHost();
+                return;
+            }
+            case RelayRequest::Kind::Unknown:
+                refuse(QStringLiteral("unknown request"));
+                return;
+            }
         }
     });
 }
@@ -253,43 +267,42 @@ void NotificationRelay::removeTokenFile(const QString& path) const
 {
     QString ignored;
     const std::optional<QString> held = readTokenFile(path, &ignored);
-    if (held && sameToken(*held, d->postToken))
+    if (held && handshake::sameProof(*held, d->postToken))
         QFile::remove(path);
 }
 
 std::optional<QString> NotificationRelay::readTokenFile(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("cannot read the stand-in's token file %1 (%2)").arg(path, file.errorString());
-        return std::nullopt;
-    }
-    const QString token = QString::fromLatin1(file.read(256)).trimmed();
-    if (!isToken(token)) {
-        if (error)
-            *error = QStringLiteral("the stand-in's token file %1 holds no token").arg(path);
-        return std::nullopt;
-    }
+    QString why;
+    std::optional<QString> token = handshake::readTokenFile(path, &why);
+    if (!token && error)
+        *error = QStringLiteral("the stand-in's token file: %1").arg(why);
     return token;
 }
 
 QStringList NotificationRelay::registeredTokens() const
 {
     QStringList tokens;
-    for (auto it = d->devices.cbegin(); it != d->devices.cend(); ++it) {
-        if (it.value() && it.value()->state() == QAbstractSocket::ConnectedState)
-            tokens.append(it.key());
-    }
-    tokens.sort();
+    for (const auto& [token, socket] : d->devicesOf(d->postToken))
+        tokens.append(token);
     return tokens;
 }
 
 int NotificationRelay::postMessage(const QString& message, const QString& data)
 {
+    return postMessageFor(d->postToken, message, data);
+}
+
+int NotificationRelay::postPayload(const QJsonObject& payload, const QString& alert)
+{
+    return postPayloadFor(d->postToken, payload, alert);
+}
+
+int NotificationRelay::postMessageFor(const QString& owner, const QString& message, const QString& data)
+{
     int delivered = 0;
     const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
-    for (const QString& token : registeredTokens()) {
+    for (const auto& [token, socket] : d->devicesOf(owner)) {
         PushMessage m;
         m.message = message;
         m.data = data;
@@ -303,7 +316,7 @@ int NotificationRelay::postMessage(const QString& message, const QString& data)
         }
         if (!added)
             return -1;
-        d->devices.value(token)->write(
+        socket->write(
             line({{QStringLiteral("notification"), QJsonValue::Null}, {QStringLiteral("alert"), message}}));
         qCInfo(lcNotify).noquote()
             << QStringLiteral("notify: message %1 added for %2, notified").arg(m.id).arg(shortToken(token));
@@ -312,12 +325,11 @@ int NotificationRelay::postMessage(const QString& message, const QString& data)
     return delivered;
 }
 
-int NotificationRelay::postPayload(const QJsonObject& payload, const QString& alert)
+int NotificationRelay::postPayloadFor(const QString& owner, const QJsonObject& payload, const QString& alert)
 {
     int delivered = 0;
-    for (const QString& token : registeredTokens()) {
-        d->devices.value(token)->write(
-            line({{QStringLiteral("notification"), payload}, {QStringLiteral("alert"), alert}}));
+    for (const auto& [token, socket] : d->devicesOf(owner)) {
+        socket->write(line({{QStringLiteral("notification"), payload}, {QStringLiteral("alert"), alert}}));
         qCInfo(lcNotify).noquote() << QStringLiteral("notify: payload sent to %1").arg(shortToken(token));
         ++delivered;
     }

@@ -3,32 +3,42 @@
 // delivery for the desktop app (src/platform/DesktopRemoteNotifications.h), on loopback TCP.
 //
 // Wire format: UTF-8 JSON objects, one per line ("\n"-terminated, at most kMaxLineBytes bytes
-// each; a longer line or one that is not a JSON object closes the connection).
+// each; a longer line or one that is not a JSON object closes the connection). Nonces, tokens and
+// proofs are 64 lower-case hex digits; the proofs are HMAC-SHA256 under the post token over the
+// role, the service's endpoint on the connection and both nonces (src/platform/NotificationHandshake.h).
 //
-//   app -> relay      {"register":"<device token: 64 lower-case hex digits>"}
-//   relay -> app      {"registered":true}
+//   app -> relay      {"hello":"<device nonce>"}
+//   relay -> app      {"challenge":"<relay nonce>","proof":"<the service's proof>"}
+//                     (the app checks the proof before it sends anything else)
+//   app -> relay      {"register":"<device token>","proof":"<the device's proof>"}
+//   relay -> app      {"registered":true}, or {"error":"<why>"} and closes (a register before a
+//                     hello or with a wrong proof: the device is not registered)
 //   relay -> app      {"notification":<dictionary or null>,"alert":"<text the platform shows>"}
 //
 //   poster -> relay   {"token":"<the relay's post token>","post":{"message":"<alert text>",
 //                     "data":"<push data record>"}}
-//                     adds the message to the push server for every registered device (a new id,
-//                     push id "N<yyyyMMddHHmmss><id>"), then sends each a notification WITHOUT a
-//                     dictionary (the app then fetches its message list)
+//                     adds the message to the push server for every device registered with that
+//                     token (a new id, push id "N<yyyyMMddHHmmss><id>"), then sends each a
+//                     notification WITHOUT a dictionary (the app then fetches its message list)
 //                     {"token":"...","post":{"payload":{...},"alert":"<text>"}}
-//                     sends each registered device a notification WITH that dictionary
+//                     sends each device registered with that token a notification WITH that
+//                     dictionary
 //   relay -> poster   {"delivered":<number of devices>} and closes; {"error":"<why>"} on a bad post
 //                     or on a missing or wrong token (then nothing is posted)
 //
 // The post token is made at random for each relay object (postToken(), 64 hex digits); the
-// program writes it into its data folder for `localservice --post-message` (tokenFilePath()), so
-// that only who can read that file posts to the app.
+// program writes it into its data folder for `localservice --post-message` and for the app
+// (tokenFilePath(); scripts/run.sh copies it into the app's data folder), so that only who can
+// read that file posts to the app, registers a device, or passes for the relay with the app.
 //
 // A connection that registers stays open and receives notifications; registering again with the
-// same token replaces the older connection. Connections from other than loopback are closed.
-// Log lines ("hc.localservice.notify") carry the first 8 characters of a token and counts, never a
-// message's text or data.
+// same device token replaces the older connection. Connections from other than loopback are
+// closed. Log lines ("hc.localservice.notify") carry the first 8 characters of a device token and
+// counts, never the post token, a proof, a message's text or data.
 //
 // Threading: serves in the thread that calls start() (which needs an event loop).
+#include "platform/NotificationHandshake.h"
+
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QList>
@@ -39,6 +49,7 @@
 #include <optional>
 
 class QTcpServer;
+class QTcpSocket;
 
 namespace hc::localservice {
 
@@ -48,7 +59,7 @@ class NotificationRelay : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr qsizetype kMaxLineBytes = 64 * 1024;
+    static constexpr qsizetype kMaxLineBytes = hc::notification::kMaxLineBytes;
     static constexpr quint16 kDefaultPort = 8700;
 
     // push: where posted messages are added (must outlive the relay).
@@ -76,13 +87,14 @@ public:
     bool writeTokenFile(const QString& path, QString* error) const;
     // Removes the file at path when it holds this relay's token.
     void removeTokenFile(const QString& path) const;
-    // Reads a post token from path: nullopt and *error when the file is missing, unreadable or
-    // holds no token.
+    // Reads a post token from path: nullopt and *error when the file is missing, unreadable, not
+    // private to this user or holds no token.
     static std::optional<QString> readTokenFile(const QString& path, QString* error);
 
+    // The device tokens registered (with the post token) and connected.
     QStringList registeredTokens() const;
     // Adds the message for every registered device and notifies each without a dictionary; answers
-    // the number of devices notified.
+    // the number of devices notified (-1 when the push server refuses the message).
     int postMessage(const QString& message, const QString& data);
     // Notifies every registered device with the dictionary; answers the number of devices.
     int postPayload(const QJsonObject& payload, const QString& alert);
@@ -92,6 +104,9 @@ Q_SIGNALS:
 
 private:
     void accept(QTcpServer* server);
+    void serve(QTcpSocket* socket);
+    int postMessageFor(const QString& owner, const QString& message, const QString& data);
+    int postPayloadFor(const QString& owner, const QJsonObject& payload, const QString& alert);
 
     class Impl;
     std::unique_ptr<Impl> d;

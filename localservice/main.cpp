@@ -11,11 +11,12 @@
 //
 // The notification service (NotificationRelay.h) listens on every listen address at the
 // notification port plus the offset, like the other ports, and writes its post token into the
-// data folder (mode 0600; removed when the stand-in stops).
+// data folder (mode 0600; removed when the stand-in stops). An app registers only with that token
+// (scripts/run.sh gives the app a copy).
 //
 // The second form posts one push message to the running stand-in of the same listen address,
 // offset and data folder: it reads the stand-in's token file and sends the post with it; the
-// stand-in holds the message for every app connected and notifies them. Exit code 0 when at
+// stand-in holds the message for every app registered with the token and notifies them. Exit code 0 when at
 // least one app got it, 1 otherwise (also when the token file is missing or the token wrong).
 //
 // Prints every address and port it listens on and the routes it serves, then serves until it is
@@ -157,7 +158,8 @@ int postMessage(const QCommandLineParser& parser, const QHostAddress& address, q
         return failWith(error);
     if (*delivered == 0)
         return failWith(
-            QStringLiteral("no app is connected to the notification service (is the app running?)"));
+            QStringLiteral("no app is registered with the notification service (is the app running, "
+                           "with the stand-in's token in its data folder?)"));
     QTextStream(stdout) << "localservice: posted to " << *delivered << " app(s)\n";
     return 0;
 }

@@ -73,6 +73,7 @@ fi
 
 app=""
 standin=""
+app_token="" # the app's copy of the stand-in's notification token, removed when the run ends
 
 # Ends a child: TERM, then KILL when it is still there 10 seconds later. Returns the child's exit
 # status (128 + the signal's number when a signal ended it).
@@ -89,12 +90,16 @@ stop_process() {
   wait "$pid" 2>/dev/null || status=$?
   return "$status"
 }
+remove_app_token() {
+  if [ -n "$app_token" ]; then rm -f "$app_token"; fi
+}
 # The app first, then the stand-in it talks to.
 stop_children() {
   stop_process "$app" || true
   app=""
   stop_process "$standin" || true
   standin=""
+  remove_app_token
 }
 # A signal stops the app, then the stand-in, and ends this script with the app's exit status
 # (128 + the signal's number when the app had not started yet).
@@ -109,6 +114,7 @@ on_signal() {
   fi
   stop_process "$standin" || true
   standin=""
+  remove_app_token
   exit "$status"
 }
 trap stop_children EXIT
@@ -196,6 +202,17 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 grep '^localservice:' "$standin_log" || true
+# The app registers with the stand-in's notification service only when the service proves that it
+# holds its token for this run, and proves the same itself (localservice/README.md,
+# "Notifications"): the app reads a copy of the token file (0600) from its data folder.
+app_token="$HC_DATA_DIR/notification-token"
+rm -f "$app_token"
+token_file=$(sed -n 's/^localservice: listening on .* (notifications, post token in \(.*\))$/\1/p' "$standin_log" | head -n 1)
+if [ -n "$token_file" ] && [ -f "$token_file" ]; then
+  install -m 600 "$token_file" "$app_token"
+else
+  echo "run.sh: the stand-in's notification token was not found; the app gets no notifications" >&2
+fi
 echo "run.sh: stand-in running (log: $standin_log); starting the app (data: $HC_DATA_DIR)"
 echo "run.sh: Ctrl-C ends the run"
 

@@ -63,7 +63,7 @@ QString DesktopPlatform::install(const SecureStoreFactory& makeSecureStore)
         std::make_shared<DesktopVibration>(),
         std::make_shared<DesktopLocationAuthorization>(settings),
         std::make_shared<DesktopRemoteNotifications>(settings,
-                                                     DesktopRemoteNotifications::optionsFromEnvironment()),
+                                                     DesktopRemoteNotifications::optionsFromEnvironment(dir)),
     });
     if (const QStringList missing = Platform::missing(); !missing.isEmpty())
         return QStringLiteral("platform services not available: %1").arg(missing.join(QStringLiteral(", ")));

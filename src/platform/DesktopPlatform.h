@@ -7,6 +7,8 @@
 //                        also the NFC reader's tags (ProfileNfcReader)
 //   vendor-identifier    the generated vendor identifier (made on first run)
 //   hidden-values.json   overrides of the hidden values (HiddenConfig; optional)
+//   notification-token   the notification service's token for this run (DesktopRemoteNotifications;
+//                        scripts/run.sh copies it from the stand-in; optional)
 //
 // The data folder is $HC_DATA_DIR when set (tests and the stand-in run use it so they never touch
 // the user's home), else the platform's application data folder. It is created with mode 0700,

@@ -3,7 +3,10 @@
 #include "platform/DesktopNotice.h"
 #include "platform/HiddenConfig.h"
 #include "platform/Log.h"
+#include "platform/NotificationHandshake.h"
+#include "platform/NotificationServiceLine.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,25 +18,6 @@
 namespace hc {
 namespace {
 
-bool isHexToken(const QString& text)
-{
-    if (text.size() != 64)
-        return false;
-    for (const QChar c : text) {
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
-            return false;
-    }
-    return true;
-}
-
-QString makeToken()
-{
-    QByteArray bytes(32, '\0');
-    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(bytes.data()),
-                                         reinterpret_cast<quint32*>(bytes.data() + bytes.size()));
-    return QString::fromLatin1(bytes.toHex());
-}
-
 bool applicationIsActive()
 {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
@@ -42,20 +26,35 @@ bool applicationIsActive()
 
 } // namespace
 
-// The connection to the notification service: a socket, its line buffer and the retry timer.
+// The connection to the notification service: a socket, its line buffer, the retry timer and how
+// far the handshake has come on it.
 class DesktopRemoteNotifications::Connection
 {
 public:
+    enum class Stage {
+        Closed,
+        AwaitingProof,      // "hello" sent: the service must prove it holds the token
+        AwaitingRegistered, // the service proved it; the device token sent
+        Registered,
+    };
     QTcpSocket socket;
-    QByteArray buffer;
+    notification::LineBuffer buffer;
     QTimer retry;
-    bool registered = false;
-    bool reportedFailure = false;
+    Stage stage = Stage::Closed;
+    QString serviceToken; // read from the token file for this connection
+    QString deviceNonce;
+    QString endpoint;
+    bool reportedFailure = false;  // unreachable (logged once until registered)
+    bool reportedUnproven = false; // no token, or a service that did not prove it (logged once)
+    bool registered() const { return stage == Stage::Registered; }
 };
 
-DesktopRemoteNotifications::Options DesktopRemoteNotifications::optionsFromEnvironment()
+DesktopRemoteNotifications::Options
+DesktopRemoteNotifications::optionsFromEnvironment(const QString& dataDirectory)
 {
     Options options;
+    if (!dataDirectory.isEmpty())
+        options.tokenFile = QDir(dataDirectory).filePath(kServiceTokenFileName);
     options.port = quint16(HiddenConfig::current()->servicePort(options.port));
     if (!qEnvironmentVariableIsSet("HC_NOTIFICATION_SERVICE"))
         return options;
@@ -119,8 +118,8 @@ void DesktopRemoteNotifications::registerForRemoteNotifications()
 {
     QString token = m_settings->text(kTokenKey).value_or(QString());
     QString error;
-    if (!isHexToken(token)) {
-        token = makeToken();
+    if (!notification::isHexText(token)) {
+        token = notification::randomHexText();
         if (!m_settings->setText(kTokenKey, token)) {
             token.clear();
             error = QStringLiteral("the device token cannot be stored");
@@ -152,33 +151,24 @@ void DesktopRemoteNotifications::connectToService()
         c->retry.setSingleShot(true);
         c->retry.setInterval(m_options.reconnectInterval);
         connect(&c->retry, &QTimer::timeout, this, [this] { connectToService(); });
-        connect(&c->socket, &QTcpSocket::connected, this, [this, c] {
-            const QJsonObject hello{{QStringLiteral("register"), m_token}};
-            c->socket.write(QJsonDocument(hello).toJson(QJsonDocument::Compact) + '\n');
-        });
+        connect(&c->socket, &QTcpSocket::connected, this, [this] { startHandshake(); });
         connect(&c->socket, &QTcpSocket::readyRead, this, [this, c] {
-            c->buffer += c->socket.readAll();
-            qsizetype end;
-            while ((end = c->buffer.indexOf('\n')) >= 0) {
-                const QByteArray line = c->buffer.left(end);
-                c->buffer.remove(0, end + 1);
-                if (line.size() > kMaxLineBytes) {
-                    c->socket.abort();
-                    return;
-                }
-                deliverLine(line);
+            QList<QByteArray> lines;
+            const bool fits = c->buffer.append(c->socket.readAll(), lines);
+            for (const QByteArray& line : lines) {
+                readLine(line);
                 if (c->socket.state() != QAbstractSocket::ConnectedState)
                     return;
             }
-            if (c->buffer.size() > kMaxLineBytes) {
+            if (!fits) {
                 qCWarning(lcPlatform) << "notification service: a line too long; connecting again";
                 c->socket.abort();
             }
         });
         connect(&c->socket, &QTcpSocket::disconnected, this, [c] {
-            if (c->registered)
+            if (c->registered())
                 qCInfo(lcPlatform) << "notification service: connection lost; connecting again";
-            c->registered = false;
+            c->stage = Connection::Stage::Closed;
             c->buffer.clear();
             c->retry.start();
         });
@@ -195,7 +185,7 @@ void DesktopRemoteNotifications::connectToService()
                            .arg(c->socket.errorString())
                            .arg(m_options.reconnectInterval.count());
             }
-            c->registered = false;
+            c->stage = Connection::Stage::Closed;
             c->buffer.clear();
             c->socket.abort();
             c->retry.start();
@@ -217,32 +207,97 @@ void DesktopRemoteNotifications::connectToService()
     c->socket.connectToHost(address.host, address.port);
 }
 
-void DesktopRemoteNotifications::deliverLine(const QByteArray& line)
+void DesktopRemoteNotifications::startHandshake()
 {
     Connection* c = m_connection.get();
-    const QJsonDocument document = QJsonDocument::fromJson(line);
-    if (!document.isObject()) {
+    QString error;
+    const std::optional<QString> serviceToken =
+        m_options.tokenFile.isEmpty() ? std::nullopt
+                                      : notification::readTokenFile(m_options.tokenFile, &error);
+    if (!serviceToken) {
+        dropUnproven(m_options.tokenFile.isEmpty()
+                         ? QStringLiteral("no token file for the notification service")
+                         : QStringLiteral("the notification service's token: %1").arg(error));
+        return;
+    }
+    c->serviceToken = *serviceToken;
+    c->deviceNonce = notification::randomHexText();
+    c->endpoint = notification::endpointText(c->socket.peerAddress(), c->socket.peerPort());
+    c->stage = Connection::Stage::AwaitingProof;
+    const QJsonObject hello{{QStringLiteral("hello"), c->deviceNonce}};
+    c->socket.write(QJsonDocument(hello).toJson(QJsonDocument::Compact) + '\n');
+}
+
+// Ends the connection to a service that has not proved it holds the token (or when there is no
+// token to check it with): one log line until the next registration; tried again later.
+void DesktopRemoteNotifications::dropUnproven(const QString& why)
+{
+    Connection* c = m_connection.get();
+    if (!c->reportedUnproven) {
+        c->reportedUnproven = true;
+        qCWarning(lcPlatform).noquote()
+            << QStringLiteral("notification service %1: %2; no device token sent, nothing it sends is shown")
+                   .arg(notification::endpointText(c->socket.peerAddress(), c->socket.peerPort()), why);
+    }
+    c->serviceToken.clear();
+    c->stage = Connection::Stage::Closed;
+    c->buffer.clear();
+    c->socket.abort();
+    c->retry.start();
+}
+
+void DesktopRemoteNotifications::readLine(const QByteArray& line)
+{
+    using Kind = notification::ServiceLine::Kind;
+    Connection* c = m_connection.get();
+    const notification::ServiceLine read = notification::readServiceLine(line);
+    if (read.kind == Kind::NotAnObject) {
         qCWarning(lcPlatform) << "notification service: a line that is not a JSON object; connecting again";
         c->socket.abort();
         return;
     }
-    const QJsonObject object = document.object();
-    if (object.value(QStringLiteral("registered")).toBool()) {
-        c->registered = true;
-        c->reportedFailure = false;
-        qCInfo(lcPlatform) << "notification service: registered";
-        Q_EMIT registeredWithService();
+    switch (c->stage) {
+    case Connection::Stage::Closed:
+        return;
+    case Connection::Stage::AwaitingProof: {
+        const QString expected =
+            read.kind == Kind::Challenge
+                ? notification::handshakeProof(notification::ProofRole::Service, c->serviceToken, c->endpoint,
+                                               c->deviceNonce, read.nonce)
+                : QString();
+        if (read.kind != Kind::Challenge || !notification::sameProof(read.proof, expected)) {
+            dropUnproven(QStringLiteral("it did not prove it holds the stand-in's token"));
+            return;
+        }
+        const QJsonObject registration{
+            {QStringLiteral("register"), m_token},
+            {QStringLiteral("proof"),
+             notification::handshakeProof(notification::ProofRole::Device, c->serviceToken, c->endpoint,
+                                          c->deviceNonce, read.nonce)}};
+        c->stage = Connection::Stage::AwaitingRegistered;
+        c->socket.write(QJsonDocument(registration).toJson(QJsonDocument::Compact) + '\n');
         return;
     }
-    if (!object.contains(QStringLiteral("notification")))
-        return; // nothing for the app (an error or a line of a later version)
-    const QJsonValue value = object.value(QStringLiteral("notification"));
-    std::optional<QVariantMap> userInfo;
-    if (value.isObject())
-        userInfo = value.toObject().toVariantMap();
-    else if (!value.isNull())
-        return; // neither a dictionary nor none: not a notification
-    const QString alert = object.value(QStringLiteral("alert")).toString();
+    case Connection::Stage::AwaitingRegistered:
+        if (read.kind == Kind::Registered) {
+            c->stage = Connection::Stage::Registered;
+            c->reportedFailure = false;
+            c->reportedUnproven = false;
+            qCInfo(lcPlatform) << "notification service: registered";
+            Q_EMIT registeredWithService();
+        } else if (read.kind == Kind::Refused) {
+            dropUnproven(QStringLiteral("the registration was refused (%1)").arg(read.error));
+        }
+        return;
+    case Connection::Stage::Registered:
+        if (read.kind == Kind::Notification)
+            deliver(read.userInfo, read.alert);
+        return; // anything else: nothing for the app (an error or a line of a later version)
+    }
+}
+
+void DesktopRemoteNotifications::deliver(const std::optional<QVariantMap>& userInfo, const QString& alert)
+{
     if (!alert.isEmpty() && !m_options.appIsActive())
         m_options.notice->show(QCoreApplication::applicationName(), alert);
     qCInfo(lcPlatform).noquote() << QStringLiteral("notification received (%1)")
@@ -269,7 +324,7 @@ void DesktopRemoteNotifications::setBadgeNumber(int number)
 
 bool DesktopRemoteNotifications::isRegisteredWithService() const
 {
-    return m_connection && m_connection->registered;
+    return m_connection && m_connection->registered();
 }
 
 } // namespace hc

@@ -9,12 +9,18 @@
 // localservice/NotificationRelay.h), at the app's server: the app gives a locator
 // (setServiceLocator) that names its server's host and the service's port at each connection
 // attempt; without one, or when $HC_NOTIFICATION_SERVICE names the service, the options' host and
-// port hold. After a successful registration the object connects to it,
-// registers its token, and hands every {"notification":...} line to didReceive (a JSON null as a
-// notification without a dictionary). When the app is not in front and the line carries an
-// "alert" text, the notice is also shown on the desktop (DesktopNotice). A lost or refused
-// connection is tried again every reconnectInterval; a line that is too long or not a JSON object
-// ends the connection (and it is made again). The completion of each delivery only logs.
+// port hold. After a successful registration the object reads the service's token from the
+// options' token file (the data folder's "notification-token", which scripts/run.sh copies from
+// the stand-in; owned by the user, mode 0600), connects, and asks the service to prove that it
+// holds the token (NotificationHandshake.h). Only a service that proves it gets the device token
+// (with the app's own proof) and is listened to: every {"notification":...} line after its
+// {"registered":true} goes to didReceive (a JSON null as a notification without a dictionary).
+// A service that cannot prove it, or a missing or unusable token file, ends the connection with
+// one log line (until the next registration); nothing it sent is shown. When the app is not in
+// front and the line carries an "alert" text, the notice is also shown on the desktop
+// (DesktopNotice). A lost or refused connection is tried again every reconnectInterval; a line
+// that is too long or not a JSON object ends the connection (and it is made again). The
+// completion of each delivery only logs. The token is never logged.
 //
 // The launch notification is always nullopt (the desktop never starts the app for a
 // notification); the badge number is kept in memory. Main thread.
@@ -38,6 +44,8 @@ class DesktopRemoteNotifications : public QObject, public RemoteNotifications
 public:
     static inline const QString kTokenKey = QStringLiteral("PlatformRemoteNotificationToken");
     static constexpr qsizetype kMaxLineBytes = 64 * 1024;
+    // The file of the data folder that holds the notification service's token.
+    static inline const QString kServiceTokenFileName = QStringLiteral("notification-token");
 
     static constexpr quint16 kDefaultPort = 8700;
 
@@ -46,14 +54,16 @@ public:
         QString host = QStringLiteral("127.0.0.1"); // empty: no notification service
         quint16 port = kDefaultPort;
         bool named = false; // host and port were named ($HC_NOTIFICATION_SERVICE): no locator
+        QString tokenFile;  // the service's token (read at each connection); empty: none
         std::chrono::milliseconds reconnectInterval{5000};
         std::shared_ptr<DesktopNotice> notice; // null: a DesktopNotice
         std::function<bool()> appIsActive;     // null: the application state is "active"
     };
     // The service from $HC_NOTIFICATION_SERVICE: "host:port", or "off" for none; unset: the
     // defaults above, the port moved by the hidden value "portOffset" (HiddenConfig.h). A value
-    // that cannot be read is logged and means none.
-    static Options optionsFromEnvironment();
+    // that cannot be read is logged and means none. The token file is dataDirectory's
+    // kServiceTokenFileName (none when dataDirectory is empty).
+    static Options optionsFromEnvironment(const QString& dataDirectory = QString());
 
     // Where the service is: host and port, or nullopt when not known (tried again later).
     struct Address
@@ -89,7 +99,10 @@ Q_SIGNALS:
 private:
     class Connection;
     void connectToService();
-    void deliverLine(const QByteArray& line);
+    void startHandshake();
+    void readLine(const QByteArray& line);
+    void dropUnproven(const QString& why);
+    void deliver(const std::optional<QVariantMap>& userInfo, const QString& alert);
 
     std::shared_ptr<SettingsStore> m_settings;
     Options m_options;

@@ -914,10 +914,10 @@ private Q_SLOTS:
                      QFileDevice::Permissions());
         }
 
-        // With the token: taken (no app is connected, so nobody got it).
+        // With the token: taken (no app is registered, so nobody got it).
         auto [code, output] = postMessage(standIn(second));
         QCOMPARE(code, 1);
-        QVERIFY2(output.contains(QStringLiteral("no app is connected")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("no app is registered")), qPrintable(output));
 
         // The first stand-in's token file holding the second's token: refused by the first.
         const QString firstToken = NotificationRelay::tokenFilePath(data.path(), first, 8700);

@@ -1,15 +1,19 @@
 // The desktop's remote notifications against the stand-in's notification service: the token per
 // install, registration with the service, messages and payloads delivered as notifications with
-// and without a dictionary, the desktop notice while the app is not in front, and a service that
-// answers garbage or goes away.
+// and without a dictionary, the desktop notice while the app is not in front, a service that
+// answers garbage or goes away, and one that cannot prove it holds the service's token.
 #include "localservice/NotificationRelay.h"
 #include "localservice/PushServer.h"
 #include "platform/DesktopNotice.h"
 #include "platform/DesktopRemoteNotifications.h"
 #include "platform/HiddenConfig.h"
 #include "platform/HiddenString.h"
+#include "platform/NotificationHandshake.h"
+#include "platform/PrivateFile.h"
 #include "platform/fake/FakeSettingsStore.h"
+#include "support/PlatformLogCapture.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -58,8 +62,9 @@ std::optional<int> postFromAnotherThread(quint16 port, const QString& token, con
                                          QString* error)
 {
     std::optional<int> delivered;
-    QThread* poster = QThread::create(
-        [&] { delivered = localservice::postToRelay(QHostAddress::LocalHost, port, token, post, 5000, error); });
+    QThread* poster = QThread::create([&] {
+        delivered = localservice::postToRelay(QHostAddress::LocalHost, port, token, post, 5000, error);
+    });
     poster->start();
     if (!QTest::qWaitFor([poster] { return poster->isFinished(); }, 20000))
         qWarning("the poster did not end within 20 s");
@@ -73,6 +78,53 @@ QString hexOf(const QString& description)
     QString hex = description;
     hex.remove(u'<').remove(u'>').remove(u' ');
     return hex;
+}
+
+// Writes the service's token where the app reads it (mode 0600); answers the file's path.
+QString writeServiceTokenFile(const QTemporaryDir& dir, const QString& token)
+{
+    const QString path = dir.filePath(DesktopRemoteNotifications::kServiceTokenFileName);
+    QString error;
+    if (!writePrivateFileAtomically(path, token.toLatin1() + '\n', &error))
+        qWarning("%s", qPrintable(error));
+    return path;
+}
+
+QByteArray serviceLine(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// Answers the app's hello line as the service does: a nonce and the service's proof under token at
+// endpoint (the socket's own when empty).
+void answerHello(QTcpSocket* socket, const QByteArray& hello, const QString& token,
+                 const QString& endpoint = QString())
+{
+    const QString deviceNonce =
+        QJsonDocument::fromJson(hello).object().value(QStringLiteral("hello")).toString();
+    const QString nonce = notification::randomHexText();
+    const QString at = endpoint.isEmpty()
+                           ? notification::endpointText(socket->localAddress(), socket->localPort())
+                           : endpoint;
+    socket->write(serviceLine(
+        {{QStringLiteral("challenge"), nonce},
+         {QStringLiteral("proof"),
+          notification::handshakeProof(notification::ProofRole::Service, token, at, deviceNonce, nonce)}}));
+}
+
+// Calls onLine for every complete line the socket receives.
+void onEveryLine(QTcpSocket* socket, std::function<void(const QByteArray&)> onLine)
+{
+    auto buffer = std::make_shared<QByteArray>();
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, buffer, onLine] {
+        *buffer += socket->readAll();
+        qsizetype end;
+        while ((end = buffer->indexOf('\n')) >= 0) {
+            const QByteArray line = buffer->left(end);
+            buffer->remove(0, end + 1);
+            onLine(line);
+        }
+    });
 }
 
 } // namespace
@@ -132,11 +184,13 @@ private Q_SLOTS:
         localservice::NotificationRelay relay(push);
         QString error;
         QVERIFY2(relay.start(QHostAddress::LocalHost, 0, &error), qPrintable(error));
+        QTemporaryDir data;
 
         auto notice = std::make_shared<RecordingNotice>();
         bool active = false;
         DesktopRemoteNotifications::Options options;
         options.port = relay.port();
+        options.tokenFile = writeServiceTokenFile(data, relay.postToken());
         options.notice = notice;
         options.appIsActive = [&active] { return active; };
         DesktopRemoteNotifications notifications(std::make_shared<fake::FakeSettingsStore>(), options);
@@ -177,7 +231,8 @@ private Q_SLOTS:
         // The poster's side: a post reaches the registered app; a post without its members is refused.
         std::optional<int> delivered = postFromAnotherThread(
             relay.port(), relay.postToken(),
-            {{QStringLiteral("message"), QStringLiteral("두 번째")}, {QStringLiteral("data"), record}}, &error);
+            {{QStringLiteral("message"), QStringLiteral("두 번째")}, {QStringLiteral("data"), record}},
+            &error);
         QCOMPARE(delivered, std::optional<int>(1));
         QTRY_COMPARE(received.notifications.size(), 3);
         QCOMPARE(push.messages(token).size(), 2);
@@ -193,7 +248,8 @@ private Q_SLOTS:
         for (const QString& given : {QString(), QString(64, u'0'), token64.left(63)}) {
             delivered = postFromAnotherThread(
                 relay.port(), given,
-                {{QStringLiteral("message"), QStringLiteral("가짜")}, {QStringLiteral("data"), record}}, &error);
+                {{QStringLiteral("message"), QStringLiteral("가짜")}, {QStringLiteral("data"), record}},
+                &error);
             QCOMPARE(delivered, std::nullopt);
             QVERIFY2(error.contains(QStringLiteral("token")), qPrintable(error));
         }
@@ -214,6 +270,8 @@ private Q_SLOTS:
         options.port = 1;
         options.reconnectInterval = 10ms;
         options.notice = std::make_shared<RecordingNotice>();
+        QTemporaryDir data;
+        options.tokenFile = writeServiceTokenFile(data, relay.postToken());
         DesktopRemoteNotifications notifications(std::make_shared<fake::FakeSettingsStore>(), options);
         int asked = 0;
         notifications.setServiceLocator([&]() -> std::optional<DesktopRemoteNotifications::Address> {
@@ -228,9 +286,11 @@ private Q_SLOTS:
         QCOMPARE(asked, 3);
 
         qputenv("HC_NOTIFICATION_SERVICE", QByteArray("127.0.0.1:") + QByteArray::number(relay.port()));
-        DesktopRemoteNotifications::Options named = DesktopRemoteNotifications::optionsFromEnvironment();
+        DesktopRemoteNotifications::Options named =
+            DesktopRemoteNotifications::optionsFromEnvironment(data.path());
         qunsetenv("HC_NOTIFICATION_SERVICE");
         QVERIFY(named.named);
+        QCOMPARE(named.tokenFile, options.tokenFile);
         named.reconnectInterval = 10ms;
         named.notice = options.notice;
         DesktopRemoteNotifications fixed(std::make_shared<fake::FakeSettingsStore>(), named);
@@ -247,6 +307,7 @@ private Q_SLOTS:
     void aServiceThatAnswersGarbageOrGoesAwayIsConnectedAgain()
     {
         // A service that answers garbage to the first connection, then behaves.
+        const QString token = notification::randomHexText();
         QTcpServer service;
         QVERIFY(service.listen(QHostAddress::LocalHost, 0));
         int connections = 0;
@@ -258,13 +319,21 @@ private Q_SLOTS:
             } else if (connections == 2) {
                 socket->write(QByteArray(DesktopRemoteNotifications::kMaxLineBytes + 10, 'x'));
             } else {
-                socket->write("{\"registered\":true}\n{\"notification\":7}\n{\"notification\":null}\n");
+                onEveryLine(socket, [socket, token](const QByteArray& line) {
+                    if (line.contains("\"hello\""))
+                        answerHello(socket, line, token);
+                    else
+                        socket->write(
+                            "{\"registered\":true}\n{\"notification\":7}\n{\"notification\":null}\n");
+                });
             }
         });
+        QTemporaryDir data;
         DesktopRemoteNotifications::Options options;
         options.port = service.serverPort();
         options.reconnectInterval = 10ms;
         options.notice = std::make_shared<RecordingNotice>();
+        options.tokenFile = writeServiceTokenFile(data, token);
         DesktopRemoteNotifications notifications(std::make_shared<fake::FakeSettingsStore>(), options);
         Received received;
         notifications.setHandlers(recordInto(received));
@@ -282,6 +351,147 @@ private Q_SLOTS:
         QTRY_VERIFY(!notifications.isRegisteredWithService());
         QVERIFY(service.listen(QHostAddress::LocalHost, options.port));
         QTRY_VERIFY(notifications.isRegisteredWithService());
+    }
+
+    // Whatever listens on the service's port without proving that it holds the token of the app's
+    // data folder (or when that file is missing or open to others) gets no device token, and
+    // nothing it sends is shown or handed on; one log line says so however often it is tried.
+    void aServiceThatCannotProveItGetsNoDeviceToken_data()
+    {
+        QTest::addColumn<QString>("service"); // how the listener answers the hello
+        QTest::addColumn<QString>("file");    // the app's token file
+        QTest::newRow("proof under another token") << "other token"
+                                                   << "0600";
+        QTest::newRow("proof for another endpoint") << "other endpoint"
+                                                    << "0600";
+        QTest::newRow("no proof, registered at once") << "registered"
+                                                      << "0600";
+        QTest::newRow("an older service") << "older"
+                                          << "0600";
+        QTest::newRow("the app's own nonce sent back") << "echo"
+                                                       << "0600";
+        QTest::newRow("no token file") << "honest"
+                                       << "missing";
+        QTest::newRow("a token file others can read") << "honest"
+                                                      << "0644";
+        QTest::newRow("a token file holding another token") << "honest"
+                                                            << "another";
+    }
+    void aServiceThatCannotProveItGetsNoDeviceToken()
+    {
+        QFETCH(QString, service);
+        QFETCH(QString, file);
+        const QString token = notification::randomHexText();
+        const QByteArray forged = serviceLine({{QStringLiteral("notification"), QJsonValue::Null},
+                                               {QStringLiteral("alert"), QStringLiteral("가짜")}});
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+        int connections = 0;
+        QByteArray sent; // everything the app sent
+        connect(&listener, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* socket = listener.nextPendingConnection();
+            ++connections;
+            onEveryLine(socket, [&, socket](const QByteArray& line) {
+                sent += line + '\n';
+                if (!line.contains("\"hello\""))
+                    return;
+                if (service == QLatin1String("other token"))
+                    answerHello(socket, line, notification::randomHexText());
+                else if (service == QLatin1String("other endpoint"))
+                    answerHello(socket, line, token, QStringLiteral("127.0.0.1:1"));
+                else if (service == QLatin1String("honest"))
+                    answerHello(socket, line, token);
+                else if (service == QLatin1String("registered"))
+                    socket->write(serviceLine({{QStringLiteral("registered"), true}}));
+                else if (service == QLatin1String("older"))
+                    socket->write(
+                        serviceLine({{QStringLiteral("error"), QStringLiteral("unknown request")}}));
+                else if (service == QLatin1String("echo")) {
+                    const QString nonce =
+                        QJsonDocument::fromJson(line).object().value(QStringLiteral("hello")).toString();
+                    socket->write(serviceLine(
+                        {{QStringLiteral("challenge"), nonce}, {QStringLiteral("proof"), nonce}}));
+                }
+                socket->write(serviceLine({{QStringLiteral("registered"), true}}) + forged);
+            });
+        });
+        QTemporaryDir data;
+        QString tokenFile = data.filePath(DesktopRemoteNotifications::kServiceTokenFileName);
+        if (file == QLatin1String("0600") || file == QLatin1String("0644"))
+            tokenFile = writeServiceTokenFile(data, token);
+        else if (file == QLatin1String("another"))
+            tokenFile = writeServiceTokenFile(data, notification::randomHexText());
+        if (file == QLatin1String("0644"))
+            QVERIFY(QFile::setPermissions(tokenFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                         QFileDevice::ReadGroup | QFileDevice::ReadOther));
+
+        PlatformLogCapture log;
+        auto notice = std::make_shared<RecordingNotice>();
+        DesktopRemoteNotifications::Options options;
+        options.port = listener.serverPort();
+        options.reconnectInterval = 10ms;
+        options.notice = notice;
+        options.appIsActive = [] { return false; };
+        options.tokenFile = tokenFile;
+        DesktopRemoteNotifications notifications(std::make_shared<fake::FakeSettingsStore>(), options);
+        Received received;
+        notifications.setHandlers(recordInto(received));
+        notifications.registerForRemoteNotifications();
+        QTRY_VERIFY(connections >= 3);
+        QTRY_COMPARE(received.tokens.size(), 1);
+
+        QVERIFY(!notifications.isRegisteredWithService());
+        QVERIFY2(!sent.contains(hexOf(received.tokens[0]).toLatin1()), sent.constData());
+        QVERIFY2(!sent.contains("register"), sent.constData());
+        QVERIFY(received.notifications.isEmpty());
+        QVERIFY(notice->shown.isEmpty());
+        QCOMPARE(log.count(QStringLiteral("no device token sent")), 1);
+        QVERIFY(!log.text().contains(token));
+    }
+
+    // A program that passes the bytes on between its own listener and the real service (which
+    // answers with its proof for its own endpoint) does not get the app registered through it;
+    // the app registers when it reaches the service itself.
+    void aProgramPassingTheBytesOnIsNotTheService()
+    {
+        localservice::PushServer push(localservice::PushServerFixture{});
+        localservice::NotificationRelay relay(push);
+        QString error;
+        QVERIFY2(relay.start(QHostAddress::LocalHost, 0, &error), qPrintable(error));
+        QTcpServer passer;
+        QVERIFY(passer.listen(QHostAddress::LocalHost, 0));
+        int connections = 0;
+        QByteArray passed;
+        connect(&passer, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* app = passer.nextPendingConnection();
+            ++connections;
+            auto* onward = new QTcpSocket(app);
+            onward->connectToHost(QHostAddress::LocalHost, relay.port());
+            connect(app, &QTcpSocket::readyRead, onward, [&, app, onward] {
+                const QByteArray bytes = app->readAll();
+                passed += bytes;
+                onward->write(bytes);
+            });
+            connect(onward, &QTcpSocket::readyRead, app, [app, onward] { app->write(onward->readAll()); });
+            connect(onward, &QTcpSocket::disconnected, app, &QTcpSocket::disconnectFromHost);
+        });
+
+        QTemporaryDir data;
+        PlatformLogCapture log;
+        DesktopRemoteNotifications::Options options;
+        options.port = passer.serverPort();
+        options.reconnectInterval = 10ms;
+        options.notice = std::make_shared<RecordingNotice>();
+        options.tokenFile = writeServiceTokenFile(data, relay.postToken());
+        DesktopRemoteNotifications notifications(std::make_shared<fake::FakeSettingsStore>(), options);
+        Received received;
+        notifications.setHandlers(recordInto(received));
+        notifications.registerForRemoteNotifications();
+        QTRY_VERIFY(connections >= 3);
+        QVERIFY(!notifications.isRegisteredWithService());
+        QVERIFY(relay.registeredTokens().isEmpty());
+        QVERIFY(!passed.contains(hexOf(received.tokens.value(0)).toLatin1()));
+        QCOMPARE(log.count(QStringLiteral("no device token sent")), 1);
     }
 
     // The default port follows the hidden value "portOffset"; a port named in the environment is

@@ -16,6 +16,7 @@
 #include "model/Settings.h"
 #include "model/StoredSession.h"
 #include "platform/DesktopRemoteNotifications.h"
+#include "platform/PrivateFile.h"
 #include "platform/fake/FakeSettingsStore.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/Window.h"
@@ -149,9 +150,12 @@ private Q_SLOTS:
         localservice::NotificationRelay relay(*kit.server);
         QString error;
         QVERIFY2(relay.start(QHostAddress::LocalHost, 0, &error), qPrintable(error));
+        QTemporaryDir data;
         DesktopRemoteNotifications::Options options;
         options.port = relay.port();
         options.appIsActive = [] { return true; };
+        options.tokenFile = data.filePath(DesktopRemoteNotifications::kServiceTokenFileName);
+        QVERIFY(writePrivateFileAtomically(options.tokenFile, relay.postToken().toLatin1() + '\n'));
         auto desktop = std::make_shared<DesktopRemoteNotifications>(
             std::make_shared<fake::FakeSettingsStore>(), options);
         Platform::Services installed;
