@@ -219,8 +219,10 @@ PageValues PageContent::recipientRecords(const QString& key, const QString& data
                 html += QStringLiteral("<section class=\"record\">\n<h2>") + htmlEscape(pageDayText(r.day)) +
                         QStringLiteral(" ") + htmlEscape(pageServiceName(r.fields.value(5))) +
                         QStringLiteral("</h2>\n<p>제공시간 ") + htmlEscape(pageOfferTime(r.fields)) +
-                        QStringLiteral(" (") + htmlEscape(pageOfferMinutes(r.fields)) +
-                        QStringLiteral("), 요양보호사 ") + htmlEscape(workerName(r.loginId)) +
+                        (pageOfferMinutes(r.fields) == QLatin1String("-")
+                             ? QString()
+                             : QStringLiteral(" (") + htmlEscape(pageOfferMinutes(r.fields)) + u')') +
+                        QStringLiteral(", 요양보호사 ") + htmlEscape(workerName(r.loginId)) +
                         QStringLiteral(", ") + htmlEscape(r.fields.value(7)) + QStringLiteral("</p>\n<ul>\n");
                 for (const QString& item : pageCareItems(r.fields.value(5)))
                     html += QStringLiteral("<li>") + htmlEscape(item) + QStringLiteral("</li>\n");
