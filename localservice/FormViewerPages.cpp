@@ -18,8 +18,8 @@ const char kFormPage[] = R"(<!DOCTYPE html>
 <title>%1</title></head>
 <body>
 <h1>%1</h1>
-<p>서식코드: <span id="formCode">%2</span></p>
-%3<p>전자문서 뷰어(개발용 대역)가 보여 주는 서식입니다.</p>
+<p>서식번호: <span id="formCode">%2</span></p>
+%3<p>서식의 빈칸을 채운 뒤 제출하거나 인쇄하여 가까운 지사에 내세요.</p>
 </body>
 </html>
 )";
@@ -41,7 +41,6 @@ const char kTermPage[] = R"(<!DOCTYPE html>
 <body>
 <h1>%1</h1>
 <p>%2</p>
-<p>업무구분: {{workCode}}</p>
 </body>
 </html>
 )";

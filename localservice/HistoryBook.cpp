@@ -1,6 +1,7 @@
 #include "localservice/HistoryBook.h"
 
 #include <QMutexLocker>
+#include <QSet>
 
 #include <algorithm>
 
@@ -116,6 +117,61 @@ void HistoryBook::clear()
     QMutexLocker lock(&m_mutex);
     m_schedules.clear();
     m_offers.clear();
+}
+
+template <class Keep>
+QList<HistoryRow> HistoryBook::distinctRows(const QList<Row>& rows, bool offers, Keep keep) const
+{
+    // Plans start at field 0 (HHmm) and name the recipient at 3; provided services at 2 and 1.
+    const qsizetype startField = offers ? 2 : 0;
+    const qsizetype numberField = offers ? 1 : 3;
+    QList<HistoryRow> out;
+    QSet<QString> seen;
+    QMutexLocker lock(&m_mutex);
+    for (const Row& r : rows) {
+        if (!keep(r))
+            continue;
+        const QString id = r.day.toString(Qt::ISODate) + u'|' + r.fields.value(startField) + u'|' +
+                           r.fields.value(numberField);
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        out << r;
+    }
+    std::stable_sort(out.begin(), out.end(), [startField](const HistoryRow& a, const HistoryRow& b) {
+        return a.day != b.day ? a.day < b.day : a.fields.value(startField) < b.fields.value(startField);
+    });
+    return out;
+}
+
+QList<HistoryRow> HistoryBook::recipientPlans(const Recipient& recipient, const QDate& from,
+                                              const QDate& to) const
+{
+    return distinctRows(m_schedules, false, [&](const Row& r) {
+        return r.day >= from && r.day <= to && r.fields.value(3) == recipient.num &&
+               r.fields.value(2) == recipient.name;
+    });
+}
+
+QList<HistoryRow> HistoryBook::recipientOffers(const Recipient& recipient, const QDate& from,
+                                               const QDate& to) const
+{
+    return distinctRows(m_offers, true, [&](const Row& r) {
+        return r.day >= from && r.day <= to && r.fields.value(1) == recipient.num &&
+               r.fields.value(0) == recipient.name;
+    });
+}
+
+QList<HistoryRow> HistoryBook::agencyPlans(const Agency& agency, const QDate& day) const
+{
+    return distinctRows(m_schedules, false,
+                        [&](const Row& r) { return r.day == day && r.fields.value(5) == agency.name; });
+}
+
+QList<HistoryRow> HistoryBook::agencyOffers(const Agency& agency, const QDate& day) const
+{
+    return distinctRows(m_offers, true,
+                        [&](const Row& r) { return r.day == day && r.agencyCode == agency.code; });
 }
 
 void HistoryBook::seed(const AccountBook& book, const QDate& today)

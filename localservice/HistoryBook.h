@@ -40,6 +40,17 @@ struct ProvidedVisit
     qint64 minutes = 0;
 };
 
+// One plan row (the 6 QVTSchedule fields: start HHmm, end HHmm, recipient name and number,
+// service code, agency name) or provided-service row (the 8 QVTOfferHistory fields: recipient name
+// and number, start and end yyyyMMddHHmmss, minutes, service code, " ", agency name) of a login.
+struct HistoryRow
+{
+    QString loginId;
+    QString agencyCode; // provided services only
+    QDate day;
+    QStringList fields;
+};
+
 struct HistoryAnswer
 {
     QString responseCode;
@@ -71,6 +82,14 @@ public:
     void addProvided(const AccountBook& book, const ProvidedVisit& visit);
     void clear();
 
+    // For the web pages: the rows of one recipient (matched on its number and name) from `from` to
+    // `to`, or of one agency on a day, whoever's they are, in the order of their days and start
+    // times; of rows with the same day, start and recipient only the first added is given.
+    QList<HistoryRow> recipientPlans(const Recipient& recipient, const QDate& from, const QDate& to) const;
+    QList<HistoryRow> recipientOffers(const Recipient& recipient, const QDate& from, const QDate& to) const;
+    QList<HistoryRow> agencyPlans(const Agency& agency, const QDate& day) const;
+    QList<HistoryRow> agencyOffers(const Agency& agency, const QDate& day) const;
+
     // The fixture's days around `today` for every login with an agency: plans from today to the end
     // of the next month, provided services from the first of the previous month to today; the number
     // of rows a day varies (0, 2, 4, 6, 8), with a 24-hour plan, a service without end time and one
@@ -78,13 +97,9 @@ public:
     void seed(const AccountBook& book, const QDate& today);
 
 private:
-    struct Row
-    {
-        QString loginId;
-        QString agencyCode;
-        QDate day;
-        QStringList fields;
-    };
+    using Row = HistoryRow;
+    template <class Keep>
+    QList<HistoryRow> distinctRows(const QList<Row>& rows, bool offers, Keep keep) const;
 
     mutable QMutex m_mutex;
     QList<Row> m_schedules;

@@ -7,6 +7,7 @@
 #include "localservice/HttpFrontend.h"
 #include "localservice/LogText.h"
 #include "localservice/PageCatalog.h"
+#include "localservice/PageContent.h"
 #include "localservice/PushSettingBook.h"
 #include "net/RequestFraming.h"
 #include "net/envelope/KovrinServer.h"
@@ -874,7 +875,7 @@ Response LocalService::Impl::api(const QHttpServerRequest& request, RequestLogEn
 }
 
 Response LocalService::Impl::page(const QHttpServerRequest& request, const QString& key, RequestLogEntry& e,
-                                  const Settings&)
+                                  const Settings& s)
 {
     e.route = Route::Page;
     e.pageKey = key;
@@ -910,8 +911,21 @@ Response LocalService::Impl::page(const QHttpServerRequest& request, const QStri
                 .arg(access.note, keyFits ? QString() : QStringLiteral(" (S logged in under another key)"));
         return {403, kHtmlType, m_pages.refused()};
     }
-    e.outcome = QStringLiteral("page served");
-    return {200, kHtmlType, m_pages.render(key, e.workCode, data, access.values)};
+    // The recipient's plan, services and care records show the recipient only to a login that
+    // sees it, as its own page does; to anyone else they say there is nothing to show.
+    const PageAccess seen = PageContent::isRecipientRecordPage(key)
+                                ? m_accounts.pageAccess(HiddenConfig::keyName(HiddenKey::RecipientPagePath),
+                                                        data, keyFits ? e.sessionId : QString(), e.header)
+                                : access;
+    const PageValues content =
+        PageContent(m_fixture.accounts, m_history).values(key, data, seen.values, s.clock().date());
+    QHash<QString, QString> values = access.values;
+    values.insert(content.text);
+    e.outcome = content.note.isEmpty() ? QStringLiteral("page served")
+                                       : QStringLiteral("page served: %1").arg(content.note);
+    if (!content.message.isEmpty())
+        return {200, kHtmlType, m_pages.notice(key, content.message)};
+    return {200, kHtmlType, m_pages.render(key, e.workCode, data, values, content.html)};
 }
 
 Response LocalService::Impl::pushCheck(const QHttpServerRequest& request, RequestLogEntry& e,

@@ -21,11 +21,11 @@ constexpr HiddenKey kPageKeys[] = {
 const char kBuiltInPage[] = R"(<!DOCTYPE html>
 <html lang="ko">
 <head><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
-<title>{{page}}</title></head>
+<title>{{title}}</title>
+<style>body{font-family:sans-serif;margin:1.5em;line-height:1.5}h1{font-size:1.3em}</style></head>
 <body>
-<h1>{{page}}</h1>
-<p>업무구분: {{workCode}}</p>
-<p>데이터: {{data}}</p>
+<h1>{{title}}</h1>
+<p>{{message}}</p>
 </body>
 </html>
 )";
@@ -87,8 +87,38 @@ QString PageCatalog::pathForKey(const QString& key) const
     return m_pathByKey.value(key);
 }
 
+QString PageCatalog::title(const QString& key)
+{
+    static const QHash<QString, QString> titles = [] {
+        const std::pair<HiddenKey, const char*> named[] = {
+            {HiddenKey::NoticePagePath, "알림"},
+            {HiddenKey::TermsPagePath, "이용약관"},
+            {HiddenKey::TermsLinkText, "약관 상세보기"},
+            {HiddenKey::NoticeListPagePath, "공지사항"},
+            {HiddenKey::NoticeLinkPath, "공지사항 상세보기"},
+            {HiddenKey::SchedulePagePath, "서비스 계획보기"},
+            {HiddenKey::AgencyManagerPagePath, "기관관리자"},
+            {HiddenKey::RecipientPagePath, "최근 서비스 내용"},
+            {HiddenKey::ContractStatusLinkText, "계약 및 서비스현황"},
+            {HiddenKey::TagApplicationLinkText, "태그 신청현황"},
+            {HiddenKey::EvaluationDateLinkText, "평가 예정일 조회"},
+            {HiddenKey::PlanPagePath, "서비스 계획보기"},
+            {HiddenKey::ReceivedServicesPagePath, "서비스 받은 내용보기"},
+            {HiddenKey::CareRecordPagePath, "급여제공기록지 보기"},
+        };
+        QHash<QString, QString> out;
+        for (const auto& [hiddenKey, text] : named)
+            out.insert(HiddenConfig::keyName(hiddenKey), QString::fromUtf8(text));
+        out.insert(kInfoPageKey, QStringLiteral("기관 안내"));
+        out.insert(kPublicPageKey, QStringLiteral("장기요양기관 찾기"));
+        return out;
+    }();
+    return titles.value(key, QStringLiteral("안내"));
+}
+
 QByteArray PageCatalog::render(const QString& key, const QString& workCode, const QString& data,
-                               const QHash<QString, QString>& values) const
+                               const QHash<QString, QString>& values,
+                               const QHash<QString, QString>& htmlValues) const
 {
     QByteArray html;
     bool found = false;
@@ -113,27 +143,51 @@ QByteArray PageCatalog::render(const QString& key, const QString& workCode, cons
             found = true;
         }
     }
-    const QString text = found ? QString::fromUtf8(html) : QString::fromUtf8(kBuiltInPage);
+    return fill(found ? QString::fromUtf8(html) : QString::fromUtf8(kBuiltInPage), key, workCode, data,
+                values, htmlValues);
+}
 
+QByteArray PageCatalog::fill(const QString& text, const QString& key, const QString& workCode,
+                             const QString& data, const QHash<QString, QString>& values,
+                             const QHash<QString, QString>& htmlValues) const
+{
     QHash<QString, QString> all = values;
     all.insert(QStringLiteral("page"), key);
     all.insert(QStringLiteral("workCode"), workCode);
     all.insert(QStringLiteral("data"), data);
-    static const QRegularExpression placeholder(QStringLiteral("\\{\\{(path:)?([A-Za-z]+)\\}\\}"));
+    if (!all.contains(QStringLiteral("title")))
+        all.insert(QStringLiteral("title"), title(key));
+    if (!all.contains(QStringLiteral("message")))
+        all.insert(QStringLiteral("message"),
+                   QStringLiteral("조회할 내용이 없습니다. 잠시 후 다시 이용해 주세요."));
+    static const QRegularExpression placeholder(QStringLiteral("\\{\\{(path:|html:)?([A-Za-z]+)\\}\\}"));
     QString out;
     qsizetype last = 0;
     for (auto it = placeholder.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        const bool isPath = match.capturedLength(1) > 0;
+        const QStringView kind = match.capturedView(1);
         const QString name = match.captured(2);
-        if (!isPath && !all.contains(name))
+        QString replacement;
+        if (kind == u"path:")
+            replacement = htmlEscape(pathForKey(name));
+        else if (kind == u"html:" && htmlValues.contains(name))
+            replacement = htmlValues.value(name);
+        else if (kind.isEmpty() && all.contains(name))
+            replacement = htmlEscape(all.value(name));
+        else
             continue;
         out += QStringView(text).mid(last, match.capturedStart() - last);
-        out += htmlEscape(isPath ? pathForKey(name) : all.value(name));
+        out += replacement;
         last = match.capturedEnd();
     }
     out += QStringView(text).mid(last);
     return out.toUtf8();
+}
+
+QByteArray PageCatalog::notice(const QString& key, const QString& message) const
+{
+    return fill(QString::fromUtf8(kBuiltInPage), key, QString(), QString(),
+                {{QStringLiteral("message"), message}}, {});
 }
 
 QByteArray PageCatalog::refused() const

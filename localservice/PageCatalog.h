@@ -6,9 +6,11 @@
 // the fixture's page for that name and data, else its page for "" (any data), else the "*"
 // entry's page for that data or for "", else a plain built-in page. Placeholders in the HTML:
 // {{page}} the hidden value's name, {{workCode}} and {{data}} of the request (HTML-escaped),
-// {{path:NAME}} the route of the hidden value NAME (for links between pages), and {{NAME}} for
-// each of the values given to render() (HTML-escaped). Placeholders are replaced in one pass, so
-// a replacement is never read again; unknown ones stay as they are.
+// {{path:NAME}} the route of the hidden value NAME (for links between pages), {{NAME}} for each of
+// the values given to render() (HTML-escaped) and {{html:NAME}} for each of its HTML fragments
+// (inserted as they are: their maker escapes the texts in them). Placeholders are replaced in one
+// pass, so a replacement is never read again; unknown ones stay as they are. The built-in page
+// names the page by its Korean title and shows nothing of the request.
 //
 // Besides the hidden values, the catalog routes the stand-in's own pages "infoPage"
 // (/vemona/page/info), the target of the "title" links on the main pages, "publicPage"
@@ -39,11 +41,19 @@ public:
     // The route of a hidden value's name ("/vemona/page/notice"), or "".
     QString pathForKey(const QString& key) const;
     QByteArray render(const QString& key, const QString& workCode, const QString& data,
-                      const QHash<QString, QString>& values = {}) const;
+                      const QHash<QString, QString>& values = {},
+                      const QHash<QString, QString>& htmlValues = {}) const;
+    // The Korean title of a page, as its screen names it ("서비스 계획보기"), or "안내".
+    static QString title(const QString& key);
+    // The built-in page of a page, titled as it is, saying `message` (a page with nothing to show).
+    QByteArray notice(const QString& key, const QString& message) const;
     // The page that answers a refused page request.
     QByteArray refused() const;
 
 private:
+    QByteArray fill(const QString& text, const QString& key, const QString& workCode, const QString& data,
+                    const QHash<QString, QString>& values, const QHash<QString, QString>& htmlValues) const;
+
     QHash<QString, QString> m_keyByPath;
     QHash<QString, QString> m_pathByKey;
     QHash<QString, PageSet> m_pages;

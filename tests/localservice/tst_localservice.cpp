@@ -9,6 +9,7 @@
 #include "localservice/FormBody.h"
 #include "localservice/LocalService.h"
 #include "localservice/NotificationRelay.h"
+#include "localservice/PageCatalog.h"
 #include "net/envelope/Kovrin.h"
 #include "net/envelope/KovrinInternal.h"
 #include "net/envelope/KovrinServer.h"
@@ -279,7 +280,8 @@ QPair<int, QString> postMessage(const QStringList& arguments)
                  QStringList{QStringLiteral("--post-message"), QStringLiteral("점검 안내")} + arguments);
     if (!poster.waitForFinished(30000))
         return {-1, QStringLiteral("did not end")};
-    return {poster.exitCode(), QString::fromUtf8(poster.readAllStandardOutput() + poster.readAllStandardError())};
+    return {poster.exitCode(),
+            QString::fromUtf8(poster.readAllStandardOutput() + poster.readAllStandardError())};
 }
 
 } // namespace
@@ -893,8 +895,8 @@ private Q_SLOTS:
         QTemporaryDir data;
         QVERIFY(data.isValid());
         const auto standIn = [&](const QHostAddress& address) {
-            return QStringList{QStringLiteral("--listen"), address.toString(), QStringLiteral("--data-folder"),
-                               data.path()};
+            return QStringList{QStringLiteral("--listen"), address.toString(),
+                               QStringLiteral("--data-folder"), data.path()};
         };
         QProcess one;
         const QByteArray bannerOne = startProgram(one, standIn(first), "push ");
@@ -905,7 +907,8 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         for (const auto& [banner, address] : {std::pair{bannerOne, first}, std::pair{bannerTwo, second}}) {
-            const QString line = QStringLiteral("listening on %1:8700 (notifications").arg(address.toString());
+            const QString line =
+                QStringLiteral("listening on %1:8700 (notifications").arg(address.toString());
             QVERIFY2(QString::fromUtf8(banner).contains(line), banner.constData());
             const QFileInfo token(NotificationRelay::tokenFilePath(data.path(), address, 8700));
             QVERIFY(token.exists());
@@ -954,8 +957,14 @@ private Q_SLOTS:
                                     << ""
                                     << QStringList{"function set_param()",
                                                    "vemo://?result=", "href=\"/vemona/page/termsDetail\""};
-        QTest::newRow("page without its own HTML") << "planPagePath"
-                                                   << "x&y" << QStringList{"planPagePath", "x&amp;y"};
+        QTest::newRow("recipient's page without a login")
+            << "careRecordPagePath"
+            << "UkVDSVAwMQ==^R0001^1^"
+            << QStringList{"<h1>급여제공기록지 보기</h1>", "조회할 수 있는 수급자 정보가 없습니다."};
+        QTest::newRow("schedule of an agency")
+            << "schedulePagePath"
+            << "QUdFTkNZMDE=^A0001^20240305^"
+            << QStringList{"<p>행복 재가센터, 2024년 3월 5일 (화)</p>", "<th>수급자</th>"};
     }
     void webPages()
     {
@@ -977,6 +986,25 @@ private Q_SLOTS:
         QCOMPARE(logged.data, data);
         // Pages also load by GET, without a body.
         QCOMPARE(h.get(h.service->pageUrl(page, kLoopback, h.apiPort)).status, 200);
+    }
+
+    // A page the fixture has no HTML for names itself by its title, never by its internal name,
+    // and shows nothing of the request; HTML fragments go in as given, texts escaped.
+    void builtInPageAndFragments()
+    {
+        const PageCatalog catalog({}, *hc::HiddenConfig::current());
+        const QString page =
+            QString::fromUtf8(catalog.render(QStringLiteral("planPagePath"), "88", "x&y^R0001^"));
+        QVERIFY2(page.contains(QStringLiteral("<h1>서비스 계획보기</h1>")), qPrintable(page));
+        for (const char* inner : {"planPagePath", "x&", "R0001", "88"})
+            QVERIFY2(!page.contains(QLatin1String(inner)), inner);
+
+        PageSet set;
+        set.byData.insert(QString(), "<p>{{name}}</p>{{html:rows}}{{html:none}}");
+        const PageCatalog fixed({{QStringLiteral("planPagePath"), set}}, *hc::HiddenConfig::current());
+        QCOMPARE(
+            fixed.render(QStringLiteral("planPagePath"), "88", "", {{"name", "<b>"}}, {{"rows", "<tr>"}}),
+            QByteArray("<p>&lt;b&gt;</p><tr>{{html:none}}"));
     }
 
     void listeningIsLoopbackOnly()

@@ -652,11 +652,12 @@ private Q_SLOTS:
         QTest::newRow("agency page of the manager's agency")
             << kManager << "246813" << kManager << "agencyManagerPagePath"
             << "81" << agency1 << 200
-            << QStringList{"<h1>행복 재가센터</h1>", "이관리", "화면 0"} + bridgeLinks;
+            << QStringList{"<h1>행복 재가센터</h1>", "이관리", "<h2>오늘의 서비스 현황</h2>"} + bridgeLinks;
         QTest::newRow("agency page, selector 2")
             << kManager << "246813" << kManager << "agencyManagerPagePath"
             << "81"
-            << "QUdFTkNZMDI=^A0002^사랑 방문요양^2^" << 200 << QStringList{"사랑 방문요양", "화면 2"};
+            << "QUdFTkNZMDI=^A0002^사랑 방문요양^2^" << 200
+            << QStringList{"사랑 방문요양", "<h2>알림으로 온 소식</h2>"};
         QTest::newRow("agency page of another agency")
             << kManager << "246813" << kManager << "agencyManagerPagePath"
             << "81"
@@ -699,6 +700,32 @@ private Q_SLOTS:
             << kAccountsMulti << "470258" << kAccountsMulti << "recipientPagePath"
             << "87"
             << "UkVDSVAwMw==^R0003^3^" << 200 << QStringList{"박순자 (1945년)"};
+        // The recipient's plan, received services and care records: the recipient's own data for
+        // a login that sees it, nothing of anyone for another (never the data text itself).
+        const QString recipient1 = QStringLiteral("UkVDSVAwMQ==^R0001^1^");
+        const QStringList noRecipient{"조회할 수 있는 수급자 정보가 없습니다."};
+        QTest::newRow("plan of the guardian's recipient")
+            << kRecipient << "860213" << kRecipient << "planPagePath"
+            << "88" << recipient1 + "20240305^" << 200
+            << QStringList{"<h1>홍길동 님의 서비스 계획</h1>", "<th>급여종류</th>",
+                           "<td>03.05</td><td>09:00-12:00</td><td>방문요양</td>"};
+        QTest::newRow("received services of the guardian's recipient")
+            << kRecipient << "860213" << kRecipient << "receivedServicesPagePath"
+            << "89" << recipient1 << 200
+            << QStringList{"<h1>홍길동 님이 받은 서비스</h1>", "1건, 모두 60분",
+                           "<td>03.04</td><td>09:00-10:00</td><td>방문목욕</td><td>60분</td><td>김요양</td>"};
+        QTest::newRow("care records of the guardian's recipient")
+            << kRecipient << "860213" << kRecipient << "careRecordPagePath"
+            << "90" << recipient1 << 200
+            << QStringList{"<h1>급여제공기록지</h1>", "홍길동 (1940년생)", "2024년 3월 4일 (월) 방문목욕",
+                           "요양보호사 김요양", "목욕 전 건강 상태 확인"};
+        QTest::newRow("received services of another recipient")
+            << kRecipient << "860213" << kRecipient << "receivedServicesPagePath"
+            << "89"
+            << "UkVDSVAwMg==^R0002^2^" << 200 << noRecipient;
+        QTest::newRow("care records without login") << ""
+                                                    << "" << kRecipient << "careRecordPagePath"
+                                                    << "90" << recipient1 << 200 << noRecipient;
         QTest::newRow("contract status of the manager's agency")
             << kManager << "246813" << kManager << "contractStatusLinkText"
             << "82"
@@ -739,12 +766,24 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QStringList, texts);
         AccountsHarness h;
+        // A plan of the harness's day and a service of the day before, for the recipient's pages.
+        const QDate today = h.now.date();
+        const QString yesterday = today.addDays(-1).toString(QStringLiteral("yyyyMMdd"));
+        h.service->history().addSchedule(kAccountsCareWorker, today,
+                                         {"0900", "1200", "홍길동", "1", "001", "행복 재가센터"});
+        h.service->history().addOffer(
+            kAccountsCareWorker, "A0001", today.addDays(-1),
+            {"홍길동", "1", yesterday + "090000", yesterday + "100000", "060", "002", " ", "행복 재가센터"});
         if (!loginId.isEmpty())
             h.login(loginId, pin);
         const Page p = h.page(page, workCode, headerId, data);
         QCOMPARE(p.status, status);
         for (const QString& text : texts)
             QVERIFY2(p.html.contains(text), qPrintable(text + "\n" + p.html));
+        // A page reads as the service's: none of its internal names, none of the encoded data.
+        for (const QString& inner :
+             {page, QStringLiteral("{{"), QStringLiteral("QUdFTkNZ"), QStringLiteral("UkVDSVAw")})
+            QVERIFY2(!p.html.contains(inner), qPrintable(inner + "\n" + p.html));
         const RequestLogEntry logged = h.service->requestLog().last();
         QCOMPARE(logged.pageKey, page);
         QCOMPARE(logged.outcome.startsWith(QStringLiteral("page refused: ")), status == 403);

@@ -151,7 +151,9 @@ private Q_SLOTS:
             network.post(request, detail->parameters().value(QStringLiteral("body")).toByteArray()));
         QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
-        QVERIFY(QString::fromUtf8(reply->readAll()).contains(QStringLiteral("업무구분: Z1")));
+        const QStringList titles{"서비스 이용약관", "개인정보 수집 및 이용 동의", "개인정보 제3자 제공 동의"};
+        QVERIFY(
+            QString::fromUtf8(reply->readAll()).contains(QStringLiteral("<h1>%1</h1>").arg(titles.at(tag))));
         const localservice::RequestLogEntry served = m_env->service.service->requestLog().last();
         QCOMPARE(served.pageKey, QStringLiteral("termsText") + number);
         QCOMPARE(served.headerResult, 0);

@@ -120,6 +120,8 @@ private Q_SLOTS:
     void saysOnceWhyItCannotStart_data();
     void saysOnceWhyItCannotStart();
     void closesWithoutWaitingForADaemonThatDoesNotAnswer();
+    void startsTheDaemonToEndWithTheApp_data();
+    void startsTheDaemonToEndWithTheApp();
     void cleanup();
 
 private:
@@ -220,6 +222,7 @@ void TestQtSpeech::speaksKoreanThroughTheRealEngine()
     env.set("SPEECHD_ADDRESS", std::nullopt);
     const QString daemonDir = runtime + QStringLiteral("/speech-dispatcher");
 
+    qint64 pid = 0;
     {
         // Limits far above what starting takes, even on a loaded machine.
         SpeechDispatcherStarter::Options daemon;
@@ -256,13 +259,15 @@ void TestQtSpeech::speaksKoreanThroughTheRealEngine()
                                      tail(daemonDir + QStringLiteral("/log/speech-dispatcher.log"), 15))));
         QCOMPARE(seen().first(), State::Starting);
 
-        // The service started the user's daemon: it runs, and outlives the service.
+        // The service started a daemon for the user's socket: it runs while the service does.
         QFile pidFile(daemonDir + QStringLiteral("/pid/speech-dispatcher.pid"));
         QVERIFY2(pidFile.open(QIODevice::ReadOnly), qPrintable(pidFile.fileName()));
-        const qint64 pid = pidFile.readAll().trimmed().toLongLong();
+        pid = pidFile.readAll().trimmed().toLongLong();
         QVERIFY(isRunning(pid));
         QCOMPARE(processName(pid), QByteArray("speech-dispatch"));
     }
+    // ... and ends with it: nothing of this run is left to answer (or not) the next one.
+    QVERIFY(!isRunning(pid));
 }
 
 void TestQtSpeech::saysOnceWhyItCannotStart_data()
@@ -366,6 +371,66 @@ void TestQtSpeech::closesWithoutWaitingForADaemonThatDoesNotAnswer()
 
     service.reset();
     QVERIFY(unavailable.isEmpty());
+}
+
+// A daemon that ignores TERM (as one stuck on an audio output does) and never makes its socket,
+// with a child of its own: started in the foreground with an idle timeout for the user's
+// socket, and ended with its child, whether the service ends while it starts or it does not
+// answer in time.
+void TestQtSpeech::startsTheDaemonToEndWithTheApp_data()
+{
+    QTest::addColumn<bool>("serviceEnds"); // else: the start times out
+    QTest::newRow("the service ends while the daemon starts") << true;
+    QTest::newRow("the daemon does not answer in time") << false;
+}
+
+void TestQtSpeech::startsTheDaemonToEndWithTheApp()
+{
+    QFETCH(bool, serviceEnds);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString runtime = root.filePath(QStringLiteral("run"));
+    QVERIFY(QDir().mkpath(runtime));
+    EnvironmentScope env;
+    env.set("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    env.set("SPEECHD_ADDRESS", std::nullopt);
+
+    SpeechDispatcherStarter::Options daemon;
+    daemon.program = root.filePath(QStringLiteral("bin/speech-dispatcher"));
+    daemon.idleTimeout = std::chrono::seconds(7);
+    daemon.startTimeout = std::chrono::milliseconds(serviceEnds ? kFailureTimeoutMs * 10 : 300);
+    const QString record = root.filePath(QStringLiteral("started"));
+    QVERIFY(writeFile(daemon.program, "#!/bin/sh\ntrap '' TERM\nsleep 600 &\n"
+                                      "{ echo \"$$ $!\"; printf '%s\\n' \"$@\"; } > " +
+                                          record.toLocal8Bit() + ".part\nmv " + record.toLocal8Bit() +
+                                          ".part " + record.toLocal8Bit() + "\nwait\nwait\n"));
+    QVERIFY(QFile::setPermissions(daemon.program, QFile::ReadOwner | QFile::ExeOwner));
+
+    if (!serviceEnds)
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("did not start within 300 ms")));
+    auto service = std::make_unique<QtSpeechService>(daemon);
+    QSignalSpy unavailable(service.get(), &QtSpeechService::unavailable);
+    hc::ui::Utterance utterance;
+    utterance.text = QStringLiteral("시작중입니다.");
+    service->speak(utterance);
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(record); }, kFailureTimeoutMs));
+    QFile file(record);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList pids = lines.takeFirst().split(QLatin1Char(' '));
+    QCOMPARE(lines, (QStringList{"--run-single", "--timeout", "7", "--communication-method", "unix_socket",
+                                 "--socket-path", runtime + "/speech-dispatcher/speechd.sock"}));
+    const qint64 shell = pids.value(0).toLongLong();
+    const qint64 child = pids.value(1).toLongLong();
+    QVERIFY(shell > 1 && child > 1);
+
+    if (serviceEnds) {
+        QVERIFY(isRunning(shell) && isRunning(child));
+        service.reset();
+    } else {
+        QVERIFY(unavailable.wait(kFailureTimeoutMs));
+    }
+    QVERIFY(QTest::qWaitFor([&] { return !isRunning(shell) && !isRunning(child); }, kDaemonStopTimeoutMs));
 }
 
 void TestQtSpeech::cleanup()

@@ -38,6 +38,7 @@ struct SpeechWorkerFlags
 {
     std::atomic<bool> closing{false};
     std::atomic<bool> inEngineCall{false};
+    std::atomic<qint64> daemonPid{0}; // the daemon the worker's starter runs, 0 when none
 };
 
 class SpeechWorker : public QObject
@@ -101,14 +102,18 @@ private:
         Q_EMIT stateChanged(QtSpeechService::State::Starting);
         const QStringList engines = QTextToSpeech::availableEngines();
         if (engines.contains(QLatin1String(kEngineName))) {
+            // Kept for the worker's life: a daemon it started serves until the worker ends.
             auto* starter = new SpeechDispatcherStarter(m_daemon, this);
-            connect(starter, &SpeechDispatcherStarter::ready, this, [this, starter](bool startedHere) {
-                starter->deleteLater();
+            connect(starter, &SpeechDispatcherStarter::daemonStarted, this,
+                    [this](qint64 pid) { m_flags->daemonPid.store(pid); });
+            connect(starter, &SpeechDispatcherStarter::ready, this, [this](bool startedHere) {
                 if (startedHere)
-                    qCInfo(lcPlatform).noquote() << "speech: started speech-dispatcher for this user";
+                    qCInfo(lcPlatform).noquote()
+                        << "speech: started speech-dispatcher for this run (it ends with the app)";
                 makeEngine(QString::fromLatin1(kEngineName));
             });
             connect(starter, &SpeechDispatcherStarter::failed, this, [this, starter](const QString& reason) {
+                m_flags->daemonPid.store(0);
                 starter->deleteLater();
                 giveUp(reason);
             });
@@ -202,9 +207,11 @@ QtSpeechService::~QtSpeechService()
         delete m_thread;
         return;
     }
-    // A call into the engine hangs on a daemon that stopped answering: leave the thread to the
-    // end of the process (it deletes itself should the call still return).
+    // A call into the engine hangs on a daemon that stopped answering: end a daemon started here
+    // (which also ends the call), and leave the thread to the end of the process (it deletes
+    // itself once the call returns).
     qCWarning(lcPlatform) << "speech: the engine does not answer; not waiting for it";
+    SpeechDispatcherStarter::killDaemonGroup(m_flags->daemonPid.load());
     QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
     if (m_thread->isFinished())
         delete m_thread;

@@ -4,14 +4,15 @@
 //
 // The engine is made on the first utterance, on a thread of its own, so that the screens never
 // wait for it. Before the speechd engine connects, SpeechDispatcherStarter makes sure a daemon
-// answers, and starts the user's speech-dispatcher when none runs; when that cannot be done, the
+// answers, and starts speech-dispatcher for this run when none runs; when that cannot be done, the
 // service logs once why, emits unavailable(reason) once and stays silent for the rest of the
 // process. Calls are queued to the thread in order, so a stop always reaches the engine before the
 // next utterance; an utterance asked for while the daemon starts is spoken once it answers, unless
 // a stop came after it.
 //
-// Destroying the service never waits for the daemon: a start in progress is cancelled, and an
-// engine call that hangs (a daemon that stopped answering) is left to the end of the process.
+// Destroying the service ends a daemon it started (and a start in progress) within about a
+// second, never waiting for a daemon that does not answer: an engine call that hangs is left to
+// the end of the process once its daemon has been killed.
 // Utterances map rate 0.5 to the engine's normal rate and the pitch multiplier 0.9 to -0.1.
 // Part of the speech module (SpeechModule.h), so that the app does not link QtTextToSpeech.
 #include "platform/ui/SpeechService.h"

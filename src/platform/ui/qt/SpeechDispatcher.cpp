@@ -8,6 +8,10 @@
 
 #include <functional>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace hc::ui {
 
 namespace {
@@ -16,6 +20,8 @@ constexpr std::chrono::milliseconds kRetryInterval{100};
 constexpr qsizetype kMaxLineBytes = 64 * 1024;
 constexpr char kQuestion[] = "LIST SYNTHESIS_VOICES\r\nQUIT\r\n";
 constexpr qsizetype kMaxReasonChars = 300;
+// How long a daemon may take to end on TERM before it is killed.
+constexpr int kTermWaitMs = 500;
 
 QString perUserSocketPath(const QProcessEnvironment& env)
 {
@@ -143,10 +149,46 @@ SpeechDispatcherStarter::SpeechDispatcherStarter(Options options, QObject* paren
 
 SpeechDispatcherStarter::~SpeechDispatcherStarter()
 {
-    if (m_launcher && m_launcher->state() != QProcess::NotRunning) {
-        m_launcher->kill();
-        m_launcher->waitForFinished();
+    endDaemon();
+}
+
+QStringList SpeechDispatcherStarter::daemonArguments(const Options& options, const QString& socketPath)
+{
+    return {QStringLiteral("--run-single"),
+            QStringLiteral("--timeout"),
+            QString::number(qMax<qint64>(1, options.idleTimeout.count())),
+            QStringLiteral("--communication-method"),
+            QStringLiteral("unix_socket"),
+            QStringLiteral("--socket-path"),
+            socketPath};
+}
+
+qint64 SpeechDispatcherStarter::daemonPid() const
+{
+    return m_launcher ? m_launcher->processId() : 0;
+}
+
+void SpeechDispatcherStarter::killDaemonGroup(qint64 pid)
+{
+    if (pid > 1)
+        ::kill(-pid_t(pid), SIGKILL);
+}
+
+void SpeechDispatcherStarter::endDaemon()
+{
+    if (!m_launcher || m_launcher->state() == QProcess::NotRunning)
+        return;
+    const qint64 pid = m_launcher->processId();
+    m_launcher->disconnect(this);
+    // The whole group: the daemon and its output modules.
+    if (pid > 1)
+        ::kill(-pid_t(pid), SIGTERM);
+    if (!m_launcher->waitForFinished(kTermWaitMs)) {
+        killDaemonGroup(pid);
+        m_launcher->waitForFinished(kTermWaitMs);
     }
+    if (pid > 1)
+        ::kill(-pid_t(pid), SIGKILL); // modules that outlived the daemon
 }
 
 void SpeechDispatcherStarter::start(const QProcessEnvironment& environment)
@@ -197,8 +239,8 @@ void SpeechDispatcherStarter::onAnswer(Answer answer, const QString& detail, boo
         break;
     }
     if (afterLaunch) {
-        // The daemon is up once its launcher returns; this covers a socket that appears late.
-        // The start deadline bounds the retries.
+        // The daemon makes its socket once its output modules are loaded (seconds); the start
+        // deadline bounds the retries, and its end before that is a failure (onLaunched).
         QTimer::singleShot(kRetryInterval, this, [this] { ask(true); });
         return;
     }
@@ -246,23 +288,28 @@ void SpeechDispatcherStarter::launch()
     connect(m_launcher, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
         onLaunched(exitCode, status == QProcess::CrashExit);
     });
-    m_launcher->start(m_options.program,
-                      {QStringLiteral("--spawn"), QStringLiteral("--communication-method"),
-                       QStringLiteral("unix_socket"), QStringLiteral("--socket-path"), m_address.socketPath});
+    // A group of its own, so that its output modules end with it; and killed should the thread
+    // that starts it end first (the app ended without destroying the starter).
+    m_launcher->setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
+    connect(m_launcher, &QProcess::started, this, [this] { Q_EMIT daemonStarted(m_launcher->processId()); });
+    m_launcher->start(m_options.program, daemonArguments(m_options, m_address.socketPath));
+    ask(true);
 }
 
 void SpeechDispatcherStarter::onLaunched(int exitCode, bool crashed)
 {
-    if (crashed || exitCode != 0) {
-        QString reason =
-            crashed ? QStringLiteral("%1 crashed while starting").arg(m_options.program)
-                    : QStringLiteral("%1 did not start (exit code %2)").arg(m_options.program).arg(exitCode);
-        if (!m_launcherLastLine.isEmpty())
-            reason += QStringLiteral(": ") + m_launcherLastLine;
-        finish(false, reason);
+    // The daemon runs in the foreground: ending before it answered is a failure, whatever its code.
+    if (m_done)
         return;
-    }
-    ask(true);
+    QString reason =
+        crashed ? QStringLiteral("%1 crashed while starting").arg(m_options.program)
+                : QStringLiteral("%1 did not start (exit code %2)").arg(m_options.program).arg(exitCode);
+    if (!m_launcherLastLine.isEmpty())
+        reason += QStringLiteral(": ") + m_launcherLastLine;
+    finish(false, reason);
 }
 
 void SpeechDispatcherStarter::finish(bool ok, const QString& reason)
@@ -272,8 +319,13 @@ void SpeechDispatcherStarter::finish(bool ok, const QString& reason)
     m_done = true;
     if (m_startDeadline)
         m_startDeadline->stop();
-    if (m_launcher && m_launcher->state() != QProcess::NotRunning)
-        m_launcher->kill();
+    if (m_probe) {
+        m_probe->deleteLater();
+        m_probe = nullptr;
+    }
+    // A daemon started here that does not serve is of no use to anyone.
+    if (!ok)
+        endDaemon();
     if (ok)
         Q_EMIT ready(m_launched);
     else

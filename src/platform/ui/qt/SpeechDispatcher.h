@@ -10,15 +10,20 @@
 // SpeechDispatcherStarter makes sure a daemon answers there before the engine connects (the
 // engine's connection to a daemon that accepts but never answers blocks for good). It asks the
 // daemon what the engine asks first, its voice list; when nothing listens at the per-user socket
-// it runs "speech-dispatcher --spawn" for that socket, as the client library's own autospawn
-// does (the daemon then serves every client of the user, and ends itself once idle), and asks
-// again. A daemon at an address set in SPEECHD_ADDRESS is never started: whoever set it runs it.
-// Everything is asynchronous, on the thread the starter lives on (it needs an event loop), and
-// bounded by the timeouts; the result comes once, as ready() or failed(reason). Destroying the
-// starter cancels a start in progress.
+// it runs speech-dispatcher for that socket as a child of its own (daemonCommand(): in the
+// foreground, with an idle timeout), in a process group of its own that ends with the thread that
+// started it, and asks again. The daemon it started serves until the starter is destroyed, which
+// ends the whole group (TERM, then KILL: a daemon stuck on an audio output ignores TERM); one that
+// does not answer in time is ended at once; should the starter never be destroyed, the daemon
+// still ends with the starting thread, or by itself once no client has been connected for
+// idleTimeout. A daemon at an address set in SPEECHD_ADDRESS, or one already answering, is never
+// started or ended here: whoever runs it owns it. Everything is asynchronous, on the thread the
+// starter lives on (it needs an event loop), and bounded by the timeouts; the result comes once,
+// as ready() or failed(reason).
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 
@@ -53,17 +58,29 @@ public:
         std::chrono::milliseconds answerTimeout{5000};
         // How long starting the daemon may take, until it answers.
         std::chrono::milliseconds startTimeout{20000};
+        // The started daemon ends itself after this long without a client (its "--timeout").
+        std::chrono::seconds idleTimeout{30};
     };
+
+    // The arguments the daemon is started with for a socket: in the foreground ("--run-single"),
+    // ending itself after idleTimeout without a client, listening on socketPath.
+    static QStringList daemonArguments(const Options& options, const QString& socketPath);
 
     explicit SpeechDispatcherStarter(Options options, QObject* parent = nullptr);
     ~SpeechDispatcherStarter() override;
 
     // Starts the check (once per starter); the daemon it runs gets this environment.
     void start(const QProcessEnvironment& environment);
+    // The process id of the daemon this starter runs (also its process group), or 0.
+    qint64 daemonPid() const;
+    // Ends a daemon's process group at once (KILL); for a thread that cannot reach the starter.
+    static void killDaemonGroup(qint64 pid);
 
 Q_SIGNALS:
     // A daemon answers at the address; startedHere: this starter ran it.
     void ready(bool startedHere);
+    // The daemon was started as this process id (its group's id too); before ready() or failed().
+    void daemonStarted(qint64 pid);
     // No daemon answers and none could be started: a sentence saying why.
     void failed(const QString& reason);
 
@@ -76,6 +93,7 @@ private:
     void launch();
     void onLaunched(int exitCode, bool crashed);
     void finish(bool ok, const QString& reason);
+    void endDaemon();
 
     Options m_options;
     QProcessEnvironment m_environment;
