@@ -94,6 +94,9 @@ jobs="${JOBS:-$(nproc)}"
 cmake --preset dev -B "$build_dir"
 cmake --build "$build_dir" -j "$jobs" --target homecare localservice
 
+# What this script writes in the data folder is private to the user (the app leaves files that are
+# not its own as they are).
+umask 077
 export HC_DATA_DIR="${HC_DATA_DIR:-$PWD/build/run-data}"
 mkdir -p "$HC_DATA_DIR"
 chmod 700 "$HC_DATA_DIR"
