@@ -84,8 +84,17 @@ public:
     // The highest port the app connects to (the push check's 9800) plus the offset stays a port.
     static constexpr int kMaxPortOffset = 65535 - 9800;
     int portOffset() const { return m_portOffset; }
-    // port moved by the port offset.
+    // port moved by the port offset (for the app's own ports, which kMaxPortOffset keeps ports).
     int servicePort(int port) const { return port + m_portOffset; }
+    // port moved by the port offset when the sum is still a port (1 to 65535), else nullopt: a
+    // port from the settings may be as high as 65535 and must not wrap around to another port.
+    std::optional<quint16> movedPort(int port) const
+    {
+        const int moved = port + m_portOffset;
+        if (port < 1 || moved > 65535)
+            return std::nullopt;
+        return quint16(moved);
+    }
 
 private:
     HiddenConfig() = default;
