@@ -135,6 +135,9 @@ cmake --build "$build_dir" -j "$jobs" --target homecare localservice
 flock -u 9
 exec 9>&-
 
+# What this script writes in the data folder is private to the user (the app leaves files that are
+# not its own as they are).
+umask 077
 export HC_DATA_DIR="${HC_DATA_DIR:-$default_data_dir}"
 mkdir -p "$HC_DATA_DIR"
 chmod 700 "$HC_DATA_DIR"

@@ -58,6 +58,9 @@ stage "dev tests" ctest --preset dev -j "$JOBS"
 stage "asan build" build asan
 stage "asan tests" ctest --preset asan -j "$JOBS"
 stage "fuzz build" build fuzz hc_fuzzers
+# The dev and asan CTest runs check their own build folders (check_runpath); the fuzz build has no
+# CTest run.
+stage "fuzz runpath" bash scripts/check-runpath.sh build/fuzz
 
 # Runs one fuzz target from a copy of its seed corpus; its output goes to its log, its exit
 # status to LOG.rc, a crashing input beside the log.

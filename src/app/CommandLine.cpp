@@ -72,13 +72,15 @@ QString epilogue(const QString& dataDirectory)
                "  2  the command line or the configuration is wrong (the message says which):\n"
                "     an unknown option or argument, a damaged device profile, hidden-values.json,\n"
                "     server-ca.der or beacon configuration, no CA certificate for the server\n"
-               "     (server-ca.der), a bad server key pin, a data folder that cannot be made\n"
+               "     (server-ca.der), a bad server key pin, a data folder that cannot be made,\n"
+               "     a settings.json, hidden-values.json or server-ca.der that others could have\n"
+               "     written (not the user's own, or writable by group or others)\n"
                "\n"
                "Data folder: %1\n"
                "  ($HC_DATA_DIR when set, else the platform's application data folder)\n"
                "  holds settings.json, secure-store.json, device-profile.json, vendor-identifier,\n"
-               "  server-ca.der (the CA of the server's certificate; needed unless the build\n"
-               "  has one) and, when given, hidden-values.json.\n")
+               "  server-ca.der (the CA of the server's certificate; read only when the build\n"
+               "  has none built in, or opts in) and, when given, hidden-values.json.\n")
         .arg(dataDirectory);
 }
 

@@ -301,9 +301,9 @@ hc::QVTAppDelegate::Dependencies appDependencies(std::shared_ptr<hc::DeferredSec
     return deps;
 }
 
-// The client's services for this run: the trust anchor (the data folder's server-ca.der, else the
-// CA compiled in for a deployment; neither is a configuration error) and the server key pin of the
-// settings, when one is set.
+// The client's services for this run: the trust anchor (the CA compiled in for a deployment, else
+// the data folder's server-ca.der; see CaCertificateFile.h; none is a configuration error) and the
+// server key pin of the settings, when one is set.
 QString configureClient()
 {
     hc::CaCertificateFile ca = hc::loadServerTrustAnchor(hc::DesktopPlatform::dataDirectory());

@@ -2,6 +2,8 @@
 
 #include "net/DeploymentCa.h"
 #include "net/envelope/KovrinDer.h"
+#include "platform/Log.h"
+#include "platform/TrustedFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,25 +37,53 @@ CaCertificateFile caFileFailure(const QString& text)
     return {std::nullopt, text};
 }
 
-// The DER of the one certificate of a PEM text, or nothing (not PEM, or more than one certificate).
-std::optional<QByteArray> derOfPem(const QByteArray& content)
+// What a file holds, read as DER or as PEM.
+struct CertificateBytes
 {
-    std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(content.constData(), int(content.size())));
-    if (!bio)
-        return std::nullopt;
-    X509Ptr cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
-    if (!cert)
-        return std::nullopt;
-    X509Ptr second(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
-    if (second)
-        return std::nullopt;
+    std::optional<QByteArray> der; // the DER of its one certificate
+    bool several = false;          // more than one certificate
+};
+
+// The DER of a certificate.
+std::optional<QByteArray> derOf(X509* cert)
+{
     unsigned char* der = nullptr;
-    const int len = i2d_X509(cert.get(), &der);
+    const int len = i2d_X509(cert, &der);
     if (len <= 0)
         return std::nullopt;
     QByteArray out(reinterpret_cast<const char*>(der), len);
     OPENSSL_free(der);
     return out;
+}
+
+// A PEM text of certificates: the DER of the one certificate, or that there are several.
+CertificateBytes certificatesOfPem(const QByteArray& content)
+{
+    std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(content.constData(), int(content.size())));
+    if (!bio)
+        return {};
+    X509Ptr cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+    if (!cert)
+        return {};
+    X509Ptr second(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+    if (second)
+        return {std::nullopt, true};
+    return {derOf(cert.get()), false};
+}
+
+// Whether content is DER certificates one after another, more than one.
+bool severalDerCertificates(const QByteArray& content)
+{
+    const auto* at = reinterpret_cast<const unsigned char*>(content.constData());
+    const auto* const end = at + content.size();
+    int count = 0;
+    while (at < end) {
+        X509Ptr cert(d2i_X509(nullptr, &at, long(end - at)));
+        if (!cert)
+            return false;
+        ++count;
+    }
+    return count > 1;
 }
 
 } // namespace
@@ -70,9 +100,14 @@ CaCertificateFile checkCaCertificate(const QByteArray& content, const QString& n
     };
     kovrin::der::X509Ptr cert = parse(der);
     if (!cert) {
-        const std::optional<QByteArray> fromPem = derOfPem(content);
-        if (fromPem) {
-            der = *fromPem;
+        const CertificateBytes fromPem = certificatesOfPem(content);
+        if (fromPem.several || (!fromPem.der && severalDerCertificates(content)))
+            return caFileFailure(
+                QStringLiteral("the CA certificate file %1 holds more than one certificate (it must hold the "
+                               "one CA certificate)")
+                    .arg(name));
+        if (fromPem.der) {
+            der = *fromPem.der;
             cert = parse(der);
         }
     }
@@ -97,24 +132,42 @@ CaCertificateFile checkCaCertificate(const QByteArray& content, const QString& n
 
 CaCertificateFile loadCaCertificateFile(const QString& path, const QDateTime& now)
 {
-    QFile file(path);
-    if (!file.exists())
+    const TrustedFileRead file = readTrustedFile(path);
+    if (file.missing)
         return caFileFailure(QStringLiteral("the CA certificate file %1 is missing").arg(path));
-    if (!file.open(QIODevice::ReadOnly))
+    if (file.untrusted)
+        return caFileFailure(QStringLiteral("the CA certificate file %1 is not trusted: %2 (it must be the "
+                                            "user's own and writable by nobody else)")
+                                 .arg(path, file.error));
+    if (!file.content)
         return caFileFailure(
-            QStringLiteral("cannot read the CA certificate file %1: %2").arg(path, file.errorString()));
-    return checkCaCertificate(file.readAll(), path, now);
+            QStringLiteral("cannot read the CA certificate file %1: %2").arg(path, file.error));
+    return checkCaCertificate(*file.content, path, now);
 }
 
 CaCertificateFile loadServerTrustAnchor(const QString& dataDirectory, const QDateTime& now)
 {
+    return loadServerTrustAnchor(dataDirectory, deploymentCaCertificate(), now);
+}
+
+CaCertificateFile loadServerTrustAnchor(const QString& dataDirectory,
+                                        const std::optional<DeploymentCa>& built, const QDateTime& now)
+{
     const QString path = QDir(dataDirectory).filePath(QStringLiteral("server-ca.der"));
     // A link that leads nowhere is a file that is there but unusable, not an absent one.
-    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
+    const bool fileThere = QFileInfo(path).exists() || QFileInfo(path).isSymLink();
+    const QString builtName =
+        built ? QStringLiteral("%1 (built into the app)").arg(built->sourcePath) : QString();
+    if (built && !built->dataFolderFileTakesPlace) {
+        if (fileThere)
+            qCInfo(lcNet).noquote() << "the server's CA: not reading" << path
+                                    << "- this build trusts the CA built into it only";
+        return checkCaCertificate(built->content, builtName, now);
+    }
+    if (fileThere)
         return loadCaCertificateFile(path, now);
-    if (const std::optional<DeploymentCa> built = deploymentCaCertificate())
-        return checkCaCertificate(built->content,
-                                  QStringLiteral("%1 (built into the app)").arg(built->sourcePath), now);
+    if (built)
+        return checkCaCertificate(built->content, builtName, now);
     return caFileFailure(QStringLiteral("no CA certificate for the server's certificate: provide %1 (the CA "
                                         "certificate that issued it, DER or PEM), or build the app with "
                                         "-DHC_SERVER_CA_FILE=<file>")

@@ -6,16 +6,35 @@
 #include "platform/FileSecureStore.h"
 #include "platform/HiddenConfig.h"
 #include "platform/JsonSettingsStore.h"
+#include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/PrivateFile.h"
 #include "platform/ProfileDeviceSource.h"
 #include "platform/ProfileNfcReader.h"
+#include "platform/TrustedFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace hc {
+namespace {
+
+// The most entries the log line of what was left as it was names.
+constexpr qsizetype kLeftOpenShown = 10;
+
+// What the app writes in its data folder: the settings, the secure store's file, the vendor
+// identifier, the hidden values (--set-port-offset) and the download cache.
+OwnEntries ownEntries()
+{
+    return {{QStringLiteral("settings.json"), QStringLiteral("secure-store.json"),
+             QStringLiteral("vendor-identifier"), QStringLiteral("hidden-values.json")},
+            {QStringLiteral("Documents")}};
+}
+
+} // namespace
 
 QString DesktopPlatform::dataDirectory()
 {
@@ -32,9 +51,30 @@ QString DesktopPlatform::install(const SecureStoreFactory& makeSecureStore)
 {
     const QString dir = dataDirectory();
     QString error;
-    if (!ensurePrivateDirectory(dir, &error) || !restrictTreeToOwner(dir, &error))
+    if (!ensurePrivateDirectory(dir, &error))
         return error;
     const QDir data(dir);
+    const QString settingsPath = data.filePath(QStringLiteral("settings.json"));
+    const QString hiddenPath = data.filePath(QStringLiteral("hidden-values.json"));
+    // The configuration the app trusts is judged as found, before any mode here is narrowed: a
+    // file that others could have written is refused, not made private and read.
+    for (const QString& path : {settingsPath, hiddenPath}) {
+        if (const std::optional<QString> why = untrustedReason(path); why && !why->isEmpty())
+            return QStringLiteral("%1 is not trusted: %2 (it must be the user's own and writable by nobody "
+                                  "else)")
+                .arg(path, *why);
+    }
+    QStringList leftOpen;
+    if (!makeFolderPrivate(dir, ownEntries(), &leftOpen, &error))
+        return error;
+    if (!leftOpen.isEmpty()) {
+        const qsizetype shown = std::min<qsizetype>(leftOpen.size(), kLeftOpenShown);
+        qCInfo(lcPlatform).noquote()
+            << QStringLiteral("data folder %1: not the app's, left as they are: %2%3")
+                   .arg(dir, leftOpen.first(shown).join(QStringLiteral(", ")),
+                        leftOpen.size() > shown ? QStringLiteral(" and %1 more").arg(leftOpen.size() - shown)
+                                                : QString());
+    }
 
     const QString profilePath = data.filePath(QStringLiteral("device-profile.json"));
     const ProfileDeviceSource::LoadResult device = ProfileDeviceSource::load(profilePath, dir);
@@ -44,7 +84,9 @@ QString DesktopPlatform::install(const SecureStoreFactory& makeSecureStore)
     if (!nfc.reader)
         return nfc.error;
 
-    const QString hiddenPath = data.filePath(QStringLiteral("hidden-values.json"));
+    const auto settings = std::make_shared<JsonSettingsStore>(settingsPath);
+    if (!settings->untrusted().isEmpty())
+        return settings->untrusted();
     if (QFileInfo::exists(hiddenPath)) {
         HiddenConfig::LoadResult hidden = HiddenConfig::fromFile(hiddenPath);
         if (!hidden.config)
@@ -52,7 +94,6 @@ QString DesktopPlatform::install(const SecureStoreFactory& makeSecureStore)
         HiddenConfig::install(std::move(*hidden.config));
     }
 
-    const auto settings = std::make_shared<JsonSettingsStore>(data.filePath(QStringLiteral("settings.json")));
     Platform::install({
         settings,
         makeSecureStore

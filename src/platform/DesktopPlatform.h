@@ -12,8 +12,14 @@
 //
 // The data folder is $HC_DATA_DIR when set (tests and the stand-in run use it so they never touch
 // the user's home), else the platform's application data folder. It is created with mode 0700,
-// and at every install it and everything in it are made private to their owner again (folders
-// 0700, files 0600; see restrictTreeToOwner()), whatever modes they had.
+// and at every install it and what the app writes there (settings.json, secure-store.json,
+// vendor-identifier, hidden-values.json and the download cache "Documents") are made private to
+// their owner again (folders 0700, files 0600; see makeFolderPrivate()). Anything else in it is
+// left as it is; one log line names what of it group or others may reach.
+//
+// settings.json and hidden-values.json (and the CA file the app reads there, CaCertificateFile.h)
+// must be trusted (TrustedFile.h): a file, or the file its link leads to, that is not the user's
+// own or is writable by group or others stops the install with an error naming it.
 #include "platform/SecureStore.h"
 
 #include <QString>
@@ -36,8 +42,9 @@ public:
     // authorization read from the settings (DesktopLocationAuthorization.h). makeSecureStore: the
     // secure store's choice (the app passes chooseSecureStore, see keychain/SecureStoreChoice.h);
     // empty: the file store. Returns "" on success, else the configuration error (a damaged device
-    // profile or hidden-values file, or a data folder that cannot be made or made private; nothing
-    // is installed then), or the names of services still missing afterwards.
+    // profile or hidden-values file, an untrusted settings or hidden-values file, or a data folder
+    // that cannot be made or made private; nothing is installed then), or the names of services
+    // still missing afterwards.
     static QString install(const SecureStoreFactory& makeSecureStore = {});
 };
 

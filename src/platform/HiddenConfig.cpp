@@ -3,8 +3,8 @@
 #include "platform/HiddenString.h"
 #include "platform/Log.h"
 #include "platform/PrivateFile.h"
+#include "platform/TrustedFile.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
@@ -146,13 +146,26 @@ HiddenConfig::LoadResult HiddenConfig::fromJson(const QByteArray& json)
     return {std::move(config), {}};
 }
 
+namespace {
+
+// Why the hidden values file could not be read, naming it.
+QString readFailure(const QString& path, const TrustedFileRead& file)
+{
+    if (file.untrusted)
+        return QStringLiteral("hidden values: %1 is not trusted: %2 (it must be the user's own and writable "
+                              "by nobody else)")
+            .arg(path, file.error);
+    return QStringLiteral("hidden values: cannot read %1: %2").arg(path, file.error);
+}
+
+} // namespace
+
 HiddenConfig::LoadResult HiddenConfig::fromFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt,
-                QStringLiteral("hidden values: cannot read %1: %2").arg(path, file.errorString())};
-    LoadResult result = fromJson(file.readAll());
+    const TrustedFileRead file = readTrustedFile(path);
+    if (!file.content)
+        return {std::nullopt, readFailure(path, file)};
+    LoadResult result = fromJson(*file.content);
     if (!result.config)
         result.error = QStringLiteral("%1 (%2)").arg(result.error, path);
     return result;
@@ -165,11 +178,11 @@ namespace {
 QString storeMembers(const QString& path, const QList<std::pair<QString, QString>>& values)
 {
     QJsonObject members;
-    QFile file(path);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly))
-            return QStringLiteral("hidden values: cannot read %1: %2").arg(path, file.errorString());
-        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    const TrustedFileRead file = readTrustedFile(path);
+    if (!file.missing) {
+        if (!file.content)
+            return readFailure(path, file);
+        const QJsonDocument doc = QJsonDocument::fromJson(*file.content);
         if (!doc.isObject())
             return QStringLiteral("hidden values: %1 is not a JSON object").arg(path);
         members = doc.object();

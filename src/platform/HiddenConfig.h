@@ -8,7 +8,9 @@
 // (`homecare --encode-hidden TEXT` prints the encoded form of TEXT). Every value is decoded when
 // the configuration is made: a file that is not a JSON object, an unknown name, a value that is
 // not a text or does not decode, or a decoded host or path that is empty, is a configuration
-// error, reported by name and never turned into an empty or "(null)" host.
+// error, reported by name and never turned into an empty or "(null)" host. So is a file that is not
+// trusted (TrustedFile.h: not the user's own, or writable by group or others, itself or where its
+// link leads).
 //
 // "portOffset" (default 0) moves every port the app connects to at the service's hosts (the API
 // ports of server selection, the push check, the push server's list and read ports and the
@@ -85,8 +87,17 @@ public:
     // The highest port the app connects to (the push check's 9800) plus the offset stays a port.
     static constexpr int kMaxPortOffset = 65535 - 9800;
     int portOffset() const { return m_portOffset; }
-    // port moved by the port offset.
+    // port moved by the port offset (for the app's own ports, which kMaxPortOffset keeps ports).
     int servicePort(int port) const { return port + m_portOffset; }
+    // port moved by the port offset when the sum is still a port (1 to 65535), else nullopt: a
+    // port from the settings may be as high as 65535 and must not wrap around to another port.
+    std::optional<quint16> movedPort(int port) const
+    {
+        const int moved = port + m_portOffset;
+        if (port < 1 || moved > 65535)
+            return std::nullopt;
+        return quint16(moved);
+    }
 
 private:
     HiddenConfig() = default;

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/PrivateFile.h"
+#include "platform/TrustedFile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -18,18 +19,25 @@ JsonSettingsStore::JsonSettingsStore(QString filePath) : m_filePath(std::move(fi
 
 void JsonSettingsStore::load()
 {
-    QFile file(m_filePath);
-    if (!file.exists())
+    const TrustedFileRead file = readTrustedFile(m_filePath);
+    if (file.missing)
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (file.untrusted) {
+        m_untrusted = QStringLiteral("the settings file %1 is not trusted: %2 (it must be the user's own and "
+                                     "writable by nobody else)")
+                          .arg(m_filePath, file.error);
+        qCCritical(lcPlatform).noquote() << m_untrusted;
+        m_writable = false;
+        return;
+    }
+    if (!file.content) {
         qCCritical(lcPlatform) << "settings file cannot be read, refusing to overwrite it:" << m_filePath
-                               << file.errorString();
+                               << file.error;
         m_writable = false;
         return;
     }
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-    file.close();
+    const QJsonDocument doc = QJsonDocument::fromJson(*file.content, &parseError);
     if (parseError.error == QJsonParseError::NoError && doc.isObject()) {
         m_values = doc.object();
         return;

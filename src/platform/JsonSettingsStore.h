@@ -13,6 +13,10 @@
 // and the store starts empty, so nothing is lost by the next write. When the file cannot be read
 // or moved aside, the store refuses every write for its lifetime instead of overwriting it.
 //
+// A file that is not trusted (TrustedFile.h: not the user's own, or writable by group or others,
+// itself or where its link leads) is not read: the store starts empty, refuses every write and
+// untrusted() says why (the desktop platform stops the start with it).
+//
 // Thread-safe: one mutex guards the values and the file.
 #include "platform/SettingsStore.h"
 
@@ -36,6 +40,8 @@ public:
     bool remove(const QString& key) override;
 
     QString filePath() const { return m_filePath; }
+    // "" or why the file found was not read because it is not trusted, naming it.
+    QString untrusted() const { return m_untrusted; }
 
 private:
     void load();
@@ -45,6 +51,7 @@ private:
     mutable QMutex m_mutex;
     QJsonObject m_values;
     bool m_writable = true;
+    QString m_untrusted;
 };
 
 } // namespace hc

@@ -1,5 +1,7 @@
 #include "platform/PlatformModule.h"
 
+#include "platform/TrustedFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -54,6 +56,14 @@ LoadedModule loadModule(const QString& folder, const char* fileName, const char*
         result.path = QDir(folders.value(0)).absoluteFilePath(name);
         result.error = QStringLiteral("module %1 not found (looked in %2)")
                            .arg(name, folders.join(QStringLiteral(", ")));
+        return result;
+    }
+    // Judged before loading: its constructors run as soon as it is loaded, before any check of
+    // its version could refuse it.
+    if (const std::optional<QString> why = untrustedReason(result.path, TrustedOwner::UserOrRoot);
+        !why || !why->isEmpty()) {
+        result.error = QStringLiteral("%1 is not loaded: %2")
+                           .arg(result.path, why.value_or(QStringLiteral("it is gone")));
         return result;
     }
     // Never unloaded: the module's code and objects live to the end of the process (the QLibrary

@@ -13,8 +13,12 @@
 // search path: in the app's folder (the build folder), else in "../lib/homecare" from it (an
 // installed app in <prefix>/bin, its modules in <prefix>/lib/homecare).
 //
-// Loading is all or nothing: a module that is missing, is no library, lacks a library it needs or
-// a symbol of the app (all symbols are resolved at once), answers another version, or lacks its
+// A module file is loaded only when it is trusted (TrustedFile.h): owned by the user the app runs
+// as or by root and writable by neither group nor others (itself, or the file its link leads to).
+// That is judged before loading, since a library's constructors run as it loads.
+//
+// Loading is all or nothing: a module that is missing, is not trusted, is no library, lacks a library it
+// needs or a symbol of the app (all symbols are resolved at once), answers another version, or lacks its
 // entry is not used, and the reason says which. A loaded module stays loaded to the end of the
 // process.
 #include <QString>

@@ -48,6 +48,17 @@ bool restrictEntry(const QString& path, QString* error)
     return true;
 }
 
+// Whether name is one of the files or one of their temporary or set-aside copies.
+bool isOwnFile(const QString& name, const QStringList& files)
+{
+    for (const QString& file : files) {
+        if (name == file || name.startsWith(file + QStringLiteral(".tmp-")) ||
+            name.startsWith(file + QStringLiteral(".corrupt-")))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool writePrivateFileAtomically(const QString& path, const QByteArray& data, QString* error)
@@ -103,7 +114,7 @@ bool ensurePrivateDirectory(const QString& dir, QString* error)
     return true;
 }
 
-bool restrictTreeToOwner(const QString& dir, QString* error)
+bool makeFolderPrivate(const QString& dir, const OwnEntries& own, QStringList* leftOpen, QString* error)
 {
     if (!QFileInfo(dir).isDir()) {
         setError(error, QStringLiteral("%1 is not a folder").arg(dir));
@@ -123,12 +134,38 @@ bool restrictTreeToOwner(const QString& dir, QString* error)
     } else if (!restrictEntry(folder, error)) {
         return false;
     }
-    // The folder is private first, so nothing below it is reachable by others while it is fixed.
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        if (!restrictEntry(it.next(), error))
-            return false;
+    // The folder is private first, so nothing in it is reachable by others while it is fixed.
+    const QDir entries(folder);
+    const QStringList names =
+        entries.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const uid_t user = ::geteuid();
+    for (const QString& name : names) {
+        const QString path = entries.filePath(name);
+        struct stat st = {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISLNK(st.st_mode))
+            continue; // gone meanwhile, or a link: neither followed nor changed
+        const bool isFolder = S_ISDIR(st.st_mode);
+        const bool mine = st.st_uid == user;
+        if (mine && isFolder && own.folders.contains(name)) {
+            if (!restrictEntry(path, error))
+                return false;
+            QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                if (!restrictEntry(it.next(), error))
+                    return false;
+            }
+            continue;
+        }
+        if (mine && S_ISREG(st.st_mode) && isOwnFile(name, own.files)) {
+            if (!restrictEntry(path, error))
+                return false;
+            continue;
+        }
+        if (leftOpen && (st.st_mode & 0077) != 0)
+            leftOpen->append(QStringLiteral("%1%2 (%3)")
+                                 .arg(name, isFolder ? QStringLiteral("/") : QString())
+                                 .arg(uint(st.st_mode & 07777), 4, 8, QLatin1Char('0')));
     }
     return true;
 }

@@ -2,6 +2,7 @@
 // Files readable only by their owner, written atomically.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace hc {
 
@@ -14,12 +15,24 @@ bool writePrivateFileAtomically(const QString& path, const QByteArray& data, QSt
 // Creates dir (and missing parents) when absent; the last component is created with mode 0700.
 bool ensurePrivateDirectory(const QString& dir, QString* error = nullptr);
 
-// Makes dir and everything in it private to its owner, whatever their modes were: dir and every
-// folder below it 0700, every other entry 0600. Symbolic links below dir are neither followed nor
-// changed; dir itself given as a symbolic link has its target made private (an error naming the
-// link when that cannot be done).
+// What of a folder is the app's own (makeFolderPrivate): files it writes there, also their
+// temporary and set-aside copies ("<name>.tmp-...", "<name>.corrupt-..."), and folders it writes
+// there, with everything in them.
+struct OwnEntries
+{
+    QStringList files;
+    QStringList folders;
+};
+
+// Makes dir private to its owner (0700; dir given as a symbolic link: the folder it leads to, an
+// error naming the link when that cannot be done) and, of what is in it, the app's own entries
+// that belong to the user: own files 0600, own folders 0700 with every folder below them 0700 and
+// every other entry below them 0600. Symbolic links are neither followed nor changed. Everything
+// else in dir is left as it is; leftOpen (when given) receives the names of those entries that
+// group or others may read, write or enter, with their modes ("run.sh (0755)").
 // Stops at the first entry whose mode cannot be set and returns false; error (when given) names
 // it. dir must exist.
-bool restrictTreeToOwner(const QString& dir, QString* error = nullptr);
+bool makeFolderPrivate(const QString& dir, const OwnEntries& own, QStringList* leftOpen = nullptr,
+                       QString* error = nullptr);
 
 } // namespace hc

@@ -87,7 +87,18 @@ bool APNSManager::createSocket()
     PushSocket* socket = m_link.renew(this, this);
     socket->setUserData(kSocketUserData);
     const QString host = StaticManager::getPushServerIP();
-    const quint16 port = quint16(HiddenConfig::current()->servicePort(StaticManager::getAPRPort()));
+    const std::optional<quint16> moved = HiddenConfig::current()->movedPort(StaticManager::getAPRPort());
+    if (!moved) {
+        qCCritical(lcPush).noquote() << QStringLiteral("configuration error: the push message-list port %1 "
+                                                       "(setting \"zor_aprport\") plus the port "
+                                                       "offset %2 is no port; not connecting")
+                                            .arg(StaticManager::getAPRPort())
+                                            .arg(HiddenConfig::current()->portOffset());
+        m_networkError = PushError::exchange(kConnectFailed);
+        onError();
+        return false;
+    }
+    const quint16 port = *moved;
     m_link.logWhenOn(QStringLiteral("APNSManager: (%1:%2)소켓연결시도..").arg(host).arg(port));
     if (!socket->connectToHost(host, port, kConnectTimeout)) {
         m_networkError = PushError::exchange(kConnectFailed);

@@ -26,7 +26,19 @@ bool ReadChecker::createSocket()
     m_reply.clear();
     PushSocket* socket = m_link.renew(this, this);
     const QString host = StaticManager::getPushServerIP();
-    const quint16 port = quint16(HiddenConfig::current()->servicePort(StaticManager::getMessageReadPort()));
+    const std::optional<quint16> moved =
+        HiddenConfig::current()->movedPort(StaticManager::getMessageReadPort());
+    if (!moved) {
+        qCCritical(lcPush).noquote() << QStringLiteral("configuration error: the push message-read port %1 "
+                                                       "(setting \"zor_readport\") plus the port "
+                                                       "offset %2 is no port; not connecting")
+                                            .arg(StaticManager::getMessageReadPort())
+                                            .arg(HiddenConfig::current()->portOffset());
+        m_networkError = PushError::exchange(QStringLiteral("ReadChecker: 소켓 연결 실패.."));
+        onError();
+        return false;
+    }
+    const quint16 port = *moved;
     m_link.logWhenOn(QStringLiteral("ReadChecker: Connect IP : %1 Port : %2").arg(host).arg(port));
     if (!socket->connectToHost(host, port, kConnectTimeout)) {
         m_networkError = PushError::exchange(QStringLiteral("ReadChecker: 소켓 연결 실패.."));

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using hc::CommandLine;
 using Mode = hc::CommandLine::Mode;
 
@@ -237,7 +239,10 @@ private Q_SLOTS:
         QFETCH(QString, err);
         if (!QFileInfo(appPath()).isExecutable())
             QSKIP("the app is not built beside the tests");
-        if (hc::deploymentCaCertificate() && QString::fromLatin1(QTest::currentDataTag()).contains(u"no CA"))
+        if (hc::deploymentCaCertificate() &&
+            (QString::fromLatin1(QTest::currentDataTag()).contains(u"no CA") ||
+             (files.contains(QStringLiteral("server-ca.der")) &&
+              !hc::deploymentCaCertificate()->dataFolderFileTakesPlace)))
             QSKIP("this build has a deployment CA");
         QTemporaryDir data;
         QVERIFY(data.isValid());
@@ -252,6 +257,48 @@ private Q_SLOTS:
         QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(out)).match(stdOut).hasMatch(),
                  qPrintable(stdOut));
         QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+    }
+
+    // A configuration file of the data folder that others could have written stops the start as
+    // any other configuration error does (status 2), naming the file.
+    void untrustedConfigurationIsAConfigurationError_data()
+    {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("group-writable settings") << "--mark-first-start-done"
+                                                 << "settings.json" << 0664;
+        QTest::newRow("hidden values writable by others") << "--mark-first-start-done"
+                                                          << "hidden-values.json" << 0646;
+        QTest::newRow("group-writable CA file") << "--once"
+                                                << "server-ca.der" << 0620;
+    }
+    void untrustedConfigurationIsAConfigurationError()
+    {
+        QFETCH(QString, arguments);
+        QFETCH(QString, file);
+        QFETCH(int, mode);
+        if (!QFileInfo(appPath()).isExecutable())
+            QSKIP("the app is not built beside the tests");
+        if (file == QLatin1String("server-ca.der") && hc::deploymentCaCertificate() &&
+            !hc::deploymentCaCertificate()->dataFolderFileTakesPlace)
+            QSKIP("this build reads its deployment CA only");
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        QFile ca(QStringLiteral(HC_TEST_DATA_DIR "/pki/ca.der"));
+        QVERIFY(ca.open(QIODevice::ReadOnly));
+        QFile out(data.filePath(file));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file == QLatin1String("server-ca.der") ? ca.readAll() : QByteArray("{}"));
+        out.close();
+        QVERIFY(::chmod(QFile::encodeName(out.fileName()).constData(), mode_t(mode)) == 0);
+        const auto [code, stdOut, stdErr] = run(data.path(), words(arguments).mid(1));
+        QVERIFY2(code == 2, qPrintable(QStringLiteral("status %1; %2").arg(code).arg(stdErr)));
+        QVERIFY2(
+            stdErr.contains(QStringLiteral("%1 is not trusted: it is writable by group or others (mode %2)")
+                                .arg(out.fileName())
+                                .arg(mode, 4, 8, QLatin1Char('0'))),
+            qPrintable(stdErr));
     }
 
     // --mark-first-start-done and --mark-first-start-pending change only the first set-up's record

@@ -55,7 +55,9 @@ private Q_SLOTS:
             << "file" << ca + "x" << QByteArray() << "%1 is neither a DER nor a PEM certificate";
         QTest::newRow("a PEM file of two certificates")
             << "file" << pem(ca) + pem(pki("other-ca.der")) << QByteArray()
-            << "%1 is neither a DER nor a PEM certificate";
+            << "%1 holds more than one certificate";
+        QTest::newRow("two DER certificates one after the other")
+            << "file" << ca + pki("other-ca.der") << QByteArray() << "%1 holds more than one certificate";
         QTest::newRow("a PEM private key")
             << "file" << pki("ca.key.pem") << QByteArray() << "%1 is neither a DER nor a PEM certificate";
         QTest::newRow("a server certificate, not a CA")
@@ -73,8 +75,6 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(QByteArray, der);
         QFETCH(QString, error);
-        if (deploymentCaCertificate())
-            QSKIP("this build has a deployment CA, which applies when the file is absent");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("server-ca.der"));
         if (kind == QLatin1String("folder")) {
@@ -87,13 +87,72 @@ private Q_SLOTS:
             file.write(content);
         }
 
-        const CaCertificateFile anchor = loadServerTrustAnchor(dir.path());
+        const CaCertificateFile anchor = loadServerTrustAnchor(dir.path(), std::nullopt); // no CA built in
         if (error.isEmpty()) {
             QCOMPARE(anchor.error, QString());
             QCOMPARE(anchor.der, std::optional<QByteArray>(der)); // DER, also from a PEM file
         } else {
             QCOMPARE(anchor.der, std::nullopt);
             QVERIFY2(anchor.error.contains(error.arg(path)), qPrintable(anchor.error)); // names the file
+        }
+    }
+
+    // A build with a CA built in trusts that CA only, whatever the data folder holds, unless the
+    // build lets the data folder's file take its place; a build without one reads the data folder.
+    void builtInCaAndTheDataFolder_data()
+    {
+        QTest::addColumn<QString>("built");  // "none", "only" or "data folder first"
+        QTest::addColumn<QString>("file");   // the data folder's server-ca.der: "none", "other CA", "damaged"
+        QTest::addColumn<QString>("anchor"); // "built", "other CA" or "error"
+        QTest::newRow("built only, no file") << "only"
+                                             << "none"
+                                             << "built";
+        QTest::newRow("built only, another CA in the data folder") << "only"
+                                                                   << "other CA"
+                                                                   << "built";
+        QTest::newRow("built only, a damaged file in the data folder") << "only"
+                                                                       << "damaged"
+                                                                       << "built";
+        QTest::newRow("built, data folder first, no file") << "data folder first"
+                                                           << "none"
+                                                           << "built";
+        QTest::newRow("built, data folder first, another CA") << "data folder first"
+                                                              << "other CA"
+                                                              << "other CA";
+        QTest::newRow("built, data folder first, a damaged file") << "data folder first"
+                                                                  << "damaged"
+                                                                  << "error";
+        QTest::newRow("nothing built, another CA") << "none"
+                                                   << "other CA"
+                                                   << "other CA";
+        QTest::newRow("nothing built, no file") << "none"
+                                                << "none"
+                                                << "error";
+    }
+    void builtInCaAndTheDataFolder()
+    {
+        QFETCH(QString, built);
+        QFETCH(QString, file);
+        QFETCH(QString, anchor);
+        const QByteArray ca = pki("ca.der");
+        const QByteArray otherCa = pki("other-ca.der");
+        std::optional<DeploymentCa> deployment;
+        if (built != QLatin1String("none"))
+            deployment = DeploymentCa{ca, QStringLiteral("/build/service-ca.der"),
+                                      built == QLatin1String("data folder first")};
+        QTemporaryDir dir;
+        if (file != QLatin1String("none")) {
+            QFile out(dir.filePath(QStringLiteral("server-ca.der")));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(file == QLatin1String("other CA") ? otherCa : QByteArray("damaged"));
+        }
+        const CaCertificateFile result = loadServerTrustAnchor(dir.path(), deployment);
+        if (anchor == QLatin1String("error")) {
+            QCOMPARE(result.der, std::nullopt);
+            QVERIFY(result.error.contains(dir.filePath(QStringLiteral("server-ca.der"))));
+        } else {
+            QCOMPARE(result.error, QString());
+            QCOMPARE(result.der, std::optional<QByteArray>(anchor == QLatin1String("built") ? ca : otherCa));
         }
     }
 

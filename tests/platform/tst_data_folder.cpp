@@ -1,9 +1,11 @@
 // The data folder at start: whatever modes an earlier run or another program left, the folder and
-// everything in it are private to their owner after DesktopPlatform::install(), and what the
-// stores write later is created private.
+// what the app writes in it are private to their owner after DesktopPlatform::install(), and what
+// the stores write later is created private. Anything else in it is left as it is (a folder named
+// by mistake keeps its scripts runnable), named in one log line.
 #include "model/Settings.h"
 #include "platform/DesktopPlatform.h"
 #include "platform/Platform.h"
+#include "support/PlatformLogCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,20 +71,44 @@ private Q_SLOTS:
                              R"({"NSUserDefaultsE2ESessionKey": "KEY"})", 0644));
         QVERIFY(makeWithMode(data.filePath(QStringLiteral("vendor-identifier")),
                              "6f1c2a3e-0b4d-4e5f-8a9b-0c1d2e3f4a5b\n", 0664));
-        QVERIFY(data.mkdir(QStringLiteral("cache")));
-        QVERIFY(::chmod(QFile::encodeName(data.filePath(QStringLiteral("cache"))).constData(), 0755) == 0);
-        QVERIFY(makeWithMode(data.filePath(QStringLiteral("cache/page")), "x", 0666));
+        QVERIFY(makeWithMode(data.filePath(QStringLiteral("settings.json.corrupt-20260101T000000000")), "{}",
+                             0644));
+        // The download cache, the app's too.
+        QVERIFY(data.mkpath(QStringLiteral("Documents/saveData/image")));
+        for (const char* folder : {"Documents", "Documents/saveData", "Documents/saveData/image"})
+            QVERIFY(::chmod(QFile::encodeName(data.filePath(QString::fromLatin1(folder))).constData(),
+                            0755) == 0);
+        QVERIFY(makeWithMode(data.filePath(QStringLiteral("Documents/saveData/image/page")), "x", 0666));
+        // Not the app's: a script, a folder with a file, a device profile.
+        QVERIFY(makeWithMode(data.filePath(QStringLiteral("run.sh")), "#!/bin/sh\n", 0755));
+        QVERIFY(data.mkdir(QStringLiteral("tools")));
+        QVERIFY(::chmod(QFile::encodeName(data.filePath(QStringLiteral("tools"))).constData(), 0775) == 0);
+        QVERIFY(makeWithMode(data.filePath(QStringLiteral("tools/build.sh")), "#!/bin/sh\n", 0755));
+        QVERIFY(makeWithMode(data.filePath(QStringLiteral("device-profile.json")), "{}", 0600));
         // A link out of the folder is neither followed nor changed.
         const QString outside = dir.filePath(QStringLiteral("outside"));
         QVERIFY(makeWithMode(outside, "x", 0644));
         QVERIFY(QFile::link(outside, data.filePath(QStringLiteral("link"))));
 
         qputenv("HC_DATA_DIR", QFile::encodeName(data.path()));
-        QCOMPARE(DesktopPlatform::install(), QString());
+        {
+            PlatformLogCapture log;
+            QCOMPARE(DesktopPlatform::install(), QString());
+            QCOMPARE(
+                log.count(QStringLiteral("data folder %1: not the app's, left as they are: run.sh (0755), "
+                                         "tools/ (0775)")
+                              .arg(data.path())),
+                1);
+        }
         QCOMPARE(modeOf(data.path()), mode_t(0700));
-        for (const char* name : {"settings.json", "secure-store.json", "vendor-identifier", "cache/page"})
+        for (const char* name : {"settings.json", "secure-store.json", "vendor-identifier",
+                                 "settings.json.corrupt-20260101T000000000", "Documents/saveData/image/page"})
             QVERIFY2(modeOf(data.filePath(QString::fromLatin1(name))) == 0600, name);
-        QCOMPARE(modeOf(data.filePath(QStringLiteral("cache"))), mode_t(0700));
+        for (const char* folder : {"Documents", "Documents/saveData", "Documents/saveData/image"})
+            QVERIFY2(modeOf(data.filePath(QString::fromLatin1(folder))) == 0700, folder);
+        QCOMPARE(modeOf(data.filePath(QStringLiteral("run.sh"))), mode_t(0755));
+        QCOMPARE(modeOf(data.filePath(QStringLiteral("tools"))), mode_t(0775));
+        QCOMPARE(modeOf(data.filePath(QStringLiteral("tools/build.sh"))), mode_t(0755));
         QCOMPARE(modeOf(outside), mode_t(0644));
         // Nothing is lost, and a file the stores write anew is private from the start.
         QCOMPARE(Settings::E2ESessionID(), std::optional<QString>(QStringLiteral("SESSION-1")));

@@ -25,6 +25,9 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace hc;
 
 namespace {
@@ -66,11 +69,20 @@ bool placeFailingModule(const QTemporaryDir& folder, const char* fileName)
         return true;
     if (kind == QLatin1String("garbage")) {
         QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write("not a shared object") > 0;
+        return file.open(QIODevice::WriteOnly) && file.write("not a shared object") > 0 &&
+               file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                   QFileDevice::ReadOther);
     }
     return QFile::copy(
         QString::fromLatin1(kind == QLatin1String("other") ? HC_TEST_MODULE_OTHER : HC_TEST_MODULE_PLAIN),
         path);
+}
+
+// Whether the library at path is mapped into this process.
+bool mapped(const QString& path)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QFile::encodeName(path));
 }
 
 // A QR image of the text, made with the real codec module.
@@ -116,6 +128,58 @@ private Q_SLOTS:
         QCOMPARE(folders.at(0), QCoreApplication::applicationDirPath());
         QVERIFY(folders.at(1).endsWith(QLatin1String("/lib/homecare")));
         QCOMPARE(moduleFolders(QStringLiteral("/x")), QStringList{QStringLiteral("/x")});
+    }
+
+    // A module file is loaded only when nobody but its user or root could have written it: owned
+    // by one of them and writable by neither group nor others, itself or where its link leads.
+    // That is judged before loading: a refused file is never mapped, so its constructors never run.
+    void untrustedModuleIsNotLoaded_data()
+    {
+        QTest::addColumn<uid_t>("owner"); // 0: root; kept as the user's when not running as root
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("link");      // the module folder holds a link to the file
+        QTest::addColumn<QString>("reason"); // "" loaded, else the reason (%1: the link's target)
+        const uid_t user = ::geteuid();
+        QTest::newRow("the user's, 0755") << user << 0755 << false << "";
+        QTest::newRow("root's, 0755") << uid_t(0) << 0755 << false << "";
+        QTest::newRow("group-writable")
+            << user << 0775 << false << "it is writable by group or others (mode 0775)";
+        QTest::newRow("writable by others")
+            << uid_t(0) << 0757 << false << "it is writable by group or others (mode 0757)";
+        QTest::newRow("another user's")
+            << uid_t(4242) << 0755 << false << "it is owned by another user (uid 4242)";
+        QTest::newRow("a link to the user's module") << user << 0755 << true << "";
+        QTest::newRow("a link to a 0777 module")
+            << user << 0777 << true << "it leads to %1, which is writable by group or others (mode 0777)";
+    }
+    void untrustedModuleIsNotLoaded()
+    {
+        QFETCH(uid_t, owner);
+        QFETCH(int, mode);
+        QFETCH(bool, link);
+        QFETCH(QString, reason);
+        if (owner != ::geteuid() && ::geteuid() != 0)
+            QSKIP("giving a file to root or another user needs root");
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("libhc_test.so"));
+        const QString file = link ? folder.filePath(QStringLiteral("elsewhere.so")) : path;
+        QVERIFY(QFile::copy(QStringLiteral(HC_TEST_MODULE_PLAIN), file));
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(mode)) == 0);
+        QVERIFY(::chown(QFile::encodeName(file).constData(), owner, owner) == 0 || owner == ::geteuid());
+        if (link)
+            QVERIFY(QFile::link(file, path));
+
+        const LoadedModule loaded = loadModule(folder.path(), "libhc_test.so", "hc_test_entry");
+        QVERIFY(!loaded.entry);
+        if (reason.isEmpty()) {
+            // Loaded: this build's version, but no such entry.
+            QCOMPARE(loaded.error, QStringLiteral("no hc_test_entry in %1").arg(path));
+            QVERIFY(mapped(QFileInfo(file).canonicalFilePath()));
+        } else {
+            const QString why = link ? reason.arg(QFileInfo(file).canonicalFilePath()) : reason;
+            QCOMPARE(loaded.error, QStringLiteral("%1 is not loaded: %2").arg(path, why));
+            QVERIFY(!mapped(QFileInfo(file).canonicalFilePath()));
+        }
     }
 
     void bluetoothFallsBackOnTheDeviceProfile_data() { addFailureRows(); }

@@ -3,6 +3,9 @@
 // allowed hosts and ports, the retries after connect timeouts and redirects, the read check and
 // delete, and logs that never carry a message's alert text or data record.
 #include "localservice/LocalService.h"
+#include "platform/HiddenConfig.h"
+#include "platform/HiddenString.h"
+#include "runner/LogCapture.h"
 #include "support/PushTestKit.h"
 
 #include <QtTest>
@@ -435,6 +438,47 @@ private Q_SLOTS:
         // A stored port that is not a port reads as the default.
         kit.platform.settings->setText(QStringLiteral("zor_readport"), QStringLiteral("0"));
         QCOMPARE(StaticManager::getMessageReadPort(), 9600);
+    }
+
+    // A port from the settings moved by the port offset past 65535 is a configuration error: no
+    // connection is tried (the sum would wrap around to another port), the exchange or read check
+    // fails at once and the log says why.
+    void portsMovedPastTheLastPort()
+    {
+        PushTestKit kit;
+        const hc::HiddenConfig::LoadResult offset =
+            hc::HiddenConfig::fromJson(QStringLiteral(R"({"portOffset": "%1"})")
+                                           .arg(hc::encodeHiddenString(QStringLiteral("1000")))
+                                           .toUtf8());
+        QVERIFY2(offset.config, qPrintable(offset.error));
+        hc::HiddenConfig::install(*offset.config);
+        const auto restore = qScopeGuard([] { hc::HiddenConfig::resetToDefaults(); });
+        hc::test::LogCapture log("hc.push", hc::test::LogCapture::Forward::All);
+
+        StaticManager::setAPRPort(64536); // 65536 with the offset
+        PushOutcome list;
+        QVERIFY(!StaticManager::requestForBlock(list.complete(), list.report(), list.logger(), list.fail()));
+        QCOMPARE(list.failed, 1);
+        QCOMPARE(list.error.domain, QStringLiteral("APNSManager: 소켓 연결 실패.."));
+        QCOMPARE(log.count(QStringLiteral("configuration error: the push message-list port 64536 (setting "
+                                          "\"zor_aprport\") plus the port offset 1000 is no port")),
+                 1);
+
+        StaticManager::setMessageReadPort(65000);
+        PushOutcome read;
+        QVERIFY(!StaticManager::readCheckForBlock(received(1001, QStringLiteral("P1001")), read.complete(),
+                                                  read.logger(), read.fail()));
+        QCOMPARE(read.failed, 1);
+        QCOMPARE(read.error.domain, QStringLiteral("ReadChecker: 소켓 연결 실패.."));
+        QCOMPARE(log.count(QStringLiteral("the push message-read port 65000")), 1);
+        QCOMPARE(kit.server->events().size(), 0);
+
+        // The last port that stays a port is used.
+        StaticManager::setAPRPort(64535);
+        PushOutcome last;
+        QVERIFY(StaticManager::requestForBlock(last.complete(), last.report(), last.logger(), last.fail()));
+        QCOMPARE(log.count(QStringLiteral("configuration error")), 2);
+        StaticManager::releaseExchange();
     }
 
     // An exchange started without completion and error blocks still ends: the next fetch starts.

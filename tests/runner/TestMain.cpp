@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The environment variable naming the test being run, so that a test that starts its own
@@ -68,6 +70,9 @@ int main(int argc, char* argv[])
         return 2;
     }
     setenv(kCurrentTest, chosen->first.c_str(), 1);
+    // The files a test makes get the usual modes (0644, 0755), whatever the caller's umask: the app
+    // refuses configuration files that group or others may write.
+    ::umask(022);
 
     // The test sees its own name as the program name (the application name derives from it), in
     // the executable's folder.

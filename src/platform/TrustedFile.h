@@ -1,0 +1,37 @@
+#pragma once
+// Files the app trusts: what it reads as its configuration (settings, hidden values, the server's
+// CA certificate) and the modules it loads. Such a file is trusted only when nobody but its user
+// could have written it: a regular file (a symbolic link is judged by the file it leads to) owned
+// by the user the process runs as (a module: that user or root) and writable by neither its group
+// nor others. Whether the file may be written later (its folder) is the caller's concern.
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace hc {
+
+enum class TrustedOwner {
+    User,       // only the user the process runs as
+    UserOrRoot, // that user or root (files installed with the system)
+};
+
+// Why the file at path (through links) is not trusted, e.g. "it is writable by group or others
+// (mode 0664)" or "it leads to /x/y, which is owned by another user (uid 1001)"; "" when it is
+// trusted, std::nullopt when there is no such file (or the link leads nowhere).
+std::optional<QString> untrustedReason(const QString& path, TrustedOwner owner = TrustedOwner::User);
+
+struct TrustedFileRead
+{
+    std::optional<QByteArray> content; // nullopt when missing, untrusted or unreadable
+    bool missing = false;              // no such file (a link that leads nowhere counts as one)
+    bool untrusted = false;            // there, but not trusted: error says why
+    QString error;                     // "" or why not, to follow the file's name ("it is ...")
+};
+
+// Reads the file at path when it is trusted (TrustedOwner::User). The file is opened first and
+// the checks apply to what was opened, so the content is that of the file that was judged. Not a
+// regular file (a folder, a pipe) is a read error, not an untrusted file.
+TrustedFileRead readTrustedFile(const QString& path);
+
+} // namespace hc
