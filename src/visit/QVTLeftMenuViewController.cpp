@@ -103,6 +103,10 @@ void QVTLeftMenuViewController::viewDidLoad()
     m_btnCancel = new QPushButton(root);
     m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
     m_btnCancel->setStyleSheet(QStringLiteral("background: black; border: none;"));
+    // Everything beside the list is the cancel button: a tap anywhere outside the menu closes it.
+    m_btnCancel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_btnCancel->setFocusPolicy(Qt::NoFocus);
+    m_btnCancel->setAccessibleName(QStringLiteral("메뉴 닫기"));
     connect(m_btnCancel, &QPushButton::clicked, this, [this] { cancelButtonAction(); });
     m_table = new QWidget(root);
     m_table->setObjectName(QStringLiteral("menuTableView"));
@@ -127,6 +131,14 @@ void QVTLeftMenuViewController::viewDidLoad()
     split->setSpacing(0);
     split->addWidget(m_table, 4);
     split->addWidget(m_btnCancel, 1);
+}
+
+bool QVTLeftMenuViewController::escapePressed()
+{
+    if (!isViewLoaded() || !view()->isVisible())
+        return false;
+    cancelButtonAction();
+    return true;
 }
 
 QWidget* QVTLeftMenuViewController::btnCancel() const

@@ -56,6 +56,9 @@ public:
     int currentLeftMenuTag() const override { return m_currentLeftMenuTag; }
     void moveNoticeList() override;
 
+    // Escape while the menu is open closes it, as a tap outside the menu does.
+    bool escapePressed() override;
+
     void makeMenuList();
     QList<QVTLeftMenu> menus() const { return m_menus; }
     // The first entry of that type, or an empty one (type 0).
