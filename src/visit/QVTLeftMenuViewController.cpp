@@ -420,7 +420,10 @@ void QVTLeftMenuViewController::act(int type)
 
 void QVTLeftMenuViewController::loadRest()
 {
-    ui::Services::appControl().openUrl(QUrl(kRestPageHost + kRestPagePath));
+    if (ui::Services::appControl().openUrl(QUrl(kRestPageHost + kRestPagePath)))
+        return;
+    qCWarning(lcVisit).noquote() << QStringLiteral("쉼터: no browser opened the page");
+    showAlertWithTitle(kAlertTitle, kRestFailureText, kSideMenuOk)->open();
 }
 
 void QVTLeftMenuViewController::requestAgencies()
