@@ -137,7 +137,7 @@ void QVTServiceHistoryViewController::requestHistoryList()
             self->responseAPI(code, dictionary, error);
             if (!dictionary) {
                 if (error && !error->isEmpty())
-                    self->showAlertWithTitle(kAlertTitle, *error, kServiceHistoryOk)->open();
+                    self->showReplyError(*error);
                 self->m_list.pageReceived(std::nullopt, QString());
             } else {
                 const QString headerText = historyReplyText(*dictionary, QStringLiteral("H"));

@@ -425,8 +425,8 @@ void QVTSignatureViewController::confirmProcessWithSignature(bool recipientSigne
 void QVTSignatureViewController::errorAlert(const std::optional<QVTOrderedDictionary>& dictionary,
                                             const std::optional<QString>& error)
 {
-    if (!dictionary && error && !error->isEmpty())
-        showAlertWithTitle(kAlertTitle, *error, kSignatureOk)->open();
+    if (!dictionary && error)
+        showReplyError(*error);
 }
 
 void QVTSignatureViewController::handleVisitEndReply(const std::optional<QVTOrderedDictionary>& dictionary,

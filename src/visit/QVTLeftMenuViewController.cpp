@@ -438,7 +438,7 @@ void QVTLeftMenuViewController::requestAgencies()
             self->responseAPI(workCode, dictionary, error);
             if (!dictionary) {
                 if (error)
-                    self->showAlertWithTitle(kAlertTitle, *error, kSideMenuOk)->open();
+                    self->showReplyError(*error);
                 return;
             }
             const QString headerText =

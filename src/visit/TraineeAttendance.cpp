@@ -149,7 +149,7 @@ void TraineeAttendance::attendanceReply(const QString& text,
                                         const std::optional<QString>& error)
 {
     const std::optional<CheckedReply> reply = checkedReply(QStringLiteral("attendance"), dictionary, error,
-                                                           [this](const QString& e) { showAlert(e); });
+                                                           [this](const QString& e) { m_screen.showReplyError(e); });
     if (!reply)
         return;
     if (reply->header.isSuccess())
@@ -196,7 +196,7 @@ void TraineeAttendance::dayReply(const std::optional<QVTOrderedDictionary>& dict
                                  const std::optional<QString>& error)
 {
     const std::optional<CheckedReply> reply =
-        checkedReply(QStringLiteral("day"), dictionary, error, [this](const QString& e) { showAlert(e); });
+        checkedReply(QStringLiteral("day"), dictionary, error, [this](const QString& e) { m_screen.showReplyError(e); });
     if (!reply)
         return;
     const QVTResponse_Header& header = reply->header;

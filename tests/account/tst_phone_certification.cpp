@@ -243,16 +243,15 @@ private Q_SLOTS:
         QCOMPARE(m_fx->stack->topViewController(), screen);
     }
 
-    // Without a reply the error text follows the common step's alert: off the cellular network the
-    // client's refusal (the common step is silent for it), after a dropped connection the
-    // connection alert and then the transport text.
+    // Without a reply one alert: off the cellular network the client's refusal (the common step
+    // is silent for it), after a dropped connection the common step's connection alert alone.
     void failuresWithoutAReply_data()
     {
         QTest::addColumn<bool>("wifi");
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("wifi") << true << QStringList{kWiFiInUseText};
         QTest::newRow("dropped connection")
-            << false << QStringList{QVTBaseViewController::kConnectionFailureText, kConnectionClosedText};
+            << false << QStringList{QVTBaseViewController::kConnectionFailureText};
     }
     void failuresWithoutAReply()
     {

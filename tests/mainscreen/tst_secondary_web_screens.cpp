@@ -374,9 +374,10 @@ private Q_SLOTS:
         show(new QVTReciverScheduleWebViewController(QStringLiteral("서비스 계획보기")));
         QVERIFY(QTest::qWaitFor([&] { return m_env->shell.lastPopup() != nullptr; }, 15000));
         settle();
+        // One alert: the common step's connection alert.
+        QCOMPARE(m_env->shell.popups().size(), 1);
         QCOMPARE(m_env->shell.lastPopup()->title(), QVTBaseViewController::kAlertTitle);
-        QVERIFY(!popupMessage(m_env->shell.lastPopup()).isEmpty());
-        QCOMPARE(m_env->shell.lastPopup()->buttonTitles(), QStringList{QStringLiteral("확인")});
+        QCOMPARE(popupMessage(m_env->shell.lastPopup()), QVTBaseViewController::kConnectionFailureText);
         QVERIFY(lastWebView()->loads.isEmpty());
     }
 
