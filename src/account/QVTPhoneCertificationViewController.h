@@ -28,8 +28,8 @@
 // (countdownText(), updated at each "certificationTimeTic"); it is hidden otherwise.
 //
 // Appearing empties the certification number, speaks the guidance, shows the countdown and sizes
-// the scroll content to the form height plus 130. The countdown belongs to the app delegate: leaving the screen does
-// not reset it. Return in a field runs its button. The desktop keyboard has no "Go" key, so the
+// the scroll content to the form height plus 130. The countdown belongs to the app delegate: leaving the
+// screen does not reset it. Return in a field runs its button. The desktop keyboard has no "Go" key, so the
 // return key keeps its look. Widgets carry their property names as object names. Main thread only.
 #include "ui/QVTBaseViewController.h"
 #include "ui/QVTTextField.h"

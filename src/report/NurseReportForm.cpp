@@ -59,7 +59,8 @@ bool NurseReportForm::acceptsFieldText(Field field, const QString& next)
         return false;
     if (dot >= 0 && whole.isEmpty())
         return false; // ".5": no degrees
-    return std::all_of(whole.begin(), whole.end(), isDigit) && std::all_of(tenths.begin(), tenths.end(), isDigit);
+    return std::all_of(whole.begin(), whole.end(), isDigit) &&
+           std::all_of(tenths.begin(), tenths.end(), isDigit);
 }
 
 bool NurseReportForm::setFieldText(Field field, const QString& text)

@@ -219,8 +219,8 @@ void QVTSignatureViewController::showHint()
         m_ivContentsbg->hide();
         return;
     }
-    const QString name = userType() == QVTUserType_Helper ? QStringLiteral("ios_signbg_01")
-                                                          : QStringLiteral("ios_signbg_02");
+    const QString name =
+        userType() == QVTUserType_Helper ? QStringLiteral("ios_signbg_01") : QStringLiteral("ios_signbg_02");
     m_ivContentsbg->setPixmap(hintImage(hintText(), m_ivContentsbg->size()));
     m_ivContentsbg->setProperty("imageName", name);
     m_ivContentsbg->show();

@@ -30,8 +30,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
-
-#include <utility>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>

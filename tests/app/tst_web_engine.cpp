@@ -306,7 +306,8 @@ private Q_SLOTS:
         QCOMPARE(m_shell->lastPopup()->buttonTitles(), (QStringList{"닫기", "안내"}));
         // The alert is the only word on it: the engine puts no error page of its own (in English)
         // behind it.
-        QCOMPARE(runScript(m_page->webView(), QStringLiteral("document.body ? document.body.innerText.trim() : ''"))
+        QCOMPARE(runScript(m_page->webView(),
+                           QStringLiteral("document.body ? document.body.innerText.trim() : ''"))
                      .toString(),
                  QString());
     }

@@ -589,10 +589,12 @@ private Q_SLOTS:
         QCOMPARE(background->property("hcImageName").toString(), QStringLiteral("ios_signbg_01"));
         const QImage before = background->pixmap().toImage();
 
-        auto* signature = new QVTSignatureViewController(QVTSignatureViewController::QVTSignType_Worker, QVTServiceType_Care);
+        auto* signature = new QVTSignatureViewController(QVTSignatureViewController::QVTSignType_Worker,
+                                                         QVTServiceType_Care);
         m_stack->pushViewController(signature, false);
         settle();
-        QCOMPARE(signature->ivContentsbg()->property("imageName").toString(), QStringLiteral("ios_signbg_01"));
+        QCOMPARE(signature->ivContentsbg()->property("imageName").toString(),
+                 QStringLiteral("ios_signbg_01"));
         const QImage hint = signature->ivContentsbg()->pixmap().toImage();
         QVERIFY(!hint.isNull()); // "요양요원 서명란"
         m_stack->popViewController(false);

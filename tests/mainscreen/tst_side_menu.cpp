@@ -468,7 +468,8 @@ private Q_SLOTS:
                                 QPoint(menu->width() - 2, menu->height() - 2)}) {
             QCOMPARE(menu->childAt(at), m_menu->btnCancel());
             m_env->shell.delegate.calls.clear();
-            QTest::mouseClick(m_menu->btnCancel(), Qt::LeftButton, {}, m_menu->btnCancel()->mapFrom(menu, at));
+            QTest::mouseClick(m_menu->btnCancel(), Qt::LeftButton, {},
+                              m_menu->btnCancel()->mapFrom(menu, at));
             QCOMPARE(m_env->shell.delegate.callsStartingWith(QStringLiteral("leftMenuToggle")),
                      QStringList{QStringLiteral("leftMenuToggle YES")});
         }

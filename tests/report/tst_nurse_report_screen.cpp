@@ -1,6 +1,6 @@
 // The home-nursing report screen on the stand-in: set-up, tab moves that end editing first, the
-// minutes left and the vital-sign fields' rules (a temperature with one decimal), the done check's alert, the report time-out at
-// 600 s on the fake timers, and a visit end from the report to the accepted "91" record.
+// minutes left and the vital-sign fields' rules (a temperature with one decimal), the done check's alert, the
+// report time-out at 600 s on the fake timers, and a visit end from the report to the accepted "91" record.
 #include "support/ReportScreenKit.h"
 
 #include "model/ServiceType.h"

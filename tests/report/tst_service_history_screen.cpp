@@ -10,8 +10,8 @@
 
 #include <QListView>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTimeZone>
 #include <QtTest>
 
