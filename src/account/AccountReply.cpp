@@ -40,7 +40,7 @@ bool accept(QVTBaseViewController* screen, const QString& workCode,
     if (dictionary)
         return isSuccessReply(dictionary);
     if (error)
-        showNotice(screen, *error);
+        screen->showReplyError(*error);
     return false;
 }
 

@@ -366,7 +366,7 @@ void QVTLoginViewController::loginResult(const QString& workCode,
     responseAPI(workCode, dictionary, error);
     if (!dictionary) {
         if (error)
-            showAlertWithTitle(kAlertTitle, *error, kLoginOk)->open();
+            showReplyError(*error);
         return;
     }
     const QString headerText = loginReplyText(*dictionary, QStringLiteral("H")).value_or(QString());

@@ -10,9 +10,12 @@
 #include "platform/Log.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NotificationCenter.h"
+#include "platform/ui/Services.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "ui/AppDelegateInterface.h"
+#include "ui/AppTimers.h"
 #include "ui/QVTPopupView.h"
 #include "ui/QVTTextField.h"
 #include "ui/ScrollView.h"
@@ -74,6 +77,12 @@ void QVTPhoneCertificationViewController::viewDidLoad()
         QRect(width - left - buttonWidth, 120, buttonWidth, AccountForm::kFieldHeight),
         AccountForm::kConfirmColor);
 
+    m_lbCertificationTime = AccountForm::makeLabel(m_contentsView, QStringLiteral("lbCertificationTime"),
+                                                   QString(), QRect(left, 161, width - 2 * left, 16));
+    m_lbCertificationTime->setFont(ui::systemFont(12));
+    m_lbCertificationTime->setStyleSheet(QStringLiteral("color: rgb(199, 81, 16)"));
+    m_lbCertificationTime->hide();
+
     m_btnExitApp = AccountForm::makeButton(m_contentsView, QStringLiteral("btnExitApp"),
                                            m_isStartFirst ? QStringLiteral("종료") : QStringLiteral("취소"),
                                            QRect(left, 178, width - 2 * left, 44), AccountForm::kPlainColor);
@@ -98,6 +107,8 @@ void QVTPhoneCertificationViewController::viewDidLoad()
     connect(m_btnSendCertificationNum, &QPushButton::clicked, this,
             [this] { sendCertificationNumButtonAction(); });
     connect(m_btnExitApp, &QPushButton::clicked, this, [this] { exitButtonAction(); });
+    ui::Services::notifications().addObserver(AppTimers::kCertificationTimeTic, this,
+                                              [this](const QVariantMap&) { showCountdown(); });
 }
 
 void QVTPhoneCertificationViewController::viewWillAppear(bool animated)
@@ -107,6 +118,27 @@ void QVTPhoneCertificationViewController::viewWillAppear(bool animated)
     if (AppDelegateInterface* delegate = appDelegate())
         delegate->textToSpeech(kSpokenGuide);
     m_scrollContent->resize(m_scrollView->width(), kFormHeight + kContentExtra);
+    showCountdown();
+}
+
+QString QVTPhoneCertificationViewController::countdownText(int secondsLeft)
+{
+    const int seconds = qMax(0, secondsLeft);
+    return QStringLiteral("인증번호 재요청은 %1:%2 후에 할 수 있습니다.")
+        .arg(seconds / 60)
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+void QVTPhoneCertificationViewController::showCountdown()
+{
+    if (!m_lbCertificationTime)
+        return;
+    AppDelegateInterface* delegate = appDelegate();
+    // A new request is refused while the count is above 1 (see sendPhoneNumButtonAction).
+    const int left =
+        delegate && delegate->isCertificationTimerRunning() ? delegate->certificationButtonTimerCnt() - 1 : 0;
+    m_lbCertificationTime->setText(countdownText(left));
+    m_lbCertificationTime->setVisible(left > 0);
 }
 
 void QVTPhoneCertificationViewController::storeLoginID(const QString& phone)
@@ -140,6 +172,7 @@ void QVTPhoneCertificationViewController::smsRequestResult(
         return;
     if (AppDelegateInterface* delegate = appDelegate())
         delegate->startCertificationTimer();
+    showCountdown();
     AccountReply::showNotice(this, kSmsSentText);
 }
 
@@ -172,6 +205,7 @@ void QVTPhoneCertificationViewController::certificationResult(
     next->setIsStartFirst(m_isStartFirst);
     if (AppDelegateInterface* delegate = appDelegate())
         delegate->stopCertificationTimer();
+    showCountdown();
     if (ui::NavigationController* stack = loginStackFor(this))
         stack->pushViewController(next, true);
     else

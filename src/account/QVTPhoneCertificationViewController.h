@@ -23,15 +23,20 @@
 // (a transport failure, or the refusal off the cellular network) that text shows in "알림" [확인].
 // A refusal leaves the screen as it is.
 //
-// Appearing empties the certification number, speaks the guidance and sizes the scroll content
-// to the form height plus 130. The countdown belongs to the app delegate: leaving the screen does
-// not reset it. Return in a field runs its button. The desktop keyboard has no "Go" key, so the
+// While the certification countdown runs, the label under the certification number
+// (lbCertificationTime) shows the time left until a new SMS may be requested
+// (countdownText(), updated at each "certificationTimeTic"); it is hidden otherwise.
+//
+// Appearing empties the certification number, speaks the guidance, shows the countdown and sizes
+// the scroll content to the form height plus 130. The countdown belongs to the app delegate: leaving the
+// screen does not reset it. Return in a field runs its button. The desktop keyboard has no "Go" key, so the
 // return key keeps its look. Widgets carry their property names as object names. Main thread only.
 #include "ui/QVTBaseViewController.h"
 #include "ui/QVTTextField.h"
 
 #include <QPointer>
 
+class QLabel;
 class QPushButton;
 
 namespace hc {
@@ -63,6 +68,8 @@ public:
 
     // The data of "01": the certification number as typed, then "Y" or "N", each followed by "^".
     static QString certificationData(const QString& certificationNumber, bool isStartFirst);
+    // The countdown's text for the seconds left ("인증번호 재요청은 4:59 후에 할 수 있습니다.").
+    static QString countdownText(int secondsLeft);
 
     ScrollView* scrollView() const { return m_scrollView; }
     ui::View* contentsView() const { return m_contentsView; }
@@ -73,6 +80,7 @@ public:
     QPushButton* btnSendCertificationNum() const { return m_btnSendCertificationNum; }
     QPushButton* btnBack() const { return m_btnBack; }
     QPushButton* btnExitApp() const { return m_btnExitApp; }
+    QLabel* lbCertificationTime() const { return m_lbCertificationTime; }
 
     void sendPhoneNumButtonAction();
     void sendCertificationNumButtonAction();
@@ -90,6 +98,7 @@ private:
     void certificationResult(const QString& workCode, const std::optional<QVTOrderedDictionary>& dictionary,
                              const std::optional<QString>& error);
     void storeLoginID(const QString& phone);
+    void showCountdown();
 
     bool m_isStartFirst = false;
     QPointer<ScrollView> m_scrollView;
@@ -102,6 +111,7 @@ private:
     QPointer<QPushButton> m_btnSendCertificationNum;
     QPointer<QPushButton> m_btnBack;
     QPointer<QPushButton> m_btnExitApp;
+    QPointer<QLabel> m_lbCertificationTime;
 };
 
 } // namespace hc

@@ -9,7 +9,7 @@ namespace hc {
 
 // The transport error of a request that moved no data for the transfer timeout, or that passed
 // its overall deadline.
-inline const QString kRequestTimedOutText = QStringLiteral("The request timed out.");
+inline const QString kRequestTimedOutText = QStringLiteral("서버의 응답 시간이 초과되었습니다.");
 // The transport error of a reply body above the client's size limit.
 inline const QString kReplyTooLargeText = QStringLiteral("서버의 응답이 너무 큽니다.");
 

@@ -1,5 +1,7 @@
 #include "report/NurseReportForm.h"
 
+#include <algorithm>
+
 namespace hc {
 
 NurseReportForm::NurseReportForm(const QVTBeaconProcess_End& processInfo)
@@ -47,14 +49,18 @@ std::optional<QString> NurseReportForm::swipeRight()
 
 bool NurseReportForm::acceptsFieldText(Field field, const QString& next)
 {
-    if (next.size() > kFieldLimit)
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    if (field != TF_T)
+        return next.size() <= kFieldLimit && std::all_of(next.begin(), next.end(), isDigit);
+    const qsizetype dot = next.indexOf(QLatin1Char('.'));
+    const QStringView whole = dot < 0 ? QStringView(next) : QStringView(next).left(dot);
+    const QStringView tenths = dot < 0 ? QStringView() : QStringView(next).mid(dot + 1);
+    if (whole.size() > kTemperatureDigits || tenths.size() > kTemperatureDecimals)
         return false;
-    for (const QChar c : next) {
-        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        if (!digit && !(field == TF_T && c == QLatin1Char('.')))
-            return false;
-    }
-    return true;
+    if (dot >= 0 && whole.isEmpty())
+        return false; // ".5": no degrees
+    return std::all_of(whole.begin(), whole.end(), isDigit) &&
+           std::all_of(tenths.begin(), tenths.end(), isDigit);
 }
 
 bool NurseReportForm::setFieldText(Field field, const QString& text)

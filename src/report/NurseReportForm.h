@@ -7,9 +7,11 @@
 //   Swipes left/right and done (not on the last tab) move by one; nothing past either end. The
 //   widget ends all editing before every move and before the done check, so the check never sees
 //   a value whose edit has not ended.
-// - Every field holds at most 3 characters. The two minute fields (TF_1_HealthCare,
-//   TF_2_NurseCare) and the blood-pressure and pulse fields take ASCII digits only; the
-//   temperature takes ASCII digits and ".". Nothing else can reach the record's fields.
+// - The two minute fields (TF_1_HealthCare, TF_2_NurseCare) and the blood-pressure and pulse
+//   fields hold at most 3 ASCII digits. The temperature holds a temperature with at most one
+//   decimal: up to 2 ASCII digits, then optionally "." and at most one digit ("36", "36.",
+//   "36.5"; not "365", ".5" or "36.55"), so "36.5" is kept and sent as typed. Nothing else can
+//   reach the record's fields.
 // - Minutes left: time_total minus the non-empty minute fields; an edit of a minute field that
 //   would make them negative is undone at its end (an empty field comes back as "0") and the
 //   label keeps its value. The vital-sign fields play no part.
@@ -34,6 +36,9 @@ public:
     static constexpr int kTabCount = 3;
     static constexpr int kMinuteFields = 2;
     static constexpr int kFieldLimit = 3;
+    // The temperature: whole degrees, then "." and tenths ("36.5").
+    static constexpr int kTemperatureDigits = 2;
+    static constexpr int kTemperatureDecimals = 1;
     static constexpr int kSwitches = 12; // S_N1..S_N8, S_H1..S_H4
     static inline const QString kLeftTimeText =
         QStringLiteral("남은 시간은 0분이 되도록 각 항목을 입력해 주세요.");
@@ -52,7 +57,7 @@ public:
     std::optional<QString> swipeRight();
 
     // --- fields -------------------------------------------------------------------------------
-    // Whether a field may hold next: at most 3 characters of the field's kind.
+    // Whether a field may hold next: the field's kind of text (see above).
     static bool acceptsFieldText(Field field, const QString& next);
     QString fieldText(Field field) const { return m_fields.at(field); }
     // Sets a field's text when acceptsFieldText(); false (nothing changed) otherwise.

@@ -15,7 +15,9 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyle>
 
 namespace hc {
 
@@ -86,6 +88,7 @@ void QVTServiceHistoryViewController::viewDidLoad()
     m_historyTableView = new QListView(root);
     m_historyTableView->setObjectName(QStringLiteral("historyTableView"));
     m_historyTableView->setGeometry(0, 116, 375, 520);
+    m_historyTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_model = new QStandardItemModel(this);
     m_historyTableView->setModel(m_model);
     m_lbNoResult = label(root, QStringLiteral("lbNoResult"), {20, 300, 335, 30});
@@ -137,7 +140,7 @@ void QVTServiceHistoryViewController::requestHistoryList()
             self->responseAPI(code, dictionary, error);
             if (!dictionary) {
                 if (error && !error->isEmpty())
-                    self->showAlertWithTitle(kAlertTitle, *error, kServiceHistoryOk)->open();
+                    self->showReplyError(*error);
                 self->m_list.pageReceived(std::nullopt, QString());
             } else {
                 const QString headerText = historyReplyText(*dictionary, QStringLiteral("H"));
@@ -187,22 +190,30 @@ void QVTServiceHistoryViewController::reloadData()
     for (int row = 0; row < count; ++row) {
         auto* item = new QStandardItem;
         item->setEditable(false);
-        item->setSizeHint(QSize(375, m_list.rowHeight()));
+        item->setSizeHint(QSize(cellWidth(), m_list.rowHeight()));
         m_model->appendRow(item);
         m_historyTableView->setIndexWidget(m_model->index(row, 0), makeCell(row));
     }
     m_lbNoResult->setVisible(count == 0);
 }
 
+int QVTServiceHistoryViewController::cellWidth() const
+{
+    const int inside = m_historyTableView->width() - 2 * m_historyTableView->frameWidth();
+    return inside - m_historyTableView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                             m_historyTableView->verticalScrollBar());
+}
+
 QWidget* QVTServiceHistoryViewController::makeCell(int row)
 {
     const report::QVTServiceHistoryCell c = m_list.cell(row);
+    const int width = cellWidth();
     auto* cell = new QWidget;
     if (c.more) {
         cell->setObjectName(QStringLiteral("moreTableViewCell"));
         auto* more = new QPushButton(QStringLiteral("더보기"), cell);
         more->setObjectName(QStringLiteral("btnMore"));
-        more->setGeometry(20, 10, 335, 44);
+        more->setGeometry(20, 10, width - 40, 44);
         connect(more, &QPushButton::clicked, this, &QVTServiceHistoryViewController::requestHistoryList,
                 Qt::QueuedConnection);
         return cell;
@@ -214,18 +225,18 @@ QWidget* QVTServiceHistoryViewController::makeCell(int row)
     if (plan) {
         auto* totalView = new ui::View(cell);
         totalView->setObjectName(QStringLiteral("totalView"));
-        totalView->setGeometry(10, 6, 355, 240);
+        totalView->setGeometry(10, 6, width - 20, 240);
         totalView->setBackgroundColor(c.totalColor);
         totalView->setBorderColor(c.borderColor);
         auto* topView = new ui::View(totalView);
         topView->setObjectName(QStringLiteral("topView"));
-        topView->setGeometry(0, 0, 355, 8);
+        topView->setGeometry(0, 0, width - 20, 8);
         topView->setBackgroundColor(c.topColor);
         total = totalView;
     }
     int y = 14;
     auto add = [&](const QString& name, const QString& text, const QString& hint = QString()) {
-        QLabel* l = label(total, name, {12, y, 330, 30});
+        QLabel* l = label(total, name, {12, y, width - 45, 30});
         l->setText(text);
         if (!hint.isEmpty())
             l->setAccessibleDescription(hint);

@@ -51,6 +51,9 @@ protected:
 private:
     void reloadData();
     QWidget* makeCell(int row);
+    // The width of a row: the list's inside less room for its vertical scroll bar, so that rows
+    // never need a horizontal one.
+    int cellWidth() const;
 
     report::QVTServiceHistoryList m_list;
     QPointer<QListView> m_historyTableView;

@@ -10,7 +10,6 @@
 #include "net/QVTHTTPClient.h"
 #include "platform/Log.h"
 #include "platform/ui/Fonts.h"
-#include "platform/ui/Images.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NotificationCenter.h"
 #include "platform/ui/Services.h"
@@ -23,6 +22,7 @@
 #include "ui/AttributedText.h"
 #include "ui/QVTPopupView.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -58,26 +58,24 @@ bool successHeader(const std::optional<QVTOrderedDictionary>& dictionary)
     return header.initWithString(text) && header.responseCode() == QLatin1String("00");
 }
 
-// The hint behind the drawing: "ios_signbg_01" (care worker) or "ios_signbg_02", drawn once. The
-// care worker's picture names the care worker ("요양요원 서명란") and so fits only the worker's own
-// pad; on every other pad (the recipient's, the trainee's, the terms) the same choice shows a
-// picture that names nobody ("서명란"), drawn once under its own name.
-const QString kWorkerHint = QStringLiteral("ios_signbg_01");
-const QString kNeutralHint = QStringLiteral("signbg_neutral");
-
-QPixmap hintImage(const QString& name, const QString& text, const QSize& size)
+// The hint behind the drawing. Its layout name is "ios_signbg_01" (care worker) or "ios_signbg_02"
+// (the view's "imageName"), but the picture is this screen's own: it names the care worker
+// ("요양요원 서명란") only on the care worker's own pad and nobody ("서명란") on every other pad. The
+// pictures are drawn once and kept here, not among the app's named images: the main screen shows
+// its own background under the same layout names.
+QPixmap hintImage(const QString& text, const QSize& size)
 {
-    QPixmap pixmap = ui::Images::named(name);
-    if (!pixmap.isNull())
-        return pixmap;
-    pixmap = QPixmap(size.expandedTo(QSize(1, 1)));
+    static QHash<QString, QPixmap> drawn;
+    if (const auto found = drawn.constFind(text); found != drawn.cend())
+        return *found;
+    QPixmap pixmap(size.expandedTo(QSize(1, 1)));
     pixmap.fill(QColor(248, 248, 248));
     QPainter painter(&pixmap);
     painter.setPen(QColor(200, 200, 200));
     painter.setFont(ui::boldSystemFont(22));
     painter.drawText(pixmap.rect(), Qt::AlignCenter, text);
     painter.end();
-    ui::Images::registerImage(name, pixmap);
+    drawn.insert(text, pixmap);
     return pixmap;
 }
 
@@ -221,10 +219,9 @@ void QVTSignatureViewController::showHint()
         m_ivContentsbg->hide();
         return;
     }
-    const QString name = userType() == QVTUserType_Helper ? kWorkerHint : QStringLiteral("ios_signbg_02");
-    const QString text = hintText();
-    m_ivContentsbg->setPixmap(
-        hintImage(text == kWorkerHintText ? name : kNeutralHint, text, m_ivContentsbg->size()));
+    const QString name =
+        userType() == QVTUserType_Helper ? QStringLiteral("ios_signbg_01") : QStringLiteral("ios_signbg_02");
+    m_ivContentsbg->setPixmap(hintImage(hintText(), m_ivContentsbg->size()));
     m_ivContentsbg->setProperty("imageName", name);
     m_ivContentsbg->show();
 }
@@ -428,8 +425,8 @@ void QVTSignatureViewController::confirmProcessWithSignature(bool recipientSigne
 void QVTSignatureViewController::errorAlert(const std::optional<QVTOrderedDictionary>& dictionary,
                                             const std::optional<QString>& error)
 {
-    if (!dictionary && error && !error->isEmpty())
-        showAlertWithTitle(kAlertTitle, *error, kSignatureOk)->open();
+    if (!dictionary && error)
+        showReplyError(*error);
 }
 
 void QVTSignatureViewController::handleVisitEndReply(const std::optional<QVTOrderedDictionary>& dictionary,

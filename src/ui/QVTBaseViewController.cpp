@@ -36,6 +36,8 @@
 #include <QScrollArea>
 #include <QTextBrowser>
 
+#include <utility>
+
 namespace hc {
 
 namespace {
@@ -659,6 +661,7 @@ void QVTBaseViewController::responseAPI(const QString& workCode,
                                         const std::optional<QString>& error)
 {
     setShowActivityIndicator(false);
+    m_replyFailureShown = false;
     QPointer<QVTBaseViewController> self = this;
 
     auto connectionAlert = [this, self] {
@@ -714,11 +717,22 @@ void QVTBaseViewController::responseAPI(const QString& workCode,
 
     if (workCode == QStringLiteral("00"))
         return;
+    m_replyFailureShown = true;
     if (error && *error == kNoWiFiText) {
         showAlertWithTitle(kAlertTitle, *error, {QStringLiteral("확인")})->open();
         return;
     }
     connectionAlert();
+}
+
+QVTPopupView* QVTBaseViewController::showReplyError(const QString& error)
+{
+    const bool shown = std::exchange(m_replyFailureShown, false);
+    if (shown || error.isEmpty())
+        return nullptr;
+    QVTPopupView* popup = showAlertWithTitle(kAlertTitle, error, {QStringLiteral("확인")});
+    popup->open();
+    return popup;
 }
 
 QString QVTBaseViewController::noticePageURL()

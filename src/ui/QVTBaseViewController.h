@@ -215,6 +215,12 @@ public:
     //    otherwise the connection alert.
     virtual void responseAPI(const QString& workCode, const std::optional<QVTOrderedDictionary>& dictionary,
                              const std::optional<QString>& error);
+    // The error text of a request that ended without a reply dictionary, for a screen's own reply
+    // handler right after responseAPI() for that reply: "알림" / the text [확인], unless
+    // responseAPI() has just shown an alert for the same failure (step 4: one failure, one alert).
+    // Only a request refused before it went out (W "00": off the mobile data network) is left to
+    // the screen. Returns the alert shown, or null.
+    QVTPopupView* showReplyError(const QString& error);
     // The emergency notice page for a code, on the delegate ("http://<serverIP>/vemona" + the
     // notice page path), closing only.
     void openEmergencyNotice(const QString& code);
@@ -282,6 +288,8 @@ private:
     QPointer<QVTMultiPickerView> m_picker;
     QPointer<ui::SecureKeypad> m_numPad;
     QList<QMetaObject::Connection> m_keyboardConnections;
+    // The last responseAPI() showed an alert for a failure without a reply dictionary.
+    bool m_replyFailureShown = false;
 };
 
 } // namespace hc

@@ -11,6 +11,7 @@
 #include "ui/AppDelegateInterface.h"
 #include "ui/NetworkActivity.h"
 #include "ui/QVTPopupView.h"
+#include "ui/TitleLabel.h"
 
 #include <QLabel>
 
@@ -96,7 +97,7 @@ void QVTBaseWebViewController::viewDidLoad()
     titleBar->setObjectName(QStringLiteral("titleBar"));
     titleBar->setBackgroundColor(QColor(199, 81, 16));
     titleBar->setGeometry(0, 0, screen.width(), kTitleBarHeight);
-    auto* title = new QLabel(titleBar);
+    auto* title = new TitleLabel(titleBar);
     title->setObjectName(QStringLiteral("lbTitle"));
     title->setFont(ui::boldSystemFont(18));
     title->setAlignment(Qt::AlignCenter);

@@ -1,7 +1,7 @@
 #pragma once
-// The base of every screen that shows one of the service's web pages: a title bar (lbTitle) over
-// a web view that is made when the screen's view is first built (the web engine starts with the
-// first web screen, not before).
+// The base of every screen that shows one of the service's web pages: a title bar (lbTitle, a
+// TitleLabel: a long title shrinks, then is elided) over a web view that is made when the screen's
+// view is first built (the web engine starts with the first web screen, not before).
 //
 // Loading: in viewDidLoad the screen's request (a POST with a web page body) is loaded, but only
 // over the cellular network (network kind 2); otherwise the alert "알림" with the Wi-Fi text (kind

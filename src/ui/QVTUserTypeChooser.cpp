@@ -264,9 +264,7 @@ void QVTUserTypeChooser::fetch(const QString& workCode, std::function<void(const
                     return;
                 }
             } else if (error) {
-                screen
-                    ->showAlertWithTitle(QVTBaseViewController::kAlertTitle, *error, {QStringLiteral("확인")})
-                    ->open();
+                screen->showReplyError(*error);
             }
             if (failed)
                 failed();

@@ -7,6 +7,9 @@ ScrollView::ScrollView(QWidget* parent) : QScrollArea(parent)
     setObjectName(QStringLiteral("scrollView"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(false);
+    // The content inset (the keyboard's room) shows the scroll view's own background, as the
+    // viewport does, not whatever lies behind the scroll view.
+    setAutoFillBackground(true);
 }
 
 void ScrollView::setContentInset(const QMargins& inset)

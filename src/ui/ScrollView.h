@@ -1,6 +1,7 @@
 #pragma once
 // A scroll area with the insets that keyboard handling sets: a content inset (the viewport is kept
-// clear of the bottom inset, so the content can scroll above the keyboard), a scroll-indicator
+// clear of the bottom inset, so the content can scroll above the keyboard; the inset shows the
+// scroll view's background), a scroll-indicator
 // inset (recorded), a keyboard dismiss mode (recorded: the desktop has no drag-to-dismiss) and
 // scrolling a rectangle of the content into view.
 #include <QMargins>

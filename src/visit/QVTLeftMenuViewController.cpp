@@ -103,6 +103,10 @@ void QVTLeftMenuViewController::viewDidLoad()
     m_btnCancel = new QPushButton(root);
     m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
     m_btnCancel->setStyleSheet(QStringLiteral("background: black; border: none;"));
+    // Everything beside the list is the cancel button: a tap anywhere outside the menu closes it.
+    m_btnCancel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_btnCancel->setFocusPolicy(Qt::NoFocus);
+    m_btnCancel->setAccessibleName(QStringLiteral("메뉴 닫기"));
     connect(m_btnCancel, &QPushButton::clicked, this, [this] { cancelButtonAction(); });
     m_table = new QWidget(root);
     m_table->setObjectName(QStringLiteral("menuTableView"));
@@ -127,6 +131,14 @@ void QVTLeftMenuViewController::viewDidLoad()
     split->setSpacing(0);
     split->addWidget(m_table, 4);
     split->addWidget(m_btnCancel, 1);
+}
+
+bool QVTLeftMenuViewController::escapePressed()
+{
+    if (!isViewLoaded() || !view()->isVisible())
+        return false;
+    cancelButtonAction();
+    return true;
 }
 
 QWidget* QVTLeftMenuViewController::btnCancel() const
@@ -408,7 +420,10 @@ void QVTLeftMenuViewController::act(int type)
 
 void QVTLeftMenuViewController::loadRest()
 {
-    ui::Services::appControl().openUrl(QUrl(kRestPageHost + kRestPagePath));
+    if (ui::Services::appControl().openUrl(QUrl(kRestPageHost + kRestPagePath)))
+        return;
+    qCWarning(lcVisit).noquote() << QStringLiteral("쉼터: no browser opened the page");
+    showAlertWithTitle(kAlertTitle, kRestFailureText, kSideMenuOk)->open();
 }
 
 void QVTLeftMenuViewController::requestAgencies()
@@ -423,7 +438,7 @@ void QVTLeftMenuViewController::requestAgencies()
             self->responseAPI(workCode, dictionary, error);
             if (!dictionary) {
                 if (error)
-                    self->showAlertWithTitle(kAlertTitle, *error, kSideMenuOk)->open();
+                    self->showReplyError(*error);
                 return;
             }
             const QString headerText =

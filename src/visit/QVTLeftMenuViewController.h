@@ -16,6 +16,8 @@
 // stored last login ID into the user's login ID; moveNoticeList uses the current one and neither
 // opens nor closes the menu. 105 first reads the agencies ("81"): two or more are offered in a
 // choice list. 112 asks, then dials the customer-centre number without its hyphens when it can.
+// 102 opens the "쉼터" page in the browser; when no browser opens it, kRestFailureText in "알림"
+// [확인]. Escape while the menu is open, or a tap anywhere beside the list, closes the menu.
 // Login IDs put into page addresses are percent-encoded. Main thread only.
 #include "model/QVTLeftMenu.h"
 #include "ui/QVTBaseViewController.h"
@@ -38,6 +40,9 @@ public:
     static inline const QString kCustomerCentreNumber = QStringLiteral("1600-0000");
     static inline const QString kRestPagePath = QStringLiteral("/npbs/download/contents/np/f/c/npfc001.html");
     static inline const QString kRestPageHost = QStringLiteral("https://rest.example.org");
+    // When no browser opens the "쉼터" page.
+    static inline const QString kRestFailureText =
+        QStringLiteral("쉼터 페이지를 열 수 없습니다.\n웹 브라우저를 확인해 주세요.");
     static inline const QString kCallQuestion = QStringLiteral(
         "고객센터에 전화 연결할까요?\n\n청구전문상담(RFID)은 통화연결 후 0번, 4번, 2번을 누르시기 바랍니다.");
     static inline const QString kAgencyTitle = QStringLiteral("기관 선택 알림");
@@ -55,6 +60,9 @@ public:
     QWidget* btnCancel() const override;
     int currentLeftMenuTag() const override { return m_currentLeftMenuTag; }
     void moveNoticeList() override;
+
+    // Escape while the menu is open closes it, as a tap outside the menu does.
+    bool escapePressed() override;
 
     void makeMenuList();
     QList<QVTLeftMenu> menus() const { return m_menus; }

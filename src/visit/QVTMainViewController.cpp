@@ -684,7 +684,7 @@ void QVTMainViewController::lookupReply(const std::optional<QVTOrderedDictionary
 {
     if (!dictionary) {
         if (error)
-            showPlainAlert(*error);
+            showReplyError(*error);
         return;
     }
     const ReplyParts parts = replyParts(dictionary);
@@ -887,7 +887,7 @@ void QVTMainViewController::tagReply(TagVariant variant,
     case TagStep::Nothing:
         return;
     case TagStep::ErrorPopup:
-        showPlainAlert(error.value_or(QString()));
+        showReplyError(error.value_or(QString()));
         return;
     case TagStep::StartCare:
         openServiceStart(parts.data, QStringLiteral("H"));
@@ -984,7 +984,7 @@ void QVTMainViewController::notFinishProcessStart(const QString& data)
                     self->responseAPI(workCode, dictionary, error);
                     if (!dictionary) {
                         if (error)
-                            self->showPlainAlert(*error);
+                            self->showReplyError(*error);
                         return;
                     }
                     const ReplyParts parts = replyParts(dictionary);

@@ -212,7 +212,7 @@ QVTPaySelectViewController::passedData(const std::optional<QVTOrderedDictionary>
 {
     if (!dictionary) {
         if (error)
-            showAlertWithTitle(kAlertTitle, *error, {QStringLiteral("확인")})->open();
+            showReplyError(*error);
         return std::nullopt;
     }
     const std::optional<QVariant> h = replyValue(*dictionary, QStringLiteral("H"));
@@ -390,7 +390,7 @@ void QVTPaySelectViewController::startServiceProcess(Record record, int serviceT
             self->responseAPI(workCode, dictionary, error);
             if (!dictionary) {
                 if (error)
-                    self->showAlertWithTitle(kAlertTitle, *error, {QStringLiteral("확인")})->open();
+                    self->showReplyError(*error);
                 return;
             }
             const std::optional<QVariant> h = replyValue(*dictionary, QStringLiteral("H"));

@@ -45,7 +45,7 @@ void QVTReciverScheduleWebViewController::handleAgencies(
 {
     if (!dictionary) {
         if (error)
-            showAlertWithTitle(kAlertTitle, *error, {QStringLiteral("확인")})->open();
+            showReplyError(*error);
         return;
     }
     const QString headerText = replyString(*dictionary, QStringLiteral("H"));

@@ -148,8 +148,9 @@ void TraineeAttendance::attendanceReply(const QString& text,
                                         const std::optional<QVTOrderedDictionary>& dictionary,
                                         const std::optional<QString>& error)
 {
-    const std::optional<CheckedReply> reply = checkedReply(QStringLiteral("attendance"), dictionary, error,
-                                                           [this](const QString& e) { showAlert(e); });
+    const std::optional<CheckedReply> reply =
+        checkedReply(QStringLiteral("attendance"), dictionary, error,
+                     [this](const QString& e) { m_screen.showReplyError(e); });
     if (!reply)
         return;
     if (reply->header.isSuccess())
@@ -195,8 +196,8 @@ void TraineeAttendance::send(const QString& workCode, const std::optional<QStrin
 void TraineeAttendance::dayReply(const std::optional<QVTOrderedDictionary>& dictionary,
                                  const std::optional<QString>& error)
 {
-    const std::optional<CheckedReply> reply =
-        checkedReply(QStringLiteral("day"), dictionary, error, [this](const QString& e) { showAlert(e); });
+    const std::optional<CheckedReply> reply = checkedReply(
+        QStringLiteral("day"), dictionary, error, [this](const QString& e) { m_screen.showReplyError(e); });
     if (!reply)
         return;
     const QVTResponse_Header& header = reply->header;

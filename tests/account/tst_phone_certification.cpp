@@ -11,6 +11,7 @@
 #include "model/QVTAppInfo.h"
 #include "model/Settings.h"
 #include "net/TransportFailure.h"
+#include "platform/ui/KeyboardService.h"
 #include "platform/ui/NavigationController.h"
 
 #include <QtTest>
@@ -170,18 +171,40 @@ private Q_SLOTS:
         QCOMPARE(m_fx->shell.popups().size(), 0);
     }
 
-    // After a sent SMS a new request waits while the countdown has more than 1 second left; the
-    // countdown is the app's, so a new screen sees it too; success stops it.
+    // The keyboard's room at the bottom of the form (the scroll view's inset) shows the form's
+    // background, not a blank block.
+    void keyboardRoomShowsTheBackground()
+    {
+        auto* screen = showScreen(true);
+        widget<QLineEdit>(screen, "tfPhoneNum")->setFocus();
+        m_fx->shell.keyboard->show();
+        settle();
+        QCOMPARE(screen->scrollView()->contentInset().bottom(), ui::KeyboardService::kDefaultHeight);
+        const QImage shown = screen->view()->grab().toImage();
+        const int insetTop = screen->view()->height() - ui::KeyboardService::kDefaultHeight;
+        const QColor background = shown.pixelColor(5, insetTop - 10); // below the form, above the inset
+        QCOMPARE(shown.pixelColor(5, insetTop + 10), background);
+        QCOMPARE(shown.pixelColor(5, shown.height() - 5), background);
+    }
+
+    // After a sent SMS a new request waits while the countdown has more than 1 second left, and
+    // the screen shows the time left; the countdown is the app's, so a new screen sees it too;
+    // success stops it.
     void resendWaitsForTheCountdown()
     {
         auto* screen = showScreen(true);
+        QLabel* countdown = widget<QLabel>(screen, "lbCertificationTime");
+        QVERIFY(!countdown->isVisible());
         widget<QLineEdit>(screen, "tfPhoneNum")->setText(QStringLiteral("01012345678"));
         widget(screen, "btnSendPhoneNum")->click();
         QVERIFY(m_fx->waitForPopups(1));
         press(lastPopup(), 0);
         QCOMPARE(m_fx->delegate.certificationButtonTimerCnt(), 300);
+        QVERIFY(countdown->isVisible());
+        QCOMPARE(countdown->text(), QStringLiteral("인증번호 재요청은 4:59 후에 할 수 있습니다."));
 
         m_fx->shell.timers->tick(10);
+        QCOMPARE(countdown->text(), QStringLiteral("인증번호 재요청은 4:49 후에 할 수 있습니다."));
         widget(screen, "btnSendPhoneNum")->click();
         QCOMPARE(popupMessage(lastPopup()), checks::kSmsPendingText);
         press(lastPopup(), 0);
@@ -200,6 +223,7 @@ private Q_SLOTS:
 
         m_fx->shell.timers->tick(289); // 1 left: 299 seconds after the first request
         QCOMPARE(m_fx->delegate.certificationButtonTimerCnt(), 1);
+        QVERIFY(!countdown->isVisible()); // a new request may go
         widget(screen, "btnSendPhoneNum")->click();
         QVERIFY(m_fx->waitForPopups(1));
         QCOMPARE(popupMessage(lastPopup()), QVTPhoneCertificationViewController::kSmsSentText);
@@ -212,6 +236,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QVTPWSettingViewController*>(m_fx->stack->topViewController()),
                                  10000);
         QVERIFY(!m_fx->delegate.isCertificationTimerRunning());
+        QVERIFY(countdown->isHidden());
     }
 
     // A refusal shows the server's message and code through the common step and nothing more:
@@ -243,16 +268,15 @@ private Q_SLOTS:
         QCOMPARE(m_fx->stack->topViewController(), screen);
     }
 
-    // Without a reply the error text follows the common step's alert: off the cellular network the
-    // client's refusal (the common step is silent for it), after a dropped connection the
-    // connection alert and then the transport text.
+    // Without a reply one alert: off the cellular network the client's refusal (the common step
+    // is silent for it), after a dropped connection the common step's connection alert alone.
     void failuresWithoutAReply_data()
     {
         QTest::addColumn<bool>("wifi");
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("wifi") << true << QStringList{kWiFiInUseText};
         QTest::newRow("dropped connection")
-            << false << QStringList{QVTBaseViewController::kConnectionFailureText, kConnectionClosedText};
+            << false << QStringList{QVTBaseViewController::kConnectionFailureText};
     }
     void failuresWithoutAReply()
     {

@@ -304,6 +304,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_shell->lastPopup(), kEngineTimeoutMs);
         QCOMPARE(test::popupMessage(m_shell->lastPopup()), QVTBaseViewController::kConnectionFailureText);
         QCOMPARE(m_shell->lastPopup()->buttonTitles(), (QStringList{"닫기", "안내"}));
+        // The alert is the only word on it: the engine puts no error page of its own (in English)
+        // behind it.
+        QCOMPARE(runScript(m_page->webView(),
+                           QStringLiteral("document.body ? document.body.innerText.trim() : ''"))
+                     .toString(),
+                 QString());
     }
 };
 

@@ -6,8 +6,10 @@
 #include "ui/support/ShellTestKit.h"
 
 #include "localservice/LocalService.h"
+#include "model/ServiceType.h"
 #include "model/Settings.h"
 #include "platform/ui/NavigationController.h"
+#include "report/QVTSignatureViewController.h"
 #include "ui/DimmedView.h"
 #include "ui/QVTPlaceholderViewController.h"
 #include "ui/QVTScreenFactory.h"
@@ -573,6 +575,34 @@ private Q_SLOTS:
         QCOMPARE(m_menu->calls(QStringLiteral("moveNoticeList")), noticeList);
         QCOMPARE(m_env->shell.delegate.pushData.isEmpty(), cleared);
         QCOMPARE(m_env->shell.delegate.pushMsgID.isEmpty(), cleared);
+    }
+
+    // The care worker's signature pad and the main screen share the layout name of their
+    // pictures ("ios_signbg_01"), not the pictures: after a signature screen the main screen
+    // still shows its own background.
+    void ownBackgroundAfterASignatureScreen()
+    {
+        m_env->service.appInfo->setLogin(true);
+        layOut(QStringLiteral("1000000000"), QVTUserType_Helper);
+        auto* background = m_main->view()->findChild<QLabel*>(QStringLiteral("ivContainerbg"));
+        QVERIFY(background);
+        QCOMPARE(background->property("hcImageName").toString(), QStringLiteral("ios_signbg_01"));
+        const QImage before = background->pixmap().toImage();
+
+        auto* signature = new QVTSignatureViewController(QVTSignatureViewController::QVTSignType_Worker,
+                                                         QVTServiceType_Care);
+        m_stack->pushViewController(signature, false);
+        settle();
+        QCOMPARE(signature->ivContentsbg()->property("imageName").toString(),
+                 QStringLiteral("ios_signbg_01"));
+        const QImage hint = signature->ivContentsbg()->pixmap().toImage();
+        QVERIFY(!hint.isNull()); // "요양요원 서명란"
+        m_stack->popViewController(false);
+        settle();
+
+        layOut(QStringLiteral("1000000000"), QVTUserType_Helper);
+        QCOMPARE(background->pixmap().toImage(), before);
+        QVERIFY(background->pixmap().toImage() != hint);
     }
 };
 

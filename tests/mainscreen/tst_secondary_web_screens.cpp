@@ -15,6 +15,7 @@
 #include "platform/ui/NavigationController.h"
 #include "ui/QVTActivityIndicator.h"
 #include "ui/QVTScreenFactory.h"
+#include "ui/TitleLabel.h"
 #include "ui/WebRequestFactory.h"
 #include "visit/QVTAgencySupportWebViewController.h"
 #include "visit/QVTCommonWebViewController.h"
@@ -245,6 +246,10 @@ private Q_SLOTS:
         QTest::newRow("sub page") << "sub"
                                   << "약관 상세보기"
                                   << "약관 상세보기" << none << false;
+        QTest::newRow("agency support, a page's long title")
+            << "agency"
+            << "장기요양 급여제공 계약 및 서비스 이용현황 상세 조회 (2026년 상반기)"
+            << "장기요양 급여제공 계약 및 서비스 이용현황 상세 조회 (2026년 상반기)" << none << true;
     }
     void appearanceAndBack()
     {
@@ -273,6 +278,19 @@ private Q_SLOTS:
         m_env->shell.delegate.calls.clear();
         show(made);
         QCOMPARE(made->lbTitle()->text(), shownTitle);
+        // The title fits its label: a long one is drawn smaller (not below the least size) and,
+        // when still too wide, elided; a short one is drawn whole in the bar's font.
+        auto* label = qobject_cast<TitleLabel*>(made->lbTitle());
+        QVERIFY(label);
+        const QFont drawn = label->fittedFont();
+        QVERIFY(QFontMetrics(drawn).horizontalAdvance(label->shownText()) <= label->contentsRect().width());
+        QVERIFY(drawn.pixelSize() >= TitleLabel::kMinimumPixelSize);
+        if (QFontMetrics(label->font()).horizontalAdvance(shownTitle) <= label->contentsRect().width()) {
+            QCOMPARE(drawn, label->font());
+            QCOMPARE(label->shownText(), shownTitle);
+        } else {
+            QVERIFY(drawn.pixelSize() < label->font().pixelSize());
+        }
         QCOMPARE(this->spoken(), spoken.isEmpty() ? QStringList() : QStringList{spoken});
         QCOMPARE(delegateCalls("showToastView"),
                  turns ? QStringList{QStringLiteral("showToastView 가로보기가 지원되는 화면입니다.")}
@@ -374,9 +392,10 @@ private Q_SLOTS:
         show(new QVTReciverScheduleWebViewController(QStringLiteral("서비스 계획보기")));
         QVERIFY(QTest::qWaitFor([&] { return m_env->shell.lastPopup() != nullptr; }, 15000));
         settle();
+        // One alert: the common step's connection alert.
+        QCOMPARE(m_env->shell.popups().size(), 1);
         QCOMPARE(m_env->shell.lastPopup()->title(), QVTBaseViewController::kAlertTitle);
-        QVERIFY(!popupMessage(m_env->shell.lastPopup()).isEmpty());
-        QCOMPARE(m_env->shell.lastPopup()->buttonTitles(), QStringList{QStringLiteral("확인")});
+        QCOMPARE(popupMessage(m_env->shell.lastPopup()), QVTBaseViewController::kConnectionFailureText);
         QVERIFY(lastWebView()->loads.isEmpty());
     }
 

@@ -301,6 +301,14 @@ private Q_SLOTS:
             press(m_env->shell.lastPopup(), 0);
         settle();
         if (byEscape) {
+            // The key goes where the keyboard is: on a web screen into the page, whose view keeps
+            // every key press.
+            QWidget* keyTarget = window;
+            if (auto* web = qobject_cast<QVTBaseWebViewController*>(pushed); web && web->webView()) {
+                keyTarget = web->webView()->widget();
+                keyTarget->setFocus();
+                QVERIFY(keyTarget->hasFocus());
+            }
             // An alert over the screen takes the key first: the screen stays.
             auto* screen = qobject_cast<QVTBaseViewController*>(pushed);
             QVERIFY(screen);
@@ -308,12 +316,12 @@ private Q_SLOTS:
                                                              {QStringLiteral("확인")});
             alert->open();
             settle();
-            QTest::keyClick(window, Qt::Key_Escape);
+            QTest::keyClick(keyTarget, Qt::Key_Escape);
             settle();
             QCOMPARE(top(), pushed);
             press(alert, 0);
             settle();
-            QTest::keyClick(window, Qt::Key_Escape);
+            QTest::keyClick(keyTarget, Qt::Key_Escape);
         } else {
             back->click();
         }
@@ -416,6 +424,65 @@ private Q_SLOTS:
         ui::DesktopAppControl desktop({}, {}, [&](const QString& n) { dialled << n; });
         QVERIFY(desktop.openAddress(m_env->shell.control->calls.first().mid(5)));
         QCOMPARE(dialled, QStringList{digits});
+    }
+
+    // 102 opens the public page in the browser; without a browser the user is told so.
+    void restPage_data()
+    {
+        QTest::addColumn<bool>("browser");
+        QTest::newRow("browser") << true;
+        QTest::newRow("no browser") << false;
+    }
+    void restPage()
+    {
+        QFETCH(bool, browser);
+        logIn(QVTUserType_Helper);
+        m_menu->refreshMenu();
+        m_env->shell.control->opensUrls = browser;
+        m_env->shell.delegate.calls.clear();
+        choose(102);
+        QCOMPARE(m_env->shell.control->calls,
+                 QStringList{QStringLiteral("open ") + Menu::kRestPageHost + Menu::kRestPagePath});
+        QCOMPARE(m_env->shell.popups().size(), browser ? 0 : 1);
+        if (!browser)
+            QCOMPARE(popupMessage(m_env->shell.lastPopup()), Menu::kRestFailureText);
+        QCOMPARE(m_env->shell.delegate.callsStartingWith(QStringLiteral("leftMenuToggle")),
+                 QStringList{QStringLiteral("leftMenuToggle YES")});
+    }
+
+    // The open menu closes from a tap anywhere beside its list, and from Escape (wherever the
+    // keyboard is: the screen below does not go back).
+    void closingTheOpenMenu()
+    {
+        logIn(QVTUserType_Helper);
+        m_menu->refreshMenu();
+        choose(110); // a screen with a back button below the menu
+        QCOMPARE(m_stack->viewControllers().size(), 2);
+        ui::Window* window = m_env->shell.window.get();
+        QWidget* menu = m_menu->view();
+        window->addSubview(menu);
+        menu->setGeometry(window->rect());
+        settle();
+        const QRect list = menu->findChild<QWidget*>(QStringLiteral("menuTableView"))->geometry();
+        for (const QPoint at : {QPoint(menu->width() - 2, 2), QPoint(list.right() + 2, menu->height() / 2),
+                                QPoint(menu->width() - 2, menu->height() - 2)}) {
+            QCOMPARE(menu->childAt(at), m_menu->btnCancel());
+            m_env->shell.delegate.calls.clear();
+            QTest::mouseClick(m_menu->btnCancel(), Qt::LeftButton, {},
+                              m_menu->btnCancel()->mapFrom(menu, at));
+            QCOMPARE(m_env->shell.delegate.callsStartingWith(QStringLiteral("leftMenuToggle")),
+                     QStringList{QStringLiteral("leftMenuToggle YES")});
+        }
+        m_env->shell.delegate.calls.clear();
+        QTest::keyClick(window, Qt::Key_Escape);
+        settle();
+        QCOMPARE(m_env->shell.delegate.callsStartingWith(QStringLiteral("leftMenuToggle")),
+                 QStringList{QStringLiteral("leftMenuToggle YES")});
+        QCOMPARE(m_stack->viewControllers().size(), 2);
+        menu->hide(); // closed: Escape goes to the screen again
+        QTest::keyClick(window, Qt::Key_Escape);
+        settle();
+        QCOMPARE(m_stack->viewControllers().size(), 1);
     }
 
     // 105: one agency opens the history at once; two or more are offered, and the last agency

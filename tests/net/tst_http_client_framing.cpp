@@ -537,9 +537,8 @@ private Q_SLOTS:
         QFETCH(QNetworkReply::NetworkError, error);
         QFETCH(QString, text);
         QCOMPARE(transportFailureText(error), text);
-        // Every failure the user sees is in Korean, but for the time-out text the client has
-        // always given.
-        if (!text.isEmpty() && text != kRequestTimedOutText)
+        // Every failure the user sees is in Korean.
+        if (!text.isEmpty())
             QVERIFY(std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0xAC00; }));
     }
 

@@ -57,8 +57,14 @@ private Q_SLOTS:
         QTest::newRow("dot in pulse") << int(NurseForm::TF_P) << "7.0" << false;
         QTest::newRow("full-width digit") << int(NurseForm::TF_P) << "７0" << false;
         QTest::newRow("temperature 36.") << int(NurseForm::TF_T) << "36." << true;
-        QTest::newRow("temperature 36.5 has 4 characters") << int(NurseForm::TF_T) << "36.5" << false;
+        QTest::newRow("temperature 36.5") << int(NurseForm::TF_T) << "36.5" << true;
+        QTest::newRow("temperature 37") << int(NurseForm::TF_T) << "37" << true;
+        QTest::newRow("second decimal") << int(NurseForm::TF_T) << "36.55" << false;
+        QTest::newRow("three whole digits") << int(NurseForm::TF_T) << "365" << false;
+        QTest::newRow("no degrees") << int(NurseForm::TF_T) << ".5" << false;
+        QTest::newRow("two dots") << int(NurseForm::TF_T) << "3.6." << false;
         QTest::newRow("letter in temperature") << int(NurseForm::TF_T) << "3e6" << false;
+        QTest::newRow("comma in temperature") << int(NurseForm::TF_T) << "36,5" << false;
         QTest::newRow("empty") << int(NurseForm::TF_T) << "" << true;
     }
     void fields()
@@ -96,8 +102,8 @@ private Q_SLOTS:
         QTest::newRow("overflow restores the start value") << "60" << QStringList{"0=40", "0=70"} << "20"
                                                            << "40" << alert;
         QTest::newRow("vital signs do not count")
-            << "60" << QStringList{"0=60", "2=80", "3=120", "4=70", "5=36."} << "0"
-            << "36."
+            << "60" << QStringList{"0=60", "2=80", "3=120", "4=70", "5=36.5"} << "0"
+            << "36.5"
             << "";
         QTest::newRow("emptied minute field") << "60" << QStringList{"0=60", "0="} << "60"
                                               << "" << alert;

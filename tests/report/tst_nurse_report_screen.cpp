@@ -1,6 +1,6 @@
 // The home-nursing report screen on the stand-in: set-up, tab moves that end editing first, the
-// minutes left and the vital-sign fields' rules, the done check's alert, the report time-out at
-// 600 s on the fake timers, and a visit end from the report to the accepted "91" record.
+// minutes left and the vital-sign fields' rules (a temperature with one decimal), the done check's alert, the
+// report time-out at 600 s on the fake timers, and a visit end from the report to the accepted "91" record.
 #include "support/ReportScreenKit.h"
 
 #include "model/ServiceType.h"
@@ -38,8 +38,8 @@ private Q_SLOTS:
         QCOMPARE(report->frontContentView(), report->contentView(0));
         QCOMPARE(report->buttonDone()->text(), QStringLiteral("다음"));
         QVERIFY(m_kit->delegate->countdown.isReportTimerRunning());
-        typeInto(report->field(NurseForm::TF_T), QStringLiteral("36.5"));
-        QCOMPARE(report->field(NurseForm::TF_T)->text(), QStringLiteral("36.")); // a fourth character refused
+        typeInto(report->field(NurseForm::TF_T), QStringLiteral("36.55"));
+        QCOMPARE(report->field(NurseForm::TF_T)->text(), QStringLiteral("36.5")); // one decimal only
         typeInto(report->field(NurseForm::TF_1_HealthCare), QStringLiteral("4^0"));
         QVERIFY(report->numberPadBar());
         m_kit->delegate->calls.clear();
@@ -73,6 +73,7 @@ private Q_SLOTS:
         typeInto(report->field(NurseForm::TF_1_HealthCare), QStringLiteral("40"));
         typeInto(report->field(NurseForm::TF_LBP), QStringLiteral("80"));
         typeInto(report->field(NurseForm::TF_HBP), QStringLiteral("120"));
+        typeInto(report->field(NurseForm::TF_T), QStringLiteral("36.5"));
         report->tabAction(1);
         typeInto(report->field(NurseForm::TF_2_NurseCare), QStringLiteral("20"));
         report->switchView(NurseForm::S_N3)->setChecked(true);
@@ -95,6 +96,7 @@ private Q_SLOTS:
         QCOMPARE(kept->fields.at(3), QStringLiteral("40"));
         QCOMPARE(kept->fields.at(4), QStringLiteral("20"));
         QCOMPARE(kept->fields.at(17), QStringLiteral("80/120"));
+        QCOMPARE(kept->fields.at(19), QStringLiteral("36.5")); // the temperature as typed
         QCOMPARE(kept->fields.at(32), QStringLiteral("혈압 안정"));
         QCOMPARE(kept->fields.at(51), QStringLiteral("Y")); // NPARAM_S_N3
         QCOMPARE(kept->fields.at(50), QStringLiteral("N"));

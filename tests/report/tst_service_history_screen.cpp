@@ -10,6 +10,7 @@
 
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTimeZone>
 #include <QtTest>
@@ -84,6 +85,17 @@ private Q_SLOTS:
         more->click();
         QTRY_COMPARE(rowNames(screen), (QStringList{"A", "B", "C"}));
         QCOMPARE(sent("71"), (QStringList{"20261214^1^", "20261214^2^"}));
+
+        // Rows fit the list's width beside its vertical scroll bar: no horizontal scrolling.
+        screen.view()->show();
+        settle();
+        QListView* list = screen.historyTableView();
+        QVERIFY(list->verticalScrollBar()->isVisible());
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+        for (int row = 0; row < model->rowCount(); ++row)
+            QVERIFY(list->visualRect(model->index(row, 0)).right() < list->viewport()->width());
+        screen.view()->hide();
 
         // A day before today is refused; nothing moves.
         screen.dateChangePreButtonAction();

@@ -10,7 +10,9 @@ namespace hc::ui {
 
 namespace {
 constexpr double kModalSeconds = 0.3;
-}
+// The screen of a view; a view never outlives its screen (the screen deletes it).
+constexpr char kScreenProperty[] = "hcViewController";
+} // namespace
 
 ViewController::ViewController(QObject* parent) : QObject(parent) {}
 
@@ -31,10 +33,16 @@ QWidget* ViewController::view()
         if (!built)
             built = ViewController::loadView();
         m_view = built;
+        built->setProperty(kScreenProperty, QVariant::fromValue(static_cast<QObject*>(this)));
         m_loading = false;
         viewDidLoad();
     }
     return m_view;
+}
+
+ViewController* ViewController::ofView(QWidget* view)
+{
+    return view ? qobject_cast<ViewController*>(view->property(kScreenProperty).value<QObject*>()) : nullptr;
 }
 
 QWidget* ViewController::loadView()

@@ -36,6 +36,8 @@ public:
 
     QWidget* view();
     bool isViewLoaded() const { return !m_view.isNull(); }
+    // The screen whose view is view, or null.
+    static ViewController* ofView(QWidget* view);
 
     // The class name, for logs and the name comparisons of the screens.
     QString className() const;

@@ -8,7 +8,9 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QList>
+#include <QShortcut>
 
 namespace hc::ui {
 
@@ -27,6 +29,13 @@ Window::Window(QSize size, QWidget* parent) : View(parent)
     setFont(systemFont(16));
     setPhoneSize(size);
     windows().append(this);
+    // A shortcut, so that the key reaches the window also from a widget that takes every key
+    // press for itself without giving it back (the web engine's view), unless that widget claims
+    // the key first (it accepts the shortcut override).
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    escape->setAutoRepeat(false);
+    connect(escape, &QShortcut::activated, this, [this] { escapeToFrontScreen(); });
 }
 
 Window::~Window()
@@ -191,16 +200,32 @@ bool Window::isCovered(QWidget* view) const
     return false;
 }
 
+QWidget* Window::topCoveringView() const
+{
+    const QObjectList& views = children();
+    for (qsizetype i = views.size() - 1; i >= 0; --i) {
+        auto* view = qobject_cast<QWidget*>(views.at(i));
+        if (view && !view->isWindow() && view->isVisible() && view->geometry().contains(rect()))
+            return view;
+    }
+    return nullptr;
+}
+
+bool Window::escapeToFrontScreen()
+{
+    ViewController* screen = frontScreen();
+    if (screen && screen->isViewLoaded() && isCovered(screen->view()))
+        screen = ViewController::ofView(topCoveringView());
+    return screen && screen->escapePressed();
+}
+
 void Window::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        ViewController* screen = frontScreen();
-        if (screen && screen->isViewLoaded() && !isCovered(screen->view())) {
-            if (!event->isAutoRepeat() && screen->escapePressed()) {
-                event->accept();
-                return;
-            }
-        }
+    // Escape from a widget that claimed the shortcut override and then left the key press alone.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !event->isAutoRepeat() &&
+        escapeToFrontScreen()) {
+        event->accept();
+        return;
     }
     View::keyPressEvent(event);
 }

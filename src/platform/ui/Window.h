@@ -10,10 +10,14 @@
 // had the focus yet (X11 reports the loss a little later), the window asks for the focus again on
 // the next turn. The app's lifecycle does not count that loss as the app resigning (AppLifecycle).
 //
-// The Escape key (unless a widget with the focus takes it) goes to the front screen: the root
+// The Escape key (a shortcut of the window: unless the widget with the focus claims the key by
+// accepting the shortcut override, the key goes to the window also from a widget that keeps every
+// key press, such as a web page's view) goes to the front screen: the root
 // screen, or the screen presented on top, and within a navigation stack its top screen
 // (ViewController::escapePressed()), but only while no view added to the window above that screen
 // covers the whole window (an alert's or the indicator's backdrop, the dimmed view, the side menu).
+// While such views cover it, the key goes to the topmost of them when that view is a screen's view
+// (the side menu's), else nowhere.
 //
 // Closing the window (its close button, or close()) first asks the close guard, when one is set:
 // a guard that answers true holds the close (the window stays) and calls closeNow() later to
@@ -76,6 +80,10 @@ private:
     void askForFocusOnNextTurn();
     // Whether a visible view lying above view's window-level view covers the whole window.
     bool isCovered(QWidget* view) const;
+    // The topmost visible view added to the window that covers the whole window, or null.
+    QWidget* topCoveringView() const;
+    // The Escape key: gives it to the screen it goes to (see above); true when that screen acted.
+    bool escapeToFrontScreen();
 
     QPointer<ViewController> m_root;
     QPointer<ViewController> m_shownRoot;

@@ -24,7 +24,7 @@ public:
     bool openUrl(const QUrl& url) override
     {
         calls.append(QStringLiteral("open ") + url.toString());
-        return url.isValid();
+        return opensUrls && url.isValid();
     }
     bool canOpenUrl(const QUrl& url) const override { return url.isValid(); }
     // Recorded as written ("open telprompt://16000000").
@@ -46,6 +46,8 @@ public:
 
     QStringList calls;
     bool windowStays = false;
+    // false: openUrl opens nothing (no browser), as a desktop without one.
+    bool opensUrls = true;
 
 private:
     int m_badge = 0;

@@ -3,11 +3,26 @@
 #include "platform/ui/MainLoop.h"
 #include "platform/ui/View.h"
 
+#include <QKeyEvent>
+
 namespace hc::ui {
+
+namespace {
+// As the engine's view: takes the focus and keeps every key press (none goes on to its parents).
+class KeyKeepingView : public View
+{
+public:
+    using View::View;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { event->accept(); }
+};
+} // namespace
 
 FakeWebView::FakeWebView(QWidget* parent)
 {
-    auto* view = new View(parent);
+    auto* view = new KeyKeepingView(parent);
+    view->setFocusPolicy(Qt::StrongFocus);
     view->setBackgroundColor(Qt::white);
     view->setObjectName(QStringLiteral("webView"));
     m_widget = view;

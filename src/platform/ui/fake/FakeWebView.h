@@ -1,6 +1,7 @@
 #pragma once
 // A web view that loads nothing and records what it is asked (requests with their bodies, scripts,
 // stops, steps back); tests drive its signals and its history. The factory keeps every view it made.
+// Its widget takes the focus and keeps every key press, as the engine's view does.
 #include "platform/ui/WebView.h"
 
 #include <QList>

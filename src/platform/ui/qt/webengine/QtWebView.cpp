@@ -101,6 +101,9 @@ QtWebView::QtWebView(QWidget* parent)
     auto* page = new Page(privateProfile(), this);
     m_view->setPage(page);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    // A failed load reports loadFailed, and the screen tells the user in its own words; the
+    // engine's own error page (in English) stays off.
+    page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     m_scrollSettle.setSingleShot(true);
     m_scrollSettle.setInterval(300);
     connect(&m_scrollSettle, &QTimer::timeout, this, &WebView::scrollEnded);

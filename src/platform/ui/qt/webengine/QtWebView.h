@@ -1,7 +1,8 @@
 #pragma once
 // WebView on QWebEngineView: an off-the-record profile (no cookies or cache kept), POST loads with
 // their body and headers, the navigation rule asked for every navigation request, load start /
-// finish / failure (a stopped load reports WebView::kCancelled) and a debounced scroll end.
+// finish / failure (a stopped load reports WebView::kCancelled; the engine shows no error page of
+// its own) and a debounced scroll end.
 // Never put a view holding one under an alpha effect: effects do not draw over web content.
 //
 // Built as a module of its own (libhc_webengine.so beside the app), loaded on the first web view
