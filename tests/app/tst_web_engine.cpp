@@ -322,21 +322,30 @@ private Q_SLOTS:
     }
 
     // A frame of the terms page (on the service's host) from another host, by address or by port,
-    // or sent on by the service's host to another, is never requested: its link to the app URL
-    // (target "_top", filling the frame), clicked, answers nothing, one line logs the refusal, and
-    // while the page holds that frame even the page's own answer is refused; the next page of the
-    // service answers again. A frame from the service's own host answers like the page itself.
+    // or sent on by the service's host to another, or an object holding such a page, is never
+    // requested: its link to the app URL (target "_top", filling the frame), clicked, answers
+    // nothing, one line logs the refusal, and while the page holds that frame even the page's own
+    // answer is refused; the next page of the service answers again. A frame from the service's
+    // own host answers like the page itself.
     void framesFromOtherHostsAnswerNothing_data()
     {
-        QTest::addColumn<QString>("frame"); // where the frame comes from
-        QTest::newRow("the service's host") << "service";
-        QTest::newRow("another port") << "port";
-        QTest::newRow("another address") << "address";
-        QTest::newRow("sent on to another host") << "redirect";
+        QTest::addColumn<QString>("frame");   // where the frame comes from
+        QTest::addColumn<QString>("element"); // the page's element holding it
+        QTest::newRow("the service's host") << "service"
+                                            << "iframe";
+        QTest::newRow("another port") << "port"
+                                      << "iframe";
+        QTest::newRow("another address") << "address"
+                                         << "iframe";
+        QTest::newRow("sent on to another host") << "redirect"
+                                                 << "iframe";
+        QTest::newRow("an object from another port") << "port"
+                                                     << "object";
     }
     void framesFromOtherHostsAnswerNothing()
     {
         QFETCH(QString, frame);
+        QFETCH(QString, element);
         const QString answerLink = QStringLiteral("vemo://?result=00%5EY");
         const QString linkPage =
             QStringLiteral(
@@ -356,14 +365,16 @@ private Q_SLOTS:
             : frame == QLatin1String("redirect") ? service.url(QStringLiteral("/vemona/page/away"))
                                                  : other.url(QStringLiteral("/frame"));
         // The frame over the top half; below it a part of the page that tells it was clicked.
-        service.setPage(QStringLiteral("/vemona/page/framed"),
-                        QStringLiteral("<!DOCTYPE html><html><head><title>framed</title></head>"
-                                       "<body style='margin:0'><iframe src='%1' style='position:absolute;"
-                                       "left:0;top:0;width:100%;height:50%;border:0'></iframe>"
-                                       "<div style='position:absolute;left:0;top:50%;width:100%;height:50%'"
-                                       " onclick='window.clicks = (window.clicks || 0) + 1'>"
-                                       "</div></body></html>")
-                            .arg(frameURL));
+        service.setPage(
+            QStringLiteral("/vemona/page/framed"),
+            QStringLiteral("<!DOCTYPE html><html><head><title>framed</title></head>"
+                           "<body style='margin:0'><%2 %3='%1' style='position:absolute;"
+                           "left:0;top:0;width:100%;height:50%;border:0'></%2>"
+                           "<div style='position:absolute;left:0;top:50%;width:100%;height:50%'"
+                           " onclick='window.clicks = (window.clicks || 0) + 1'>"
+                           "</div></body></html>")
+                .arg(frameURL, element,
+                     element == QLatin1String("object") ? QStringLiteral("data") : QStringLiteral("src")));
         service.setPage(QStringLiteral("/vemona/page/plain"),
                         QStringLiteral("<!DOCTYPE html><html><body>약관</body></html>"));
         m_service->appInfo->setServerIP(service.hostAndPort());

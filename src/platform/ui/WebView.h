@@ -60,9 +60,10 @@ public:
         return !m_policy || m_policy(url, type, isMainFrame);
     }
 
-    // The screen's rule for the document of each sub-frame (a frame or iframe, at any depth, and
-    // each frame navigation after the first), asked before the request is sent: a refused
-    // document is never requested. Without a rule every frame loads.
+    // The screen's rule for the document of each sub-frame (a frame, an iframe or an object
+    // holding a page, at any depth; each frame navigation and each redirect of one), asked before
+    // the request is sent: a refused document is never requested. Without a rule every frame
+    // loads.
     void setFramePolicy(FramePolicy policy) { m_framePolicy = std::move(policy); }
     // Called by the engine for each sub-frame document request; a refusal is remembered until the
     // next main-frame document request.
@@ -76,8 +77,9 @@ public:
     // Called by the engine when a main-frame document request goes out (a new page, a reload, a
     // form sent): the refusals of the page before it are forgotten.
     void mainFrameRequested() { m_frameRefused = false; }
-    // Whether a sub-frame was refused since the last main-frame document request went out, that
-    // is on the page showing (or, while a new page is loading, on that new page).
+    // Whether a sub-frame was refused since the last main-frame document request went out: on the
+    // page showing, or on the page loading in its place. A page that stays after such a request
+    // (no new page came) counts as clean again; a page whose frames could never load is harmless.
     bool frameRefused() const { return m_frameRefused; }
 
 Q_SIGNALS:

@@ -91,11 +91,15 @@ protected:
     {
         if (!m_owner)
             return true;
-        // A sub-frame's document sent on to another address: the request interceptor does not see
-        // redirects, so the frame rule is asked here.
-        if (!isMainFrame && type == NavigationTypeRedirect && !m_owner->decideFrame(url))
+        if (!m_owner->decideNavigation(url, toType(type), isMainFrame))
             return false;
-        return m_owner->decideNavigation(url, toType(type), isMainFrame);
+        // A sub-frame sent on to a web address (by the server, or by a script while loading): the
+        // request interceptor does not see redirects, so the frame rule is asked here.
+        const QString scheme = url.scheme().toLower();
+        if (!isMainFrame && type == NavigationTypeRedirect &&
+            (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+            return m_owner->decideFrame(url);
+        return true;
     }
 
 private:
