@@ -123,6 +123,7 @@ void QVTBaseWebViewController::viewDidLoad()
     m_webView->setNavigationPolicy([self](const QUrl& url, ui::NavigationType type, bool isMainFrame) {
         return self && self->navigationAllowed(url, type, isMainFrame);
     });
+    m_webView->setFramePolicy([](const QUrl& url) { return frameMayLoad(url); });
     connect(m_webView, &ui::WebView::loadStarted, this, [this] { webViewDidStartLoad(); });
     connect(m_webView, &ui::WebView::loadFinished, this, [this] { webViewDidFinishLoad(); });
     connect(m_webView, &ui::WebView::loadFailed, this,
@@ -142,7 +143,27 @@ void QVTBaseWebViewController::viewDidLoad()
 
 bool QVTBaseWebViewController::navigationAllowed(const QUrl& url, ui::NavigationType type, bool isMainFrame)
 {
-    return isMainFrame ? shouldStartLoad(url, type) : subFrameMayLoad(url);
+    if (!isMainFrame)
+        return subFrameMayLoad(url);
+    if (isAppURL(url) && m_webView && m_webView->frameRefused()) {
+        qCWarning(lcUi).noquote() << QStringLiteral("app URL refused: the page holds a refused frame");
+        return false;
+    }
+    return shouldStartLoad(url, type);
+}
+
+bool QVTBaseWebViewController::frameMayLoad(const QUrl& url)
+{
+    if (isOnServiceHost(url))
+        return true;
+    // The frame's origin only: its path or query may carry what is not the log's.
+    const QString origin =
+        url.isValid() && !url.host().isEmpty()
+            ? url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                  .toString()
+            : url.scheme() + QLatin1Char(':');
+    qCWarning(lcUi).noquote() << QStringLiteral("frame from another host refused: %1").arg(origin);
+    return false;
 }
 
 bool QVTBaseWebViewController::subFrameMayLoad(const QUrl& url)

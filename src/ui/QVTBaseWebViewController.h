@@ -23,6 +23,15 @@
 // ("vemo:") is refused and logged, a phone link is refused without asking, anything else loads in
 // its frame as an ordinary link (the idle timer restarts).
 //
+// Frames: only the service's own pages load in the page's frames. The document of a sub-frame (a
+// frame, an iframe or an object holding a page, at any depth, also where a redirect leads) is
+// requested only when it is on the service's own host (frameMayLoad: http or https to the host
+// and port of the chosen server, the origin the screens' pages come from); any other is refused
+// before it is requested, with the log line "frame from another host refused: <scheme, host and
+// port>". While the page showing holds such a refused frame (since the last main-frame
+// document request), an app URL reaching the main frame is refused without reaching
+// shouldStartLoad, logged as "app URL refused: the page holds a refused frame".
+//
 // Loads: start shows the network activity mark and the activity indicator, finish hides both; a
 // failure logs "error.debugDescription : <text>" and hides both; a cancelled load (a new navigation
 // replaced it, or the rule refused it) ends there; any other failure shows "서버 연결이 원활하지
@@ -78,6 +87,8 @@ public:
     static bool isServiceURL(const QUrl& url);
     // A URL of the app's own scheme.
     static bool isAppURL(const QUrl& url);
+    // The frame rule (see above): a sub-frame's document may be requested; a refusal is logged.
+    static bool frameMayLoad(const QUrl& url);
 
 protected:
     void viewDidLoad() override;

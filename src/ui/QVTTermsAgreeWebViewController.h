@@ -7,7 +7,8 @@
 //   "98"  alert "약관 내용을 확인하세요." [확인]
 //   other nothing
 // The answer is taken only from a URL whose scheme is "vemo", navigated by the page's main frame
-// (a sub-frame's app URL is refused by the web base), and only while the page showing is on the
+// (a sub-frame's app URL is refused by the web base, and so is any app URL while the page holds a
+// frame from another host, which the base never loads), and only while the page showing is on the
 // service's own server; an app URL is never loaded.
 //
 // A link whose URL holds the terms link text opens the terms detail page in a pushed web screen

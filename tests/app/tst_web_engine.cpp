@@ -1,6 +1,7 @@
 // The web screens on the real web engine: the module the app loads for its first web view, the
 // terms page posted (with its form body) to the in-process stand-in, the page's own script
-// answering through the app URL "vemo://?result=...", the public page's scripts and history, and
+// answering through the app URL "vemo://?result=...", frames from other hosts never requested (a
+// click on their link to the app URL answers nothing), the public page's scripts and history, and
 // a refused connection reaching the screen's failure alert. Runs offscreen, with the engine's GPU use and
 // sandbox switched off (see initMain()). Waits only on the engine's signals and the screens' state, with a
 // generous bound for slow (sanitizer) builds.
@@ -19,6 +20,7 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace hc;
@@ -40,6 +42,85 @@ QVariant runScript(ui::WebView* web, const QString& script)
     if (!QTest::qWaitFor([&] { return done; }, kEngineTimeoutMs))
         qWarning("script did not answer: %s", qPrintable(script));
     return value;
+}
+
+// A small web server of the test's own on a free port of one address: answers each request (a
+// POST's body read first) with the page or the redirect set for its path, 404 for any other, and
+// records the paths asked, one entry a request.
+class PageServer : public QObject
+{
+public:
+    explicit PageServer(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost))
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* client = m_server.nextPendingConnection())
+                serve(client);
+        });
+        if (!m_server.listen(address))
+            qFatal("page server: %s", qPrintable(m_server.errorString()));
+    }
+    // "<address>:<port>", as the server address of the app's settings.
+    QString hostAndPort() const
+    {
+        return QStringLiteral("%1:%2").arg(m_server.serverAddress().toString()).arg(m_server.serverPort());
+    }
+    QString url(const QString& path) const { return QStringLiteral("http://%1%2").arg(hostAndPort(), path); }
+    void setPage(const QString& path, const QString& html)
+    {
+        m_answers[path] = {"200 OK", html.toUtf8(), {}};
+    }
+    void setRedirect(const QString& path, const QString& location)
+    {
+        m_answers[path] = {"302 Found", QByteArray(), location.toUtf8()};
+    }
+    QStringList asked;
+
+private:
+    struct Answer
+    {
+        QByteArray status;
+        QByteArray body;
+        QByteArray location;
+    };
+
+    void serve(QTcpSocket* client)
+    {
+        auto pending = std::make_shared<QByteArray>();
+        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+        connect(client, &QTcpSocket::readyRead, client, [this, client, pending] {
+            pending->append(client->readAll());
+            const qsizetype end = pending->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QByteArray head = pending->left(end);
+            const qsizetype at = head.toLower().indexOf("\ncontent-length:");
+            const qsizetype length =
+                at < 0 ? 0 : head.mid(at + 16, head.indexOf('\r', at + 1) - at - 16).trimmed().toLongLong();
+            if (pending->size() < end + 4 + length)
+                return;
+            const QString path = QString::fromLatin1(head.split(' ').value(1));
+            asked.append(path);
+            const Answer answer = m_answers.value(path, {"404 Not Found", QByteArray(), QByteArray()});
+            QByteArray reply = "HTTP/1.1 " + answer.status + "\r\nContent-Type: text/html; charset=utf-8\r\n";
+            if (!answer.location.isEmpty())
+                reply += "Location: " + answer.location + "\r\n";
+            reply +=
+                "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
+            client->write(reply + answer.body);
+            client->disconnectFromHost();
+        });
+    }
+
+    QTcpServer m_server;
+    QHash<QString, Answer> m_answers;
+};
+
+// Clicks the page at (x, y), fractions of the view's width and height.
+void clickPage(ui::WebView* web, double x, double y)
+{
+    QWidget* target = web->widget()->focusProxy() ? web->widget()->focusProxy() : web->widget();
+    const QPoint at(int(target->width() * x), int(target->height() * y));
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
 }
 } // namespace
 
@@ -238,6 +319,124 @@ private Q_SLOTS:
         QVERIFY(signature);
         QCOMPARE(signature->parameters().value(QStringLiteral("paramDic")).toMap(),
                  (QVariantMap{{QStringLiteral("agree"), QStringLiteral("N")}}));
+    }
+
+    // A frame of the terms page (on the service's host) from another host, by address or by port,
+    // or sent on by the service's host to another, or an object holding such a page, is never
+    // requested: its link to the app URL (target "_top", filling the frame), clicked, answers
+    // nothing, one line logs the refusal, and while the page holds that frame even the page's own
+    // answer is refused; the next page of the service answers again. A frame from the service's
+    // own host answers like the page itself.
+    void framesFromOtherHostsAnswerNothing_data()
+    {
+        QTest::addColumn<QString>("frame");   // where the frame comes from
+        QTest::addColumn<QString>("element"); // the page's element holding it
+        QTest::newRow("the service's host") << "service"
+                                            << "iframe";
+        QTest::newRow("another port") << "port"
+                                      << "iframe";
+        QTest::newRow("another address") << "address"
+                                         << "iframe";
+        QTest::newRow("sent on to another host") << "redirect"
+                                                 << "iframe";
+        QTest::newRow("an object from another port") << "port"
+                                                     << "object";
+    }
+    void framesFromOtherHostsAnswerNothing()
+    {
+        QFETCH(QString, frame);
+        QFETCH(QString, element);
+        const QString answerLink = QStringLiteral("vemo://?result=00%5EY");
+        const QString linkPage =
+            QStringLiteral(
+                "<!DOCTYPE html><html><body style='margin:0'><a target='_top' href='%1' style='display:block;"
+                "width:100vw;height:100vh'>동의</a></body></html>")
+                .arg(answerLink);
+        PageServer service;
+        // A second loopback address of this run's own, or another port of the service's address.
+        PageServer other(frame == QLatin1String("address")
+                             ? localservice::ListenSpec::processLoopbackAddress(61)
+                             : QHostAddress(QHostAddress::LocalHost));
+        other.setPage(QStringLiteral("/frame"), linkPage);
+        service.setPage(QStringLiteral("/vemona/page/frame"), linkPage);
+        service.setRedirect(QStringLiteral("/vemona/page/away"), other.url(QStringLiteral("/frame")));
+        const QString frameURL =
+            frame == QLatin1String("service")    ? service.url(QStringLiteral("/vemona/page/frame"))
+            : frame == QLatin1String("redirect") ? service.url(QStringLiteral("/vemona/page/away"))
+                                                 : other.url(QStringLiteral("/frame"));
+        // The frame over the top half; below it a part of the page that tells it was clicked.
+        service.setPage(
+            QStringLiteral("/vemona/page/framed"),
+            QStringLiteral("<!DOCTYPE html><html><head><title>framed</title></head>"
+                           "<body style='margin:0'><%2 %3='%1' style='position:absolute;"
+                           "left:0;top:0;width:100%;height:50%;border:0'></%2>"
+                           "<div style='position:absolute;left:0;top:50%;width:100%;height:50%'"
+                           " onclick='window.clicks = (window.clicks || 0) + 1'>"
+                           "</div></body></html>")
+                .arg(frameURL, element,
+                     element == QLatin1String("object") ? QStringLiteral("data") : QStringLiteral("src")));
+        service.setPage(QStringLiteral("/vemona/page/plain"),
+                        QStringLiteral("<!DOCTYPE html><html><body>약관</body></html>"));
+        m_service->appInfo->setServerIP(service.hostAndPort());
+
+        test::UiLogCapture log;
+        QVERIFY(showTermsPage(service.url(QStringLiteral("/vemona/page/framed"))));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_finished->isEmpty() || !m_failed->isEmpty(), kEngineTimeoutMs);
+        QVERIFY(m_failed->isEmpty());
+        ui::WebView* web = m_page->webView();
+        // Clicks below the frame until the page reads them (the page is drawn and takes input),
+        // then once on the frame's link, then below again: by that answer the link's is in (or the
+        // link answered, and a screen covers the page).
+        const auto clickBelow = [&](int clicks) {
+            return QTest::qWaitFor(
+                [&] {
+                    if (m_stack->viewControllers().size() != 1 ||
+                        runScript(web, QStringLiteral("window.clicks || 0")).toInt() >= clicks)
+                        return true;
+                    clickPage(web, 0.5, 0.75);
+                    return false;
+                },
+                kEngineTimeoutMs);
+        };
+        QVERIFY(clickBelow(1));
+        const int clicksBefore = runScript(web, QStringLiteral("window.clicks")).toInt();
+        clickPage(web, 0.5, 0.25);
+        QVERIFY(clickBelow(clicksBefore + 1));
+        if (frame == QLatin1String("service")) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_stack->viewControllers().size(), 2, kEngineTimeoutMs);
+            QVERIFY(service.asked.contains(QStringLiteral("/vemona/page/frame")));
+            QVERIFY2(!log.text().contains(QStringLiteral("refused")), qPrintable(log.text()));
+            return;
+        }
+        test::settle();
+        QCOMPARE(m_stack->viewControllers().size(), 1);
+        QCOMPARE(other.asked, QStringList());
+        const QString refusal =
+            QStringLiteral("frame from another host refused: http://%1").arg(other.hostAndPort());
+        QCOMPARE(log.lines().filter(QStringLiteral("frame from another host refused")), QStringList{refusal});
+
+        // The page's own answer, while it holds the refused frame: refused.
+        QCOMPARE(runScript(web, QStringLiteral("location.href = '%1'; true").arg(answerLink)).toBool(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.text().contains(QStringLiteral("app URL refused: the page holds a refused frame")),
+            kEngineTimeoutMs);
+        test::settle();
+        QCOMPARE(m_stack->viewControllers().size(), 1);
+
+        // The service's next page answers.
+        ui::WebRequest next;
+        next.url = QUrl(service.url(QStringLiteral("/vemona/page/plain")));
+        const qsizetype finished = m_finished->size();
+        web->load(next);
+        QTRY_VERIFY_WITH_TIMEOUT(m_finished->size() > finished, kEngineTimeoutMs);
+        QCOMPARE(runScript(web, QStringLiteral("location.href = '%1'; true").arg(answerLink)).toBool(), true);
+        QTRY_COMPARE_WITH_TIMEOUT(m_stack->viewControllers().size(), 2, kEngineTimeoutMs);
+        auto* signature = QVTPlaceholderViewController::as(m_stack->topViewController(),
+                                                           QStringLiteral("QVTSignatureViewController"));
+        QVERIFY(signature);
+        QCOMPARE(signature->parameters().value(QStringLiteral("paramDic")).toMap(),
+                 (QVariantMap{{QStringLiteral("agree"), QStringLiteral("Y")}}));
+        QCOMPARE(other.asked, QStringList());
     }
 
     // The plain public-page screen: a GET of the stand-in's public page, the three scripts run

@@ -3,6 +3,7 @@
 // and detail link, with the page bodies checked against the in-process stand-in.
 #include "app/support/AppTestKit.h"
 #include "ui/support/ShellTestKit.h"
+#include "ui/support/UiLogCapture.h"
 
 #include "model/Settings.h"
 #include "net/RequestFraming.h"
@@ -398,6 +399,62 @@ private Q_SLOTS:
         QCOMPARE(webView()->url(), showing);
 
         QVERIFY(!webView()->simulateNavigation(QUrl(QStringLiteral("vemo://?result=00%5Ey"))));
+        settle();
+        QCOMPARE(m_stack->viewControllers().size(), 2);
+    }
+
+    // Only the service's own host may fill the page's frames: any other frame is refused before it
+    // is requested, with one log line naming its origin, and the page's answer is then refused
+    // until the next page of the service is requested.
+    void framesOnlyFromTheServiceHost_data()
+    {
+        QTest::addColumn<QString>("url"); // %1: the stand-in's server
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<QString>("logged"); // the origin the refusal names
+        QTest::newRow("the service's page") << "http://%1/vemona/page/plan" << true << "";
+        QTest::newRow("the service's host over https") << "https://%1/vemona/page/plan" << true << "";
+        QTest::newRow("another port")
+            << "http://127.0.0.1:1/vemona/page/plan" << false << "http://127.0.0.1:1";
+        QTest::newRow("the default port")
+            << "http://127.0.0.1/vemona/page/plan" << false << "http://127.0.0.1";
+        QTest::newRow("another host")
+            << "http://other.example/x?session=1" << false << "http://other.example";
+        QTest::newRow("the service as user name")
+            << "http://%1@other.example/" << false << "http://other.example";
+        QTest::newRow("a data page") << "data:text/html,<a target=_top href=vemo://>" << false << "data:";
+    }
+    void framesOnlyFromTheServiceHost()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        QFETCH(QString, logged);
+        QVERIFY(m_service->setUpSession());
+        showTermsPage();
+        const QUrl answer(QStringLiteral("vemo://?result=00%5EY"));
+        {
+            test::UiLogCapture log;
+            QCOMPARE(webView()->simulateFrameRequest(linkOnServer(url)), allowed);
+            const QStringList refusals =
+                log.lines().filter(QStringLiteral("frame from another host refused"));
+            QCOMPARE(refusals,
+                     allowed ? QStringList()
+                             : QStringList{QStringLiteral("frame from another host refused: ") + logged});
+            // A second frame of the page, from the service: the first refusal still counts.
+            QVERIFY(
+                webView()->simulateFrameRequest(linkOnServer(QStringLiteral("http://%1/vemona/page/plan"))));
+            QVERIFY(!webView()->simulateNavigation(answer));
+            settle();
+            QCOMPARE(m_stack->viewControllers().size(), allowed ? 2 : 1);
+            QCOMPARE(log.text().contains(QStringLiteral("app URL refused: the page holds a refused frame")),
+                     !allowed);
+        }
+        if (allowed)
+            return;
+        QCOMPARE(m_shell->popups().size(), 0);
+        // The service's next page answers.
+        webView()->load(
+            makeWebRequestWithURL(linkOnServer(QStringLiteral("http://%1/vemona/page/plan")).toString()));
+        QVERIFY(!webView()->simulateNavigation(answer));
         settle();
         QCOMPARE(m_stack->viewControllers().size(), 2);
     }

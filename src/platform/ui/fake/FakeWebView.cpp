@@ -33,6 +33,7 @@ void FakeWebView::load(const WebRequest& request)
 {
     loads.append(request);
     m_url = request.url;
+    mainFrameRequested();
 }
 
 void FakeWebView::runScript(const QString& script, ScriptResult done)

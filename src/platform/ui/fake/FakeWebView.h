@@ -1,7 +1,8 @@
 #pragma once
 // A web view that loads nothing and records what it is asked (requests with their bodies, scripts,
-// stops, steps back); tests drive its signals and its history. The factory keeps every view it made.
-// Its widget takes the focus and keeps every key press, as the engine's view does.
+// stops, steps back); tests drive its signals, its frames and its history. A load counts as a
+// main-frame document request. The factory keeps every view it made. Its widget takes the focus
+// and keeps every key press, as the engine's view does.
 #include "platform/ui/WebView.h"
 
 #include <QList>
@@ -33,6 +34,8 @@ public:
     // Asks the navigation policy; an allowed navigation becomes the current address.
     bool simulateNavigation(const QUrl& url, NavigationType type = NavigationType::LinkClicked,
                             bool isMainFrame = true);
+    // Asks the frame rule for a sub-frame's document, as the engine does before requesting it.
+    bool simulateFrameRequest(const QUrl& url) { return decideFrame(url); }
     void simulateStarted() { Q_EMIT loadStarted(); }
     void simulateFinished() { Q_EMIT loadFinished(); }
     void simulateFailed(int code, const QString& message = QString()) { Q_EMIT loadFailed(code, message); }

@@ -10,6 +10,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
@@ -50,6 +52,35 @@ NavigationType toType(QWebEnginePage::NavigationType type)
     }
 }
 
+// Every request of one page, before it is sent (on the UI thread): a sub-frame's document goes to
+// the owner's frame rule and is blocked when refused; a main-frame document request starts a new
+// page for the owner. Redirects do not come here (see Page).
+class FrameGuard : public QWebEngineUrlRequestInterceptor
+{
+public:
+    explicit FrameGuard(WebView* owner) : QWebEngineUrlRequestInterceptor(owner), m_owner(owner) {}
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (!m_owner)
+            return;
+        switch (info.resourceType()) {
+        case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
+            m_owner->mainFrameRequested();
+            break;
+        case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
+        case QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadSubFrame:
+            if (!m_owner->decideFrame(info.requestUrl()))
+                info.block(true);
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    QPointer<WebView> m_owner;
+};
+
 class Page : public QWebEnginePage
 {
 public:
@@ -58,7 +89,17 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
-        return !m_owner || m_owner->decideNavigation(url, toType(type), isMainFrame);
+        if (!m_owner)
+            return true;
+        if (!m_owner->decideNavigation(url, toType(type), isMainFrame))
+            return false;
+        // A sub-frame sent on to a web address (by the server, or by a script while loading): the
+        // request interceptor does not see redirects, so the frame rule is asked here.
+        const QString scheme = url.scheme().toLower();
+        if (!isMainFrame && type == NavigationTypeRedirect &&
+            (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+            return m_owner->decideFrame(url);
+        return true;
     }
 
 private:
@@ -99,6 +140,7 @@ QtWebView::QtWebView(QWidget* parent)
     m_view->setObjectName(QStringLiteral("webView"));
     setParent(m_view);
     auto* page = new Page(privateProfile(), this);
+    page->setUrlRequestInterceptor(new FrameGuard(this));
     m_view->setPage(page);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     // A failed load reports loadFailed, and the screen tells the user in its own words; the

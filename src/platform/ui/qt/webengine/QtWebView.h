@@ -1,6 +1,7 @@
 #pragma once
 // WebView on QWebEngineView: an off-the-record profile (no cookies or cache kept), POST loads with
-// their body and headers, the navigation rule asked for every navigation request, load start /
+// their body and headers, the navigation rule asked for every navigation request, the frame rule
+// asked before each sub-frame document is requested (a refused one is blocked unsent), load start /
 // finish / failure (a stopped load reports WebView::kCancelled; the engine shows no error page of
 // its own) and a debounced scroll end.
 // Never put a view holding one under an alpha effect: effects do not draw over web content.
