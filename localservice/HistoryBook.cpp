@@ -197,12 +197,14 @@ void HistoryBook::seed(const AccountBook& book, const QDate& today)
                 const QString start = QStringLiteral("%1%2")
                                           .arg(hour, 2, 10, QLatin1Char('0'))
                                           .arg(i * 5, 2, 10, QLatin1Char('0'));
-                const QString end = i == 1 ? start
-                                           : QStringLiteral("%1%2")
-                                                 .arg(hour + 1, 2, 10, QLatin1Char('0'))
-                                                 .arg(i * 5, 2, 10, QLatin1Char('0'));
+                const QString end = QStringLiteral("%1%2")
+                                        .arg(hour + 1, 2, 10, QLatin1Char('0'))
+                                        .arg(i * 5, 2, 10, QLatin1Char('0'));
+                // The second plan of a day is an all-day one (its end is its start); the service
+                // provided for it lasted its hour like the others.
                 if (day >= today)
-                    addSchedule(user.loginId, day, {start, end, r.name, r.num, code, agencyName});
+                    addSchedule(user.loginId, day,
+                                {start, i == 1 ? start : end, r.name, r.num, code, agencyName});
                 if (day <= today) {
                     const QString ymd = day.toString(QStringLiteral("yyyyMMdd"));
                     addOffer(user.loginId, agencyCode, day,

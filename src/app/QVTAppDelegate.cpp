@@ -1167,9 +1167,22 @@ void QVTAppDelegate::pushProcess()
     QPointer<QVTAppDelegate> self(this);
     const push::PushAction action = popup->action;
     const QString logId = pushIdForLog(info);
+    // Answered on the main screen, a fetched message is done with: the main screen's next
+    // appearance must not act on it again (a notice would open the notice list a second time after
+    // "이동", or unasked after "취소"). On the login stack and under an open report it stays
+    // pending for the main screen.
+    const QString answered = screen == push::PushScreen::Main ? m_sPushData : QString();
     screenBase->showAlertWithTitle(push::PushRouting::kPopupTitle, message, popup->buttons)
-        ->open([self, action, info, logId](int index) {
-            if (self && index == 1)
+        ->open([self, action, info, logId, answered](int index) {
+            if (!self)
+                return;
+            if (!answered.isEmpty() && self->m_sPushData == answered) {
+                const QString empty(QLatin1String(""));
+                self->m_sPushMsgID = empty;
+                self->m_sPushData = empty;
+                self->m_sPushMessage = empty;
+            }
+            if (index == 1)
                 self->runPushAction(action, info, logId);
         });
 }

@@ -436,6 +436,11 @@ private Q_SLOTS:
                                                    "agency) is not in the user's list)")));
         popup->bottomButtonAction(popup->buttons().at(1));
         settle();
+        // Answered on the main screen: nothing stays for the main screen's next appearance.
+        if (screen.startsWith(QLatin1String("main"))) {
+            QCOMPARE(m_delegate->sPushData(), QString(""));
+            QCOMPARE(m_delegate->sPushMessage(), QString(""));
+        }
         QStringList did;
         if (m_delegate->emergencyNotice().overlay()) {
             const QString page = m_delegate->emergencyNotice().webView()->url().toString();
@@ -459,6 +464,39 @@ private Q_SLOTS:
         if (action.startsWith(QLatin1String("recipient")))
             QCOMPARE(user().selectReciverInfo()->allowNumEnc(),
                      QStringLiteral("ENC-R-1")); // the list's record
+    }
+
+    // A notice message declined on the main screen is not taken up later: nothing stays pending,
+    // while one answered under an open report stays pending for the main screen.
+    void answeredMessageIsDone_data()
+    {
+        QTest::addColumn<bool>("report");
+        QTest::addColumn<QString>("pending");
+        QTest::newRow("main screen, 취소") << false << "";
+        QTest::newRow("report open, 확인") << true << "006";
+    }
+    void answeredMessageIsDone()
+    {
+        QFETCH(bool, report);
+        QFETCH(QString, pending);
+        launchToMain();
+        if (report) {
+            auto* stack = new ui::NavigationController(new QVTPlaceholderViewController("Report", "보고서"));
+            m_delegate->mainNavigationController()->present(stack, false);
+            m_delegate->setReportNavigationController(stack);
+            m_delegate->startReportTimer();
+            settle();
+        }
+        m_delegate->setSPushMsgID(QStringLiteral("41"));
+        m_delegate->setSPushMessage(kText);
+        m_delegate->setSPushData(record(QStringLiteral("006")));
+        m_delegate->pushProcess();
+        settle();
+        QCOMPARE(popups().size(), 1);
+        popups().first()->bottomButtonAction(popups().first()->buttons().first());
+        settle();
+        QCOMPARE(m_delegate->sPushData().section(QLatin1Char('^'), 0, 0), pending);
+        QCOMPARE(menu()->calls(QStringLiteral("moveNoticeList")), 0);
     }
 
     void fetchTakesAMessage_data()

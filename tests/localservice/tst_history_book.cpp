@@ -218,6 +218,9 @@ private Q_SLOTS:
                         book.answer(code, d.toString("yyyyMMdd") + "^" + QString::number(page) + "^",
                                     "01012345678", {"A0001"});
                     for (const QString& row : r->data.split(u'|', Qt::SkipEmptyParts)) {
+                        // A provided service that has ended, ended after it started.
+                        if (code == QLatin1String("72") && !row.section(u'^', 3, 3).trimmed().isEmpty())
+                            QVERIFY2(row.section(u'^', 3, 3) > row.section(u'^', 2, 2), qPrintable(row));
                         const QString service = row.section(u'^', code == QLatin1String("71") ? 4 : 5,
                                                             code == QLatin1String("71") ? 4 : 5);
                         QVERIFY2(service.trimmed().isEmpty() /* the more-row */ ||
