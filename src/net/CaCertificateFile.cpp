@@ -136,9 +136,8 @@ CaCertificateFile loadCaCertificateFile(const QString& path, const QDateTime& no
     if (file.missing)
         return caFileFailure(QStringLiteral("the CA certificate file %1 is missing").arg(path));
     if (file.untrusted)
-        return caFileFailure(QStringLiteral("the CA certificate file %1 is not trusted: %2 (it must be the "
-                                            "user's own and writable by nobody else)")
-                                 .arg(path, file.error));
+        return caFileFailure(QStringLiteral("the CA certificate file ") +
+                             untrustedFileText(path, file.error));
     if (!file.content)
         return caFileFailure(
             QStringLiteral("cannot read the CA certificate file %1: %2").arg(path, file.error));

@@ -11,7 +11,6 @@
 #include "platform/PrivateFile.h"
 #include "platform/ProfileDeviceSource.h"
 #include "platform/ProfileNfcReader.h"
-#include "platform/TrustedFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,13 +55,17 @@ QString DesktopPlatform::install(const SecureStoreFactory& makeSecureStore)
     const QDir data(dir);
     const QString settingsPath = data.filePath(QStringLiteral("settings.json"));
     const QString hiddenPath = data.filePath(QStringLiteral("hidden-values.json"));
-    // The configuration the app trusts is judged as found, before any mode here is narrowed: a
-    // file that others could have written is refused, not made private and read.
-    for (const QString& path : {settingsPath, hiddenPath}) {
-        if (const std::optional<QString> why = untrustedReason(path); why && !why->isEmpty())
-            return QStringLiteral("%1 is not trusted: %2 (it must be the user's own and writable by nobody "
-                                  "else)")
-                .arg(path, *why);
+    // The configuration the app trusts is read as found, before any mode here is narrowed: a file
+    // that others could have written is refused (TrustedFile.h), not made private and read.
+    const auto settings = std::make_shared<JsonSettingsStore>(settingsPath);
+    if (!settings->untrusted().isEmpty())
+        return settings->untrusted();
+    std::optional<HiddenConfig> hidden;
+    if (QFileInfo::exists(hiddenPath)) {
+        HiddenConfig::LoadResult loaded = HiddenConfig::fromFile(hiddenPath);
+        if (!loaded.config)
+            return loaded.error;
+        hidden = std::move(loaded.config);
     }
     QStringList leftOpen;
     if (!makeFolderPrivate(dir, ownEntries(), &leftOpen, &error))
@@ -83,16 +86,8 @@ QString DesktopPlatform::install(const SecureStoreFactory& makeSecureStore)
     const ProfileNfcReader::LoadResult nfc = ProfileNfcReader::fromProfile(profilePath);
     if (!nfc.reader)
         return nfc.error;
-
-    const auto settings = std::make_shared<JsonSettingsStore>(settingsPath);
-    if (!settings->untrusted().isEmpty())
-        return settings->untrusted();
-    if (QFileInfo::exists(hiddenPath)) {
-        HiddenConfig::LoadResult hidden = HiddenConfig::fromFile(hiddenPath);
-        if (!hidden.config)
-            return hidden.error;
-        HiddenConfig::install(std::move(*hidden.config));
-    }
+    if (hidden)
+        HiddenConfig::install(std::move(*hidden));
 
     Platform::install({
         settings,

@@ -152,9 +152,7 @@ namespace {
 QString readFailure(const QString& path, const TrustedFileRead& file)
 {
     if (file.untrusted)
-        return QStringLiteral("hidden values: %1 is not trusted: %2 (it must be the user's own and writable "
-                              "by nobody else)")
-            .arg(path, file.error);
+        return QStringLiteral("hidden values: ") + untrustedFileText(path, file.error);
     return QStringLiteral("hidden values: cannot read %1: %2").arg(path, file.error);
 }
 

@@ -23,9 +23,7 @@ void JsonSettingsStore::load()
     if (file.missing)
         return;
     if (file.untrusted) {
-        m_untrusted = QStringLiteral("the settings file %1 is not trusted: %2 (it must be the user's own and "
-                                     "writable by nobody else)")
-                          .arg(m_filePath, file.error);
+        m_untrusted = QStringLiteral("the settings file ") + untrustedFileText(m_filePath, file.error);
         qCCritical(lcPlatform).noquote() << m_untrusted;
         m_writable = false;
         return;

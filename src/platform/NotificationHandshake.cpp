@@ -1,16 +1,11 @@
 #include "platform/NotificationHandshake.h"
 
-#include <QFile>
+#include "platform/TrustedFile.h"
+
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
 #include <openssl/crypto.h>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace hc::notification {
 
@@ -66,28 +61,12 @@ std::optional<QString> readTokenFile(const QString& path, QString* error)
             *error = why;
         return std::nullopt;
     };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return fail(
-            QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    struct stat st = {};
-    char content[80];
-    ssize_t got = -1;
-    QString why;
-    if (::fstat(fd, &st) != 0)
-        why = QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-    else if (!S_ISREG(st.st_mode))
-        why = QStringLiteral("%1 is not a file").arg(path);
-    else if (st.st_uid != ::geteuid())
-        why = QStringLiteral("%1 is not owned by this user").arg(path);
-    else if ((st.st_mode & 077) != 0)
-        why = QStringLiteral("%1 can be read or written by others (it must be mode 0600)").arg(path);
-    else if ((got = ::read(fd, content, sizeof content)) < 0)
-        why = QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-    ::close(fd);
-    if (!why.isEmpty())
-        return fail(why);
-    QByteArray text(content, got);
+    const TrustedFileRead file = readTrustedFile(path, TrustedReaders::UserOnly);
+    if (file.untrusted)
+        return fail(QStringLiteral("%1 is not trusted: %2").arg(path, file.error));
+    if (!file.content)
+        return fail(QStringLiteral("cannot read %1: %2").arg(path, file.error));
+    QByteArray text = *file.content;
     if (text.endsWith('\n'))
         text.chop(1);
     const QString token = QString::fromLatin1(text);

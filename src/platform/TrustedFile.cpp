@@ -67,7 +67,13 @@ std::optional<QString> untrustedReason(const QString& path, TrustedOwner owner)
     return reasonAbout(path, distrustOf(st, owner));
 }
 
-TrustedFileRead readTrustedFile(const QString& path)
+QString untrustedFileText(const QString& path, const QString& reason)
+{
+    return QStringLiteral("%1 is not trusted: %2 (it must be the user's own and writable by nobody else)")
+        .arg(path, reason);
+}
+
+TrustedFileRead readTrustedFile(const QString& path, TrustedReaders readers)
 {
     TrustedFileRead result;
     // Non-blocking, so that a pipe in the file's place cannot hold the start up; it is refused
@@ -89,7 +95,11 @@ TrustedFileRead readTrustedFile(const QString& path)
         result.error = QStringLiteral("not a regular file");
         return result;
     }
-    if (const QString distrust = distrustOf(st, TrustedOwner::User); !distrust.isEmpty()) {
+    QString distrust = distrustOf(st, TrustedOwner::User);
+    if (distrust.isEmpty() && readers == TrustedReaders::UserOnly && (st.st_mode & 0077) != 0)
+        distrust = QStringLiteral("can be read by group or others (mode %1; it must be 0600)")
+                       .arg(uint(st.st_mode & 07777), 4, 8, QLatin1Char('0'));
+    if (!distrust.isEmpty()) {
         result.untrusted = true;
         result.error = reasonAbout(path, distrust);
         return result;

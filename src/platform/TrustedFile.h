@@ -29,9 +29,17 @@ struct TrustedFileRead
     QString error;                     // "" or why not, to follow the file's name ("it is ...")
 };
 
+// Who besides the user may read the file: anyone, or nobody (a secret, such as a token: then a
+// file that group or others may read is not trusted either).
+enum class TrustedReaders { Anyone, UserOnly };
+
 // Reads the file at path when it is trusted (TrustedOwner::User). The file is opened first and
 // the checks apply to what was opened, so the content is that of the file that was judged. Not a
 // regular file (a folder, a pipe) is a read error, not an untrusted file.
-TrustedFileRead readTrustedFile(const QString& path);
+TrustedFileRead readTrustedFile(const QString& path, TrustedReaders readers = TrustedReaders::Anyone);
+
+// The configuration error for an untrusted file: "<path> is not trusted: <reason> (it must be the
+// user's own and writable by nobody else)"; callers put what the file is in front.
+QString untrustedFileText(const QString& path, const QString& reason);
 
 } // namespace hc
