@@ -51,28 +51,21 @@ class NotificationRelay::Impl
 public:
     Impl(PushServer& push, QObject* owner) : push(push), listeners(owner) {}
 
-    struct Device
-    {
-        QPointer<QTcpSocket> socket;
-        QString owner; // the post token it registered with
-    };
-
     PushServer& push;
     LoopbackListeners listeners;
     QList<QHostAddress> addresses;
     const QString postToken = handshake::randomHexText();
-    QHash<QString, Device> devices; // by device token
+    // By device token. Every device here proved the post token when it registered.
+    QHash<QString, QPointer<QTcpSocket>> devices;
     quint32 nextId = 50001;
 
-    // The connected devices registered with owner, by device token (sorted).
-    QList<std::pair<QString, QTcpSocket*>> devicesOf(const QString& owner) const
+    // The connected devices, by device token (sorted).
+    QList<std::pair<QString, QTcpSocket*>> liveDevices() const
     {
         QList<std::pair<QString, QTcpSocket*>> found;
         for (auto it = devices.cbegin(); it != devices.cend(); ++it) {
-            const Device& device = it.value();
-            if (device.socket && device.socket->state() == QAbstractSocket::ConnectedState &&
-                handshake::sameProof(device.owner, owner))
-                found.append({it.key(), device.socket.data()});
+            if (it.value() && it.value()->state() == QAbstractSocket::ConnectedState)
+                found.append({it.key(), it.value().data()});
         }
         std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         return found;
@@ -154,9 +147,9 @@ void NotificationRelay::serve(QTcpSocket* socket)
                     return;
                 }
                 const QString token = request.deviceToken;
-                if (QPointer<QTcpSocket> older = d->devices.value(token).socket; older && older != socket)
+                if (QPointer<QTcpSocket> older = d->devices.value(token); older && older != socket)
                     older->disconnectFromHost();
-                d->devices.insert(token, {socket, d->postToken});
+                d->devices.insert(token, socket);
                 socket->write(line({{QStringLiteral("registered"), true}}));
                 qCInfo(lcNotify).noquote()
                     << QStringLiteral("notify: device %1 registered").arg(shortToken(token));
@@ -173,14 +166,12 @@ void NotificationRelay::serve(QTcpSocket* socket)
                     qCWarning(lcNotify).noquote()
                         << QStringLiteral("notify: a post without the right token refused");
                 } else if (post.value(QStringLiteral("payload")).isObject()) {
-                    delivered =
-                        postPayloadFor(*request.token, post.value(QStringLiteral("payload")).toObject(),
-                                       post.value(QStringLiteral("alert")).toString());
+                    delivered = postPayload(post.value(QStringLiteral("payload")).toObject(),
+                                            post.value(QStringLiteral("alert")).toString());
                 } else if (post.value(QStringLiteral("message")).isString() &&
                            post.value(QStringLiteral("data")).isString()) {
-                    delivered =
-                        postMessageFor(*request.token, post.value(QStringLiteral("message")).toString(),
-                                       post.value(QStringLiteral("data")).toString());
+                    delivered = postMessage(post.value(QStringLiteral("message")).toString(),
+                                            post.value(QStringLiteral("data")).toString());
                     if (delivered < 0)
                         error = QStringLiteral("the push server refused the message");
                 } else {
@@ -283,26 +274,16 @@ std::optional<QString> NotificationRelay::readTokenFile(const QString& path, QSt
 QStringList NotificationRelay::registeredTokens() const
 {
     QStringList tokens;
-    for (const auto& [token, socket] : d->devicesOf(d->postToken))
+    for (const auto& [token, socket] : d->liveDevices())
         tokens.append(token);
     return tokens;
 }
 
 int NotificationRelay::postMessage(const QString& message, const QString& data)
 {
-    return postMessageFor(d->postToken, message, data);
-}
-
-int NotificationRelay::postPayload(const QJsonObject& payload, const QString& alert)
-{
-    return postPayloadFor(d->postToken, payload, alert);
-}
-
-int NotificationRelay::postMessageFor(const QString& owner, const QString& message, const QString& data)
-{
     int delivered = 0;
     const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
-    for (const auto& [token, socket] : d->devicesOf(owner)) {
+    for (const auto& [token, socket] : d->liveDevices()) {
         PushMessage m;
         m.message = message;
         m.data = data;
@@ -325,10 +306,10 @@ int NotificationRelay::postMessageFor(const QString& owner, const QString& messa
     return delivered;
 }
 
-int NotificationRelay::postPayloadFor(const QString& owner, const QJsonObject& payload, const QString& alert)
+int NotificationRelay::postPayload(const QJsonObject& payload, const QString& alert)
 {
     int delivered = 0;
-    for (const auto& [token, socket] : d->devicesOf(owner)) {
+    for (const auto& [token, socket] : d->liveDevices()) {
         socket->write(line({{QStringLiteral("notification"), payload}, {QStringLiteral("alert"), alert}}));
         qCInfo(lcNotify).noquote() << QStringLiteral("notify: payload sent to %1").arg(shortToken(token));
         ++delivered;

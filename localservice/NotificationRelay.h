@@ -105,8 +105,6 @@ Q_SIGNALS:
 private:
     void accept(QTcpServer* server);
     void serve(QTcpSocket* socket);
-    int postMessageFor(const QString& owner, const QString& message, const QString& data);
-    int postPayloadFor(const QString& owner, const QJsonObject& payload, const QString& alert);
 
     class Impl;
     std::unique_ptr<Impl> d;

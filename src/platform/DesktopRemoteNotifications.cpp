@@ -11,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaObject>
-#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTimer>
 

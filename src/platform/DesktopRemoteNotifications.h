@@ -24,6 +24,7 @@
 //
 // The launch notification is always nullopt (the desktop never starts the app for a
 // notification); the badge number is kept in memory. Main thread.
+#include "platform/NotificationHandshake.h"
 #include "platform/RemoteNotifications.h"
 #include "platform/SettingsStore.h"
 
@@ -43,7 +44,7 @@ class DesktopRemoteNotifications : public QObject, public RemoteNotifications
     Q_OBJECT
 public:
     static inline const QString kTokenKey = QStringLiteral("PlatformRemoteNotificationToken");
-    static constexpr qsizetype kMaxLineBytes = 64 * 1024;
+    static constexpr qsizetype kMaxLineBytes = notification::kMaxLineBytes;
     // The file of the data folder that holds the notification service's token.
     static inline const QString kServiceTokenFileName = QStringLiteral("notification-token");
 
