@@ -163,11 +163,6 @@ QStringList SpeechDispatcherStarter::daemonArguments(const Options& options, con
             socketPath};
 }
 
-qint64 SpeechDispatcherStarter::daemonPid() const
-{
-    return m_launcher ? m_launcher->processId() : 0;
-}
-
 void SpeechDispatcherStarter::killDaemonGroup(qint64 pid)
 {
     if (pid > 1)
@@ -183,12 +178,11 @@ void SpeechDispatcherStarter::endDaemon()
     // The whole group: the daemon and its output modules.
     if (pid > 1)
         ::kill(-pid_t(pid), SIGTERM);
-    if (!m_launcher->waitForFinished(kTermWaitMs)) {
-        killDaemonGroup(pid);
+    const bool ended = m_launcher->waitForFinished(kTermWaitMs);
+    // What is left of the group: the daemon when TERM did not end it, modules that outlived it.
+    killDaemonGroup(pid);
+    if (!ended)
         m_launcher->waitForFinished(kTermWaitMs);
-    }
-    if (pid > 1)
-        ::kill(-pid_t(pid), SIGKILL); // modules that outlived the daemon
 }
 
 void SpeechDispatcherStarter::start(const QProcessEnvironment& environment)

@@ -71,8 +71,6 @@ public:
 
     // Starts the check (once per starter); the daemon it runs gets this environment.
     void start(const QProcessEnvironment& environment);
-    // The process id of the daemon this starter runs (also its process group), or 0.
-    qint64 daemonPid() const;
     // Ends a daemon's process group at once (KILL); for a thread that cannot reach the starter.
     static void killDaemonGroup(qint64 pid);
 
