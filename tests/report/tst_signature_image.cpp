@@ -1,7 +1,7 @@
 // The signature drawing and its image text: a table of drawings (none, a tap, light, dense, on
 // areas of several shapes) checked for the image text's invariants (square, upright, Base64 of a
-// JPEG, under the size rule, "+" escaped), the RGB565 round trip of the stroke colours, and the
-// shrink rule at its boundary.
+// JPEG, under the server's 2000-character limit, "+" escaped), the RGB565 round trip of the stroke
+// colours, and the shrink rule at its boundary, for a drawing just over the limit and one far over.
 #include "report/SignatureImage.h"
 
 #include <QBuffer>
@@ -42,6 +42,24 @@ QList<Stroke> zigzags(const QSize& area, int count, quint32 seed)
         strokes << s;
     }
     return strokes;
+}
+
+// The longest Base64 text the server takes is 1999 characters: written out here, so that a changed
+// limit in the code shows.
+constexpr int kServerLimit = 2000;
+const QSize kArea(320, 200);
+
+// One pass by hand: the square of the given side as a lowest-quality JPEG, in Base64.
+QByteArray jpegBase64(const QImage& drawing, int side)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(0);
+    if (!writer.write(SignatureImageText::squareImage(drawing, side)))
+        return QByteArray();
+    return jpeg.toBase64();
 }
 
 int blueish(const QImage& image)
@@ -100,7 +118,7 @@ private Q_SLOTS:
         QVERIFY(!result.text.contains(QLatin1Char('+')));
         QString base64 = result.text;
         base64.replace(QStringLiteral("%2B"), QStringLiteral("+"));
-        QVERIFY(base64.size() < SignatureImageText::kBase64Limit);
+        QVERIFY(base64.size() < kServerLimit);
         QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9+/]+={0,2}$")).match(base64).hasMatch());
         const QByteArray jpeg = QByteArray::fromBase64(base64.toLatin1());
         QVERIFY(jpeg.startsWith("\xFF\xD8"));
@@ -143,23 +161,32 @@ private Q_SLOTS:
         QCOMPARE(square.pixelColor(0, 0), QColor(0, 0, 255));
     }
 
+    void shrinksFromTheOriginalUntilUnderTheLimit_data()
+    {
+        QTest::addColumn<QList<Stroke>>("strokes");
+        // Two strokes: the first pass is over the limit by a few hundred characters, so a limit
+        // raised by as much would send it unshrunk.
+        QTest::newRow("just over at full size") << zigzags(kArea, 2, 11);
+        // Many thin crossing strokes: several passes are too long.
+        QTest::newRow("far over at full size") << zigzags(kArea, 20, 11);
+    }
     void shrinksFromTheOriginalUntilUnderTheLimit()
     {
-        // A mid-density drawing (many thin crossing strokes) is too long at the first passes; each
-        // later pass starts again from the original and is 5 pixels smaller.
-        const QImage noise = draw(QSize(320, 200), zigzags(QSize(320, 200), 20, 11)).image();
-        const auto result = SignatureImageText::fromImage(noise);
+        // Each later pass starts again from the original and is 5 pixels smaller; the accepted one
+        // is the first under the limit the server takes.
+        QFETCH(QList<Stroke>, strokes);
+        const QImage drawing = draw(kArea, strokes).image();
+        QVERIFY2(jpegBase64(drawing, SignatureImageText::kSide).size() >= kServerLimit,
+                 "the drawing must be over the limit at full size");
+        const auto result = SignatureImageText::fromImage(drawing);
         QCOMPARE(result.status, SignatureImageText::Status::Ok);
         QVERIFY(result.side < SignatureImageText::kSide);
+        QString base64 = result.text;
+        base64.replace(QStringLiteral("%2B"), QStringLiteral("+"));
+        QVERIFY(base64.size() < kServerLimit);
+        QCOMPARE(base64.toLatin1(), jpegBase64(drawing, result.side));
         // The pass one step larger was at the limit or over it.
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setQuality(0);
-        QVERIFY(
-            writer.write(SignatureImageText::squareImage(noise, result.side + SignatureImageText::kStep)));
-        QVERIFY(jpeg.toBase64().size() >= SignatureImageText::kBase64Limit);
+        QVERIFY(jpegBase64(drawing, result.side + SignatureImageText::kStep).size() >= kServerLimit);
     }
 
     void decodeIgnoresForeignCharacters()
