@@ -486,7 +486,7 @@ void LocalService::Impl::record(const RequestLogEntry& e)
                 line += QStringLiteral(" D=\"%1\"").arg(e.data);
         }
         if (!e.sessionId.isEmpty())
-            line += QStringLiteral(" S=%1").arg(e.sessionId);
+            line += QStringLiteral(" S=%1").arg(maskToken(e.sessionId));
         if (!e.fileLengths.isEmpty()) {
             QStringList lengths;
             for (const int n : e.fileLengths)

@@ -3,6 +3,7 @@
 #include "localservice/LoopbackListeners.h"
 #include "localservice/PushServer.h"
 #include "localservice/RelayRequest.h"
+#include "platform/Log.h"
 #include "platform/PrivateFile.h"
 
 #include <QDateTime>
@@ -25,11 +26,6 @@ Q_LOGGING_CATEGORY(lcNotify, "hc.localservice.notify")
 namespace {
 
 namespace handshake = hc::notification;
-
-QString shortToken(const QString& token)
-{
-    return token.left(8) + QStringLiteral("...");
-}
 
 QByteArray line(const QJsonObject& object)
 {
@@ -152,7 +148,7 @@ void NotificationRelay::serve(QTcpSocket* socket)
                 d->devices.insert(token, socket);
                 socket->write(line({{QStringLiteral("registered"), true}}));
                 qCInfo(lcNotify).noquote()
-                    << QStringLiteral("notify: device %1 registered").arg(shortToken(token));
+                    << QStringLiteral("notify: device %1 registered").arg(maskToken(token));
                 Q_EMIT deviceRegistered(token);
                 break;
             }
@@ -300,7 +296,7 @@ int NotificationRelay::postMessage(const QString& message, const QString& data)
         socket->write(
             line({{QStringLiteral("notification"), QJsonValue::Null}, {QStringLiteral("alert"), message}}));
         qCInfo(lcNotify).noquote()
-            << QStringLiteral("notify: message %1 added for %2, notified").arg(m.id).arg(shortToken(token));
+            << QStringLiteral("notify: message %1 added for %2, notified").arg(m.id).arg(maskToken(token));
         ++delivered;
     }
     return delivered;
@@ -311,7 +307,7 @@ int NotificationRelay::postPayload(const QJsonObject& payload, const QString& al
     int delivered = 0;
     for (const auto& [token, socket] : d->liveDevices()) {
         socket->write(line({{QStringLiteral("notification"), payload}, {QStringLiteral("alert"), alert}}));
-        qCInfo(lcNotify).noquote() << QStringLiteral("notify: payload sent to %1").arg(shortToken(token));
+        qCInfo(lcNotify).noquote() << QStringLiteral("notify: payload sent to %1").arg(maskToken(token));
         ++delivered;
     }
     return delivered;

@@ -3,6 +3,7 @@
 #include "localservice/LogText.h"
 #include "localservice/LoopbackListeners.h"
 #include "localservice/PushServerFrames.h"
+#include "platform/Log.h"
 
 #include <QLoggingCategory>
 #include <QMutex>
@@ -20,11 +21,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcPushServer)
 namespace hc::localservice {
 
 namespace {
-
-QString registrationTokenForLog(const QString& token)
-{
-    return escapeForLog(token.size() > 8 ? token.left(8) + QStringLiteral("...") : token);
-}
 
 QString subscriberForLog(const QString& number)
 {
@@ -174,7 +170,7 @@ void PushRegistrationServer::serve(qintptr descriptor)
         qCInfo(lcPushServer).noquote()
             << QStringLiteral("registration port %1 token %2 app %3 ctn %4 result %5: %6")
                    .arg(event->localPort)
-                   .arg(registrationTokenForLog(event->token), escapeForLog(event->appId),
+                   .arg(escapeForLog(maskToken(event->token)), escapeForLog(event->appId),
                         subscriberForLog(event->subscriberNumber),
                         event->resultCode ? codeText(event->resultCode) : QStringLiteral("none"),
                         event->outcome);

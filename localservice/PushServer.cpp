@@ -3,6 +3,7 @@
 #include "localservice/LogText.h"
 #include "localservice/LoopbackListeners.h"
 #include "localservice/PushServerFrames.h"
+#include "platform/Log.h"
 
 #include <QLoggingCategory>
 #include <QMutex>
@@ -96,12 +97,6 @@ QString idList(const QList<quint32>& ids)
     return u'[' + texts.join(u',') + u']';
 }
 
-// A device token for the log: its first 8 characters.
-QString pushTokenForLog(const QString& token)
-{
-    return escapeForLog(token.size() > 8 ? token.left(8) + QStringLiteral("...") : token);
-}
-
 pushwire::ServerMessage serverMessage(const PushMessage& m)
 {
     pushwire::ServerMessage s;
@@ -158,17 +153,18 @@ public:
         }
         QString line;
         if (e.conversation == PushEvent::Conversation::MessageList) {
-            line = QStringLiteral("list %1:%2 token=%3 app=%4 %5 sent %6 acked %7 -> %8")
-                       .arg(e.localAddress.toString())
-                       .arg(e.localPort)
-                       .arg(pushTokenForLog(e.token), escapeForLog(e.appId), e.script, idList(e.sentIds),
-                            e.acknowledged ? idList(e.ackedIds) : QStringLiteral("-"), e.outcome);
+            line =
+                QStringLiteral("list %1:%2 token=%3 app=%4 %5 sent %6 acked %7 -> %8")
+                    .arg(e.localAddress.toString())
+                    .arg(e.localPort)
+                    .arg(escapeForLog(maskToken(e.token)), escapeForLog(e.appId), e.script, idList(e.sentIds),
+                         e.acknowledged ? idList(e.ackedIds) : QStringLiteral("-"), e.outcome);
         } else {
             line =
                 QStringLiteral("read check %1:%2 token=%3 type %4 pushId=\"%5\" %6 -> %7")
                     .arg(e.localAddress.toString())
                     .arg(e.localPort)
-                    .arg(pushTokenForLog(e.token))
+                    .arg(escapeForLog(maskToken(e.token)))
                     .arg(e.requestType)
                     .arg(escapeForLog(e.pushId), e.script,
                          e.resultCode

@@ -25,7 +25,7 @@
 # value "portOffset" N in the data folder's hidden-values.json (homecare --set-port-offset; 0, the
 # default, takes it out again), for ports that other programs hold.
 # The stand-in is new at every run and knows no session of an earlier one: the app's stored
-# session id goes before it starts (homecare --forget-session).
+# session (id, key and creation time) goes before it starts (homecare --forget-session).
 # shellcheck disable=SC2317  # the stop functions run from traps
 set -euo pipefail
 

@@ -139,9 +139,10 @@ void configure(QCommandLineParser& parser)
                         "stand-in listening there; the other members stay as they are."),
          QStringLiteral("ADDRESS")},
         {kForgetSession,
-         QStringLiteral("Console: removes the stored session id from the data folder's settings, so the "
-                        "next start sets a new session up (for a server that never handed out the stored "
-                        "one, such as a stand-in started afresh).")},
+         QStringLiteral("Console: removes the stored session (its id and creation time from the data "
+                        "folder's settings, its key from the secure store), so the next start sets a new "
+                        "session up (for a server that never handed out the stored one, such as a stand-in "
+                        "started afresh).")},
     });
     parser.addPositionalArgument(QStringLiteral("arguments"),
                                  QStringLiteral("WORKCODE [DATA] after --once, MAJOR MINOR [BATTERY] after "

@@ -900,7 +900,7 @@ void QVTAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const QStr
         return;
     }
     pushClient().setDeviceToken(token);
-    qCInfo(lcPush).noquote() << QStringLiteral("Device Token : %1").arg(token);
+    qCInfo(lcPush).noquote() << QStringLiteral("Device Token : %1").arg(maskToken(token));
     Settings::setDeviceToken(token);
     appInfo().setDeviceToken(token);
 }

@@ -34,8 +34,9 @@
 //                                   records the loopback ADDRESS as the host of every server in
 //                                   hidden-values.json (127.0.0.1 takes them out): the app then
 //                                   talks to a stand-in listening there (scripts/run.sh, HC_LOOPBACK)
-//   homecare --forget-session       removes the stored session id from the settings, so the next
-//                                   start sets a new session up (run.sh: its stand-in is new)
+//   homecare --forget-session       removes the stored session (its id and creation time from the
+//                                   settings, its key from the secure store), so the next start
+//                                   sets a new session up (run.sh: its stand-in is new)
 //
 // The console tools make a QCoreApplication, so they run without a display; they install the
 // desktop platform services themselves, as the app does.
@@ -49,6 +50,7 @@
 #include "app/QVTAppDelegate.h"
 #include "model/QVTAppInfo.h"
 #include "model/Settings.h"
+#include "model/StoredSession.h"
 #include "net/CaCertificateFile.h"
 #include "net/OnceRequest.h"
 #include "net/QVTHTTPClient.h"
@@ -174,12 +176,13 @@ int setServerHost(const QString& host)
     return hc::kExitDone;
 }
 
-// --forget-session: the stored session id goes, as after "05"; the next start sets a session up.
+// --forget-session: the stored session goes, id, key and creation time; the next start sets a
+// new session up.
 int forgetSession()
 {
-    if (!hc::Settings::setE2ESessionID(QString())) {
-        QTextStream(stderr) << "homecare: the settings in " << hc::DesktopPlatform::dataDirectory()
-                            << " could not be written\n";
+    if (!hc::StoredSession::discard()) {
+        QTextStream(stderr) << "homecare: the stored session could not be removed (the settings in "
+                            << hc::DesktopPlatform::dataDirectory() << " or the secure store)\n";
         return hc::kExitFailed;
     }
     QTextStream(stdout) << "session: forgotten (the next start sets a new one up)\n";

@@ -69,7 +69,7 @@ Settings::Text Settings::deviceToken()
 {
     const Text value = readText(SettingsKey::DeviceToken);
     qCDebug(lcModel).noquote()
-        << QStringLiteral("deviceToken : %1").arg(value.value_or(QStringLiteral("(null)")));
+        << QStringLiteral("deviceToken : %1").arg(value ? maskToken(*value) : QStringLiteral("(null)"));
     return value;
 }
 bool Settings::setDeviceToken(const Text& value)

@@ -4,6 +4,7 @@
 #include "model/QVTResponse_Header.h"
 #include "model/Settings.h"
 #include "net/QVTHTTPClient.h"
+#include "platform/Log.h"
 
 #include <QEventLoop>
 
@@ -57,7 +58,7 @@ int runOnceRequest(QVTHTTPClient& client, const QString& workCode, const std::op
             << setup.error.value_or(QStringLiteral("the reply has not three fields")) << '\n';
         return 1;
     }
-    out << "session set up: " << Settings::E2ESessionID().value_or(QString()) << '\n';
+    out << "session set up: " << maskToken(Settings::E2ESessionID().value_or(QString())) << '\n';
     out.flush();
 
     const Reply reply = await([&](ResultBlock block) {

@@ -46,6 +46,16 @@ bool isHttpStatusError(QNetworkReply::NetworkError error)
             qCDebug(lcNet).noquote() << (text);                                                              \
     } while (false)
 
+// The set-up reply for the log as bodyHeadForLog() shows it, but with the session id it starts
+// with (the text before the first "^") shortened as maskToken() does; the size is the reply's.
+QString setupReplyForLog(const QByteArray& body)
+{
+    const qsizetype idEnd = body.indexOf('^');
+    const QByteArray id = idEnd < 0 ? body : body.left(idEnd);
+    const QString head = bodyHeadForLog(maskToken(QString::fromUtf8(id)).toUtf8() + body.mid(id.size()));
+    return QStringLiteral("(%1 bytes)").arg(body.size()) + head.mid(head.indexOf(u')') + 1);
+}
+
 } // namespace
 
 std::optional<QVariant> replyValue(const QVTOrderedDictionary& dictionary, const QString& key)
@@ -343,7 +353,7 @@ void QVTHTTPClient::sendASyncRequestServerCert(ResultBlock result)
             return;
         }
         NET_LOG(QStringLiteral("\n#################### response data [START] ###################"));
-        NET_LOG(QStringLiteral("\n  response : %1").arg(bodyHeadForLog(reply.body)));
+        NET_LOG(QStringLiteral("\n  response : %1").arg(setupReplyForLog(reply.body)));
         NET_LOG(QStringLiteral("\n#################### response data [End] #####################"));
         const QStringList fields = setupReplyFields(reply.body);
         NET_LOG(QStringLiteral("dataArray = %1").arg(fields.size()));
@@ -352,7 +362,7 @@ void QVTHTTPClient::sendASyncRequestServerCert(ResultBlock result)
         // A reply that cannot be read is a failed set-up like one whose session cannot be made.
         std::optional<QString> error = kAuthFailureText;
         if (fields.size() == 3) {
-            NET_LOG(QStringLiteral("sSessionID = %1").arg(bodyHeadForLog(fields.at(0).toUtf8())));
+            NET_LOG(QStringLiteral("sSessionID = %1").arg(bodyHeadForLog(maskToken(fields.at(0)).toUtf8())));
             NET_LOG(QStringLiteral("sServerCert = %1").arg(bodyHeadForLog(fields.at(1).toUtf8())));
             NET_LOG(QStringLiteral("serverAppVersion = %1").arg(bodyHeadForLog(fields.at(2).toUtf8())));
             // The session id is kept only with a session string: an id without one would make
@@ -399,7 +409,7 @@ QByteArray QVTHTTPClient::getURLBodyStringWithWorkCode(const QString& workCode,
                 .arg(workCode));
     NET_LOG(QStringLiteral("\n  H : %1").arg(requestHeaderForLog(plainHeader)));
     NET_LOG(QStringLiteral("\n  D : %1").arg(requestDataForLog(workCode, data.value_or(QString()))));
-    NET_LOG(QStringLiteral("\n  S : %1").arg(sessionID));
+    NET_LOG(QStringLiteral("\n  S : %1").arg(maskToken(sessionID)));
     NET_LOG(QStringLiteral("\n#################### Request WebView [End] #####################"));
     return webRequestBody(header, escaped, sessionID);
 }
@@ -444,7 +454,7 @@ void QVTHTTPClient::sendASyncWithCode(const QString& workCode, const std::option
     NET_LOG(QStringLiteral("\n  URL : %1").arg(url));
     NET_LOG(QStringLiteral("\n  H : %1").arg(requestHeaderForLog(appInfo().headerInfo(workCode))));
     NET_LOG(QStringLiteral("\n  D : %1").arg(requestDataForLog(workCode, plainData)));
-    NET_LOG(QStringLiteral("\n  S : %1").arg(session.sessionID.value_or(QString())));
+    NET_LOG(QStringLiteral("\n  S : %1").arg(maskToken(session.sessionID.value_or(QString()))));
     if (files) {
         for (qsizetype i = 0; i < std::min<qsizetype>(files->size(), 3); ++i) {
             NET_LOG(QStringLiteral("\n  F%1 : 파일%1 데이터 있음 (%2)").arg(i + 1).arg(files->at(i).size()));

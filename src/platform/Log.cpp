@@ -20,6 +20,13 @@ QString maskLoginID(const QString& loginID)
     return QString(loginID.size() - kShown, QLatin1Char('*')) + loginID.right(kShown);
 }
 
+QString maskToken(const QString& token)
+{
+    if (token.size() <= kTokenShownChars)
+        return token;
+    return token.left(kTokenShownChars) + QStringLiteral("...");
+}
+
 QString bodyHeadForLog(const QByteArray& body)
 {
     const QString size = QStringLiteral("(%1 bytes)").arg(body.size());

@@ -3,15 +3,20 @@
 // certification, or the login screen once the first start is marked done (`homecare
 // --exit-at-login` ends there and names the screen); and the console run
 // (`homecare --once`) ends cleanly while the session refresh its reply started is still in flight
-// (under the sanitizers, anything left behind fails the run). Skipped when the program has not
-// been built beside the tests.
+// (under the sanitizers, anything left behind fails the run); a run's output shows no whole device
+// token; `homecare --forget-session` leaves nothing of a stored session behind. Skipped when the
+// program has not been built beside the tests.
 #include "app/support/AppTestKit.h"
 
+#include "model/Settings.h"
+#include "platform/FileSecureStore.h"
+#include "platform/JsonSettingsStore.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,6 +29,25 @@ class TestAppEndToEnd : public QObject
     static QString appPath()
     {
         return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/homecare"));
+    }
+
+    // A data folder for the app against service, as scripts/run.sh prepares it: the hidden values
+    // that lead to the stand-in and the stand-in's CA (the app has no built-in one).
+    static bool prepareDataFolder(const QTemporaryDir& data, const test::ServiceFixture& service)
+    {
+        QFile hidden(data.filePath(QStringLiteral("hidden-values.json")));
+        return data.isValid() && hidden.open(QIODevice::WriteOnly) &&
+               hidden.write(service.hiddenValuesJson().toUtf8()) > 0 && hidden.flush() &&
+               QFile::copy(localservice::developmentPkiFile(QStringLiteral("ca.der")),
+                           data.filePath(QStringLiteral("server-ca.der")));
+    }
+    static QProcessEnvironment appEnvironment(const QTemporaryDir& data)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HC_DATA_DIR"), data.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        return env;
     }
 
 private Q_SLOTS:
@@ -44,21 +68,9 @@ private Q_SLOTS:
             QSKIP("the app is not built beside the tests");
         fake::ScopedFakePlatform platform; // the test's own side only
         test::ServiceFixture service(QStringLiteral("127.0.0.63"));
-
         QTemporaryDir data;
-        QVERIFY(data.isValid());
-        QFile hidden(data.filePath(QStringLiteral("hidden-values.json")));
-        QVERIFY(hidden.open(QIODevice::WriteOnly));
-        hidden.write(service.hiddenValuesJson().toUtf8());
-        hidden.close();
-        // The stand-in's CA, as scripts/run.sh puts it there: the app has no built-in one.
-        QVERIFY(QFile::copy(localservice::developmentPkiFile(QStringLiteral("ca.der")),
-                            data.filePath(QStringLiteral("server-ca.der"))));
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HC_DATA_DIR"), data.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        QVERIFY(prepareDataFolder(data, service));
+        const QProcessEnvironment env = appEnvironment(data);
         if (markDone) {
             QProcess mark;
             mark.setProcessEnvironment(env);
@@ -81,6 +93,15 @@ private Q_SLOTS:
         const qsizetype painted = err.indexOf(QLatin1String("first screen painted: starting the services"));
         QVERIFY2(painted >= 0, qPrintable(err.right(4000)));
         QVERIFY2(err.indexOf(QLatin1String("secure store: ")) > painted, qPrintable(err.right(4000)));
+        // The device token, made at the first paint, is logged by its first 8 characters only.
+        const QString token = JsonSettingsStore(data.filePath(QStringLiteral("settings.json")))
+                                  .text(SettingsKey::DeviceToken)
+                                  .value_or(QString());
+        QCOMPARE(token.size(), 64);
+        QVERIFY2(err.contains(QStringLiteral("Device Token : %1...\n").arg(token.left(8))),
+                 qPrintable(err.right(4000)));
+        const QRegularExpression wholeToken(QStringLiteral("[0-9A-Fa-f]{64}"));
+        QVERIFY2(!wholeToken.match(out + err).hasMatch(), qPrintable(wholeToken.match(out + err).captured()));
 
         const auto log = service.service->requestLog();
         QCOMPARE(log.size(), 1);
@@ -90,6 +111,51 @@ private Q_SLOTS:
         QFile settings(data.filePath(QStringLiteral("settings.json")));
         QVERIFY(settings.open(QIODevice::ReadOnly));
         QVERIFY(settings.readAll().contains(log.first().sessionId.toUtf8())); // the session id is stored
+    }
+
+    // After a run that set a session up, `homecare --forget-session` removes all of it: the id and
+    // the creation time from the settings, the key from the secure store.
+    void forgetSessionLeavesNoSessionBehind()
+    {
+        if (!QFileInfo(appPath()).isExecutable())
+            QSKIP("the app is not built beside the tests");
+        fake::ScopedFakePlatform platform; // the test's own side only
+        test::ServiceFixture service(QStringLiteral("127.0.0.63"));
+        QTemporaryDir data;
+        QVERIFY(prepareDataFolder(data, service));
+        const QProcessEnvironment env = appEnvironment(data);
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::SeparateChannels);
+        app.start(appPath(), {QStringLiteral("--exit-at-login")});
+        QVERIFY(app.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(app.state() == QProcess::NotRunning, 90000);
+        const QString err = QString::fromUtf8(app.readAllStandardError());
+        QCOMPARE(app.exitCode(), 0);
+
+        // Where the run kept the key: the file store (no keychain answers on a test machine).
+        const QRegularExpression choice(QStringLiteral("secure store: the file (.+?) \\("));
+        const QRegularExpressionMatch chosen = choice.match(err);
+        if (!chosen.hasMatch())
+            QSKIP("the session key went to a platform keychain, which this test does not read");
+        const QString secureStorePath = chosen.captured(1);
+        const QString settingsPath = data.filePath(QStringLiteral("settings.json"));
+        const QStringList settingsKeys{SettingsKey::E2ESessionID, SettingsKey::E2ESessionCreatedAt};
+        for (const QString& key : settingsKeys)
+            QVERIFY2(JsonSettingsStore(settingsPath).text(key).value_or(QString()).size() > 0,
+                     qPrintable(key));
+        QVERIFY(FileSecureStore(secureStorePath).secret(SettingsKey::E2ESessionKey).has_value());
+
+        QProcess forget;
+        forget.setProcessEnvironment(env);
+        forget.start(appPath(), {QStringLiteral("--forget-session")});
+        QVERIFY(forget.waitForFinished(30000));
+        QCOMPARE(forget.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(forget.readAllStandardOutput()),
+                 QStringLiteral("session: forgotten (the next start sets a new one up)\n"));
+        for (const QString& key : settingsKeys)
+            QVERIFY2(!JsonSettingsStore(settingsPath).contains(key), qPrintable(key));
+        QCOMPARE(FileSecureStore(secureStorePath).secret(SettingsKey::E2ESessionKey), std::nullopt);
     }
 
     void onceEndsCleanlyWithTheRefreshStillInFlight()
@@ -144,6 +210,11 @@ private Q_SLOTS:
         QVERIFY(log.size() >= 2);
         QCOMPARE(log.at(0).route, localservice::Route::Setup);
         QCOMPARE(log.at(1).route, localservice::Route::Api);
+        // The session id shows by its first 8 characters only, in the output and in the log.
+        const QString sessionId = log.at(0).sessionId;
+        QVERIFY2(out.contains(QStringLiteral("session set up: %1...\n").arg(sessionId.left(8))),
+                 qPrintable(out));
+        QVERIFY2(!(out + err).contains(sessionId), qPrintable(sessionId));
     }
 };
 

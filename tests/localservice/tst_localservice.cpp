@@ -769,23 +769,32 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("printed");
-        QTest::newRow("NUL") << QStringLiteral("ab%1cd").arg(QChar(0)) << "ab\\x00cd";
+        QTest::addColumn<QString>("printedSession"); // the session id: its first 8 characters
+        QTest::newRow("NUL") << QStringLiteral("ab%1cd").arg(QChar(0)) << "ab\\x00cd"
+                             << "ab\\x00cd";
         QTest::newRow("carriage return and line feed") << "a\r\nb"
+                                                       << "a\\x0D\\x0Ab"
                                                        << "a\\x0D\\x0Ab";
         QTest::newRow("ESC") << "\x1b[31mred\x1b[0m"
-                             << "\\x1B[31mred\\x1B[0m";
-        QTest::newRow("DEL and a C1 control") << QStringLiteral("a\x7f b\u009b c") << "a\\x7F b\\x9B c";
+                             << "\\x1B[31mred\\x1B[0m"
+                             << "\\x1B[31mred...";
+        QTest::newRow("DEL and a C1 control") << QStringLiteral("a\x7f b\u009b c") << "a\\x7F b\\x9B c"
+                                              << "a\\x7F b\\x9B c";
         QTest::newRow("line separator and right-to-left override")
-            << QStringLiteral("a\u2028b\u202ec") << "a\\u2028b\\u202Ec";
+            << QStringLiteral("a\u2028b\u202ec") << "a\\u2028b\\u202Ec"
+            << "a\\u2028b\\u202Ec";
         QTest::newRow("backslash") << "C:\\x00"
+                                   << "C:\\\\x00"
                                    << "C:\\\\x00";
         QTest::newRow("Korean text") << QStringLiteral("홍길동 어르신, 방문 완료 (A009)")
-                                     << QStringLiteral("홍길동 어르신, 방문 완료 (A009)");
+                                     << QStringLiteral("홍길동 어르신, 방문 완료 (A009)")
+                                     << QStringLiteral("홍길동 어르신,...");
     }
     void logEscapesControlCharacters()
     {
         QFETCH(QString, value);
         QFETCH(QString, printed);
+        QFETCH(QString, printedSession);
         Harness h;
         const quint16 push = h.service->port(PortRole::PushCheck, 0);
 
@@ -820,7 +829,7 @@ private Q_SLOTS:
         }
         QVERIFY2(messages.at(0).contains(QStringLiteral("push check for \"%1\": status 200").arg(printed)),
                  qPrintable(messages.at(0)));
-        QVERIFY2(messages.at(1).contains(QStringLiteral(" D=\"%1\" S=%1 ").arg(printed)),
+        QVERIFY2(messages.at(1).contains(QStringLiteral(" D=\"%1\" S=%2 ").arg(printed, printedSession)),
                  qPrintable(messages.at(1)));
     }
 

@@ -152,6 +152,11 @@ private Q_SLOTS:
         Settings::setDeviceToken(QStringLiteral("abc"));
         QTest::ignoreMessage(QtDebugMsg, "deviceToken : abc");
         Settings::deviceToken();
+        // A whole device token shows only its first 8 characters.
+        Settings::setDeviceToken(
+            QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"));
+        QTest::ignoreMessage(QtDebugMsg, "deviceToken : 9f86d081...");
+        Settings::deviceToken();
     }
 
     // The desktop services end to end: the session key never reaches the settings file, and both

@@ -35,6 +35,29 @@ private Q_SLOTS:
         QCOMPARE(hc::maskLoginID(loginID), shown);
     }
 
+    void tokenShowsItsFirstEightCharacters_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("device token (64 hex digits)")
+            << "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"
+            << "9f86d081...";
+        QTest::newRow("session id") << "LQTavXnSe0Qb7kZ2rP4mW9yC"
+                                    << "LQTavXnS...";
+        QTest::newRow("nine characters") << "123456789"
+                                         << "12345678...";
+        QTest::newRow("eight characters: as it is") << "12345678"
+                                                    << "12345678";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void tokenShowsItsFirstEightCharacters()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, shown);
+        QCOMPARE(hc::maskToken(token), shown);
+    }
+
     void bodyHeadShowsLengthAndFirstBytes_data()
     {
         QTest::addColumn<QByteArray>("body");
