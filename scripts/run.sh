@@ -126,9 +126,30 @@ done
 bash scripts/setup-deps.sh
 build_dir="${HC_BUILD_DIR:-build/dev}"
 jobs="${JOBS:-$(nproc)}"
-# Runs side by side configure and build one at a time.
+# Runs side by side configure and build one at a time, under a lock on a file in the build folder.
+# Opens that file as descriptor 9, for reading (never truncated): made private to the user when
+# missing (noclobber creates only where nothing is, not even a link), else the user's own regular
+# file, never a symbolic link or what one leads to.
+open_build_lock() {
+  local lock="$1"
+  if [ ! -e "$lock" ] && [ ! -L "$lock" ]; then
+    (umask 077 && set -o noclobber && : >"$lock") 2>/dev/null || true
+  fi
+  if [ -L "$lock" ] || [ ! -f "$lock" ] || [ ! -O "$lock" ]; then
+    echo "run.sh: $lock is not a regular file of yours; remove it" >&2
+    return 1
+  fi
+  exec 9<"$lock" || return 1
+  # What was opened is the file judged, not something put in its place meanwhile.
+  if [ "$(stat -L -c %d:%i /dev/fd/9)" != "$(stat -c %d:%i -- "$lock")" ]; then
+    echo "run.sh: $lock changed while it was opened" >&2
+    return 1
+  fi
+  # A lock file of an earlier run may still be 0644.
+  chmod 600 /dev/fd/9
+}
 mkdir -p "$build_dir"
-exec 9>"$build_dir/.run.sh.lock"
+open_build_lock "$build_dir/.run.sh.lock"
 flock 9
 cmake --preset dev -B "$build_dir"
 cmake --build "$build_dir" -j "$jobs" --target homecare localservice

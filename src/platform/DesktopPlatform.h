@@ -19,7 +19,8 @@
 //
 // settings.json and hidden-values.json (and the CA file the app reads there, CaCertificateFile.h)
 // must be trusted (TrustedFile.h): a file, or the file its link leads to, that is not the user's
-// own or is writable by group or others stops the install with an error naming it.
+// own or is writable by group or others, or that is reached through a folder or link others may
+// change, stops the install with an error naming it.
 #include "platform/SecureStore.h"
 
 #include <QString>

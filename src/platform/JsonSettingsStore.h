@@ -14,7 +14,8 @@
 // or moved aside, the store refuses every write for its lifetime instead of overwriting it.
 //
 // A file that is not trusted (TrustedFile.h: not the user's own, or writable by group or others,
-// itself or where its link leads) is not read: the store starts empty, refuses every write and
+// itself or where its link leads, or reached through a folder or link that others may change) is
+// not read: the store starts empty, refuses every write and
 // untrusted() says why (the desktop platform stops the start with it).
 //
 // Thread-safe: one mutex guards the values and the file.

@@ -3,14 +3,26 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace hc {
 namespace {
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString modeText(mode_t mode)
+{
+    return QStringLiteral("%1").arg(uint(mode & 07777), 4, 8, QLatin1Char('0'));
+}
 
 // What makes a file with these facts untrusted, as the end of a sentence ("is ..."); "" when
 // nothing does.
@@ -22,8 +34,7 @@ QString distrustOf(const struct stat& st, TrustedOwner owner)
     if (st.st_uid != user && !(owner == TrustedOwner::UserOrRoot && st.st_uid == 0))
         return QStringLiteral("is owned by another user (uid %1)").arg(st.st_uid);
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return QStringLiteral("is writable by group or others (mode %1)")
-            .arg(uint(st.st_mode & 07777), 4, 8, QLatin1Char('0'));
+        return QStringLiteral("is writable by group or others (mode %1)").arg(modeText(st.st_mode));
     return {};
 }
 
@@ -39,9 +50,153 @@ QString reasonAbout(const QString& path, const QString& distrust)
     return QStringLiteral("it ") + distrust;
 }
 
-QString errnoText(int error)
+// What makes a folder or a symbolic link on the way to a trusted file untrusted, as the end of a
+// sentence ("is ..."); "" when nothing does. Whoever owns it, or may write a folder that is not
+// sticky, could put another file in the trusted file's place.
+QString distrustOfStep(const struct stat& st)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return QStringLiteral("is owned by another user (uid %1)").arg(st.st_uid);
+    if (S_ISDIR(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
+        return QStringLiteral("is writable by group or others (mode %1)").arg(modeText(st.st_mode));
+    return {};
+}
+
+// The most symbolic links followed on one path, as the system's own limit.
+constexpr int kMaxLinksOnTheWay = 40;
+
+// A path followed to its end, every folder and link on the way judged.
+struct PathWay
+{
+    enum class Outcome {
+        Judged,     // nothing on the way is untrusted; end holds what is at its end
+        Untrusted,  // text: why, as a sentence about the file ("its path goes through ...")
+        Missing,    // no such file (or a link on the way leads nowhere)
+        Unreadable, // text: why the way cannot be followed
+    };
+    Outcome outcome = Outcome::Judged;
+    QString text;
+    struct stat end = {};
+};
+
+// The components of a path, last first (so that the next one is taken from the back).
+void pushComponents(const QByteArray& path, std::vector<QByteArray>& pending)
+{
+    const QList<QByteArray> parts = path.split('/');
+    for (auto it = parts.crbegin(); it != parts.crend(); ++it) {
+        if (!it->isEmpty() && *it != ".")
+            pending.push_back(*it);
+    }
+}
+
+// Follows path from "/" one component at a time, as the system does, and judges every folder it
+// passes through and every symbolic link it follows (distrustOfStep): the folders of the path and
+// those of each link's target up to "/", each link itself too. What is at the end is not judged
+// here; it is returned.
+PathWay followPath(const QString& path)
+{
+    PathWay way;
+    const auto stop = [&way](PathWay::Outcome outcome, const QString& text) {
+        way.outcome = outcome;
+        way.text = text;
+        return way;
+    };
+    QByteArray start = QFile::encodeName(path);
+    if (!start.startsWith('/')) {
+        std::vector<char> cwd(4096);
+        while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
+            if (errno != ERANGE)
+                return stop(PathWay::Outcome::Unreadable, errnoText(errno));
+            cwd.resize(cwd.size() * 2);
+        }
+        start = QByteArray(cwd.data()) + '/' + start;
+    }
+    std::vector<QByteArray> pending;
+    pushComponents(start, pending);
+    QByteArray resolved; // the folder reached so far, without links; "" is "/"
+    struct stat st = {};
+    if (::lstat("/", &st) != 0)
+        return stop(PathWay::Outcome::Unreadable, errnoText(errno));
+    if (const QString distrust = distrustOfStep(st); !distrust.isEmpty())
+        return stop(PathWay::Outcome::Untrusted,
+                    QStringLiteral("its path goes through the folder /, which ") + distrust);
+    int links = 0;
+    while (!pending.empty()) {
+        const QByteArray name = pending.back();
+        pending.pop_back();
+        if (name == "..") {
+            resolved.truncate(std::max<qsizetype>(resolved.lastIndexOf('/'), 0));
+            continue;
+        }
+        const QByteArray at = resolved + '/' + name;
+        if (::lstat(at.constData(), &st) != 0) {
+            const int error = errno;
+            if (error == ENOENT)
+                return stop(PathWay::Outcome::Missing, errnoText(error));
+            return stop(PathWay::Outcome::Unreadable, errnoText(error));
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (const QString distrust = distrustOfStep(st); !distrust.isEmpty())
+                return stop(PathWay::Outcome::Untrusted,
+                            QStringLiteral("its path goes through the link %1, which %2")
+                                .arg(QFile::decodeName(at), distrust));
+            if (++links > kMaxLinksOnTheWay)
+                return stop(PathWay::Outcome::Unreadable, errnoText(ELOOP));
+            std::vector<char> target(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+            ssize_t n;
+            while ((n = ::readlink(at.constData(), target.data(), target.size())) >= ssize_t(target.size()))
+                target.resize(target.size() * 2);
+            if (n < 0)
+                return stop(PathWay::Outcome::Unreadable, errnoText(errno));
+            const QByteArray to(target.data(), qsizetype(n));
+            if (to.startsWith('/'))
+                resolved.clear();
+            pushComponents(to, pending);
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            if (!pending.empty())
+                return stop(PathWay::Outcome::Unreadable, errnoText(ENOTDIR));
+            way.end = st;
+            return way;
+        }
+        // A folder at the very end is not passed through: the caller judges it as the end.
+        if (!pending.empty()) {
+            if (const QString distrust = distrustOfStep(st); !distrust.isEmpty())
+                return stop(PathWay::Outcome::Untrusted,
+                            QStringLiteral("its path goes through the folder %1, which %2")
+                                .arg(QFile::decodeName(at), distrust));
+        }
+        resolved = at;
+    }
+    if (::lstat(resolved.isEmpty() ? "/" : resolved.constData(), &way.end) != 0)
+        return stop(PathWay::Outcome::Unreadable, errnoText(errno));
+    return way;
+}
+
+struct WayVerdict
+{
+    bool untrusted = false; // else text is why the way could not be followed
+    QString text;           // "" when the way is trusted
+};
+
+// Judges the way to the file at path (followPath), whose end must be the file judged already
+// (found): else the file was replaced meanwhile.
+WayVerdict judgeWay(const QString& path, const struct stat& found)
+{
+    const PathWay way = followPath(path);
+    switch (way.outcome) {
+    case PathWay::Outcome::Judged:
+        if (way.end.st_dev != found.st_dev || way.end.st_ino != found.st_ino)
+            return {true, QStringLiteral("it was replaced while it was judged")};
+        return {};
+    case PathWay::Outcome::Untrusted:
+        return {true, way.text};
+    case PathWay::Outcome::Missing:
+    case PathWay::Outcome::Unreadable:
+        break;
+    }
+    return {false, QStringLiteral("its path cannot be followed (%1)").arg(way.text)};
 }
 
 // Closes a descriptor at the end of a scope.
@@ -64,7 +219,9 @@ std::optional<QString> untrustedReason(const QString& path, TrustedOwner owner)
     struct stat st = {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
-    return reasonAbout(path, distrustOf(st, owner));
+    if (QString reason = reasonAbout(path, distrustOf(st, owner)); !reason.isEmpty())
+        return reason;
+    return judgeWay(path, st).text;
 }
 
 QString untrustedFileText(const QString& path, const QString& reason)
@@ -98,10 +255,17 @@ TrustedFileRead readTrustedFile(const QString& path, TrustedReaders readers)
     QString distrust = distrustOf(st, TrustedOwner::User);
     if (distrust.isEmpty() && readers == TrustedReaders::UserOnly && (st.st_mode & 0077) != 0)
         distrust = QStringLiteral("can be read by group or others (mode %1; it must be 0600)")
-                       .arg(uint(st.st_mode & 07777), 4, 8, QLatin1Char('0'));
+                       .arg(modeText(st.st_mode));
     if (!distrust.isEmpty()) {
         result.untrusted = true;
         result.error = reasonAbout(path, distrust);
+        return result;
+    }
+    // What was opened is what the path leads to now, through folders and links nobody else could
+    // have changed.
+    if (const WayVerdict way = judgeWay(path, st); !way.text.isEmpty()) {
+        result.untrusted = way.untrusted;
+        result.error = way.text;
         return result;
     }
     QByteArray content;

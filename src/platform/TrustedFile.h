@@ -1,9 +1,14 @@
 #pragma once
 // Files the app trusts: what it reads as its configuration (settings, hidden values, the server's
 // CA certificate) and the modules it loads. Such a file is trusted only when nobody but its user
-// could have written it: a regular file (a symbolic link is judged by the file it leads to) owned
-// by the user the process runs as (a module: that user or root) and writable by neither its group
-// nor others. Whether the file may be written later (its folder) is the caller's concern.
+// could have written it or put it in its place:
+// - the file is a regular file (a symbolic link is judged by the file it leads to) owned by the
+//   user the process runs as (a module: that user or root) and writable by neither its group nor
+//   others;
+// - every folder on its path up to "/", and every symbolic link followed on the way (a link's own
+//   folders up to "/" too, as whoever may write there could replace the link), is owned by that
+//   user or root, and no such folder is writable by group or others unless it is sticky (such as
+//   /tmp, where nobody may replace another's entry).
 #include <QByteArray>
 #include <QString>
 
@@ -17,8 +22,9 @@ enum class TrustedOwner {
 };
 
 // Why the file at path (through links) is not trusted, e.g. "it is writable by group or others
-// (mode 0664)" or "it leads to /x/y, which is owned by another user (uid 1001)"; "" when it is
-// trusted, std::nullopt when there is no such file (or the link leads nowhere).
+// (mode 0664)", "it leads to /x/y, which is owned by another user (uid 1001)" or "its path goes
+// through the folder /x, which is writable by group or others (mode 0777)"; "" when it is trusted,
+// std::nullopt when there is no such file (or the link leads nowhere).
 std::optional<QString> untrustedReason(const QString& path, TrustedOwner owner = TrustedOwner::User);
 
 struct TrustedFileRead
@@ -34,8 +40,9 @@ struct TrustedFileRead
 enum class TrustedReaders { Anyone, UserOnly };
 
 // Reads the file at path when it is trusted (TrustedOwner::User). The file is opened first and
-// the checks apply to what was opened, so the content is that of the file that was judged. Not a
-// regular file (a folder, a pipe) is a read error, not an untrusted file.
+// the checks apply to what was opened, so the content is that of the file that was judged; its
+// path is then followed and judged, and must still lead to that file. Not a regular file (a
+// folder, a pipe) is a read error, not an untrusted file.
 TrustedFileRead readTrustedFile(const QString& path, TrustedReaders readers = TrustedReaders::Anyone);
 
 // The configuration error for an untrusted file: "<path> is not trusted: <reason> (it must be the

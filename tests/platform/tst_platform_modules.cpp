@@ -131,32 +131,41 @@ private Q_SLOTS:
     }
 
     // A module file is loaded only when nobody but its user or root could have written it: owned
-    // by one of them and writable by neither group nor others, itself or where its link leads.
-    // That is judged before loading: a refused file is never mapped, so its constructors never run.
+    // by one of them and writable by neither group nor others, itself or where its link leads, in
+    // folders nobody else may change. That is judged before loading: a refused file is never
+    // mapped, so its constructors never run.
     void untrustedModuleIsNotLoaded_data()
     {
         QTest::addColumn<uid_t>("owner"); // 0: root; kept as the user's when not running as root
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("link");      // the module folder holds a link to the file
+        QTest::addColumn<int>("folderMode"); // 0, or the module folder's mode
         QTest::addColumn<QString>("reason"); // "" loaded, else the reason (%1: the link's target)
         const uid_t user = ::geteuid();
-        QTest::newRow("the user's, 0755") << user << 0755 << false << "";
-        QTest::newRow("root's, 0755") << uid_t(0) << 0755 << false << "";
+        QTest::newRow("the user's, 0755") << user << 0755 << false << 0 << "";
+        QTest::newRow("root's, 0755") << uid_t(0) << 0755 << false << 0 << "";
         QTest::newRow("group-writable")
-            << user << 0775 << false << "it is writable by group or others (mode 0775)";
+            << user << 0775 << false << 0 << "it is writable by group or others (mode 0775)";
         QTest::newRow("writable by others")
-            << uid_t(0) << 0757 << false << "it is writable by group or others (mode 0757)";
+            << uid_t(0) << 0757 << false << 0 << "it is writable by group or others (mode 0757)";
         QTest::newRow("another user's")
-            << uid_t(4242) << 0755 << false << "it is owned by another user (uid 4242)";
-        QTest::newRow("a link to the user's module") << user << 0755 << true << "";
+            << uid_t(4242) << 0755 << false << 0 << "it is owned by another user (uid 4242)";
+        QTest::newRow("a link to the user's module") << user << 0755 << true << 0 << "";
         QTest::newRow("a link to a 0777 module")
-            << user << 0777 << true << "it leads to %1, which is writable by group or others (mode 0777)";
+            << user << 0777 << true << 0
+            << "it leads to %1, which is writable by group or others (mode 0777)";
+        QTest::newRow("in a 0777 folder")
+            << user << 0755 << false << 0777
+            << "its path goes through the folder <folder>, which is writable by group "
+               "or others (mode 0777)";
+        QTest::newRow("in a sticky 1777 folder") << user << 0755 << false << 01777 << "";
     }
     void untrustedModuleIsNotLoaded()
     {
         QFETCH(uid_t, owner);
         QFETCH(int, mode);
         QFETCH(bool, link);
+        QFETCH(int, folderMode);
         QFETCH(QString, reason);
         if (owner != ::geteuid() && ::geteuid() != 0)
             QSKIP("giving a file to root or another user needs root");
@@ -168,6 +177,8 @@ private Q_SLOTS:
         QVERIFY(::chown(QFile::encodeName(file).constData(), owner, owner) == 0 || owner == ::geteuid());
         if (link)
             QVERIFY(QFile::link(file, path));
+        if (folderMode != 0)
+            QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), mode_t(folderMode)) == 0);
 
         const LoadedModule loaded = loadModule(folder.path(), "libhc_test.so", "hc_test_entry");
         QVERIFY(!loaded.entry);
@@ -176,7 +187,8 @@ private Q_SLOTS:
             QCOMPARE(loaded.error, QStringLiteral("no hc_test_entry in %1").arg(path));
             QVERIFY(mapped(QFileInfo(file).canonicalFilePath()));
         } else {
-            const QString why = link ? reason.arg(QFileInfo(file).canonicalFilePath()) : reason;
+            QString why = link ? reason.arg(QFileInfo(file).canonicalFilePath()) : reason;
+            why.replace(QStringLiteral("<folder>"), folder.path());
             QCOMPARE(loaded.error, QStringLiteral("%1 is not loaded: %2").arg(path, why));
             QVERIFY(!mapped(QFileInfo(file).canonicalFilePath()));
         }

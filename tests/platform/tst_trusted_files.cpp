@@ -1,8 +1,9 @@
 // The configuration the app reads from its data folder (settings.json, hidden-values.json,
 // server-ca.der) is trusted only when nobody but the user could have written it: the file, or the
-// file its link leads to, must be the user's own and writable by neither group nor others. Else
-// the start stops with a configuration error naming the file and the reason, and nothing is
-// narrowed to make it fit.
+// file its link leads to, must be the user's own and writable by neither group nor others, and
+// nobody else may change a folder on its way or a link it is reached through. Else the start stops
+// with a configuration error naming the file and the reason, and nothing is narrowed to make it
+// fit.
 #include "net/CaCertificateFile.h"
 #include "platform/DesktopPlatform.h"
 #include "platform/Platform.h"
@@ -58,30 +59,64 @@ class TestTrustedFiles : public QObject
 private Q_SLOTS:
     void judgedAtStart_data()
     {
-        QTest::addColumn<bool>("otherOwner"); // owned by another user (needs root to set up)
+        QTest::addColumn<QString>("otherOwns"); // "file", "link" or "folder" is another user's (needs root)
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("link");      // the data folder holds a link to the file
-        QTest::addColumn<QString>("reason"); // "" trusted, else the error's reason (%1: the link's target)
-        QTest::newRow("the user's, 0600") << false << 0600 << false << "";
-        QTest::newRow("the user's, 0644") << false << 0644 << false << "";
+        QTest::addColumn<int>("folderMode"); // 0, or the mode of the folder the file is in (with a link:
+                                             // a folder of its own beside the data folder)
+        QTest::addColumn<bool>("hop");       // the link leads to a second link in that folder, which
+                                             // leads on (relatively) to the file beside the data folder
+        // "" trusted, else the error's reason (%1: the link's target, <folder>: the file's folder)
+        QTest::addColumn<QString>("reason");
+        const QString openFolder =
+            QStringLiteral("its path goes through the folder <folder>, which is writable by group or others");
+        QTest::newRow("the user's, 0600") << "" << 0600 << false << 0 << false << "";
+        QTest::newRow("the user's, 0644") << "" << 0644 << false << 0 << false << "";
         QTest::newRow("group-writable")
-            << false << 0660 << false << "it is writable by group or others (mode 0660)";
+            << "" << 0660 << false << 0 << false << "it is writable by group or others (mode 0660)";
         QTest::newRow("writable by others")
-            << false << 0602 << false << "it is writable by group or others (mode 0602)";
-        QTest::newRow("another user's") << true << 0600 << false << "it is owned by another user (uid 4242)";
-        QTest::newRow("a link to the user's 0600 file") << false << 0600 << true << "";
+            << "" << 0602 << false << 0 << false << "it is writable by group or others (mode 0602)";
+        QTest::newRow("another user's")
+            << "file" << 0600 << false << 0 << false << "it is owned by another user (uid 4242)";
+        QTest::newRow("a link to the user's 0600 file") << "" << 0600 << true << 0 << false << "";
         QTest::newRow("a link to a 0666 file")
-            << false << 0666 << true << "it leads to %1, which is writable by group or others (mode 0666)";
+            << "" << 0666 << true << 0 << false
+            << "it leads to %1, which is writable by group or others (mode 0666)";
         QTest::newRow("a link to another user's file")
-            << true << 0644 << true << "it leads to %1, which is owned by another user (uid 4242)";
+            << "file" << 0644 << true << 0 << false
+            << "it leads to %1, which is owned by another user (uid 4242)";
+        // Whoever may change a folder on the way could put another file in the trusted one's place.
+        QTest::newRow("in a 0777 data folder")
+            << "" << 0600 << false << 0777 << false << openFolder + " (mode 0777)";
+        QTest::newRow("in a 0770 data folder")
+            << "" << 0600 << false << 0770 << false << openFolder + " (mode 0770)";
+        QTest::newRow("a link into a 0755 folder") << "" << 0600 << true << 0755 << false << "";
+        QTest::newRow("a link into a 0777 folder")
+            << "" << 0600 << true << 0777 << false << openFolder + " (mode 0777)";
+        QTest::newRow("a link into a sticky 1777 folder") << "" << 0600 << true << 01777 << false << "";
+        QTest::newRow("a link through a link in a 0777 folder")
+            << "" << 0600 << true << 0777 << true << openFolder + " (mode 0777)";
+        QTest::newRow("a link through a link in a sticky 1777 folder")
+            << "" << 0600 << true << 01777 << true << "";
+        QTest::newRow("a link into another user's folder")
+            << "folder" << 0600 << true << 0755 << false
+            << "its path goes through the folder <folder>, which is owned by another user (uid 4242)";
+        QTest::newRow("another user's link")
+            << "link" << 0600 << true << 0 << false
+            << "its path goes through the link <link>, which is owned by another user (uid 4242)";
+        QTest::newRow("another user's link in a sticky 1777 folder")
+            << "link" << 0600 << true << 01777 << true
+            << "its path goes through the link <link>, which is owned by another user (uid 4242)";
     }
     void judgedAtStart()
     {
-        QFETCH(bool, otherOwner);
+        QFETCH(QString, otherOwns);
         QFETCH(int, mode);
         QFETCH(bool, link);
+        QFETCH(int, folderMode);
+        QFETCH(bool, hop);
         QFETCH(QString, reason);
-        if (otherOwner && ::geteuid() != 0)
+        if (!otherOwns.isEmpty() && ::geteuid() != 0)
             QSKIP("giving a file to another user needs root");
         for (const QString& name : {QStringLiteral("settings.json"), QStringLiteral("hidden-values.json"),
                                     QStringLiteral("server-ca.der")}) {
@@ -90,26 +125,50 @@ private Q_SLOTS:
             const QString data = dir.filePath(QStringLiteral("data"));
             QVERIFY(QDir().mkpath(data));
             const QString path = QDir(data).filePath(name);
-            const QString file = link ? dir.filePath(QStringLiteral("elsewhere-") + name) : path;
+            // The folder the file (or with hop, the second link) is in.
+            const QString folder = !link             ? data
+                                   : folderMode != 0 ? dir.filePath(QStringLiteral("elsewhere"))
+                                                     : dir.path();
+            QVERIFY(QDir().mkpath(folder));
+            const QString file = !link ? path
+                                 : hop ? dir.filePath(QStringLiteral("elsewhere-") + name)
+                                       : QDir(folder).filePath(QStringLiteral("elsewhere-") + name);
             QFile out(file);
             QVERIFY(out.open(QIODevice::WriteOnly));
             QVERIFY(out.write(trustedFileContent(name)) > 0);
             out.close();
             QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(mode)) == 0);
-            if (otherOwner)
+            if (otherOwns == QLatin1String("file"))
                 QVERIFY(::chown(QFile::encodeName(file).constData(), kOtherUser, kOtherUser) == 0);
+            const QString second = QDir(folder).filePath(QStringLiteral("hop-") + name);
+            if (hop) // a relative link, as "ln -s ../elsewhere-<name>" makes
+                QVERIFY(::symlink(QFile::encodeName(QStringLiteral("../elsewhere-") + name).constData(),
+                                  QFile::encodeName(second).constData()) == 0);
             if (link)
-                QVERIFY(QFile::link(file, path));
+                QVERIFY(QFile::link(hop ? second : file, path));
+            const QString otherLink = hop ? second : path;
+            if (otherOwns == QLatin1String("link"))
+                QVERIFY(::lchown(QFile::encodeName(otherLink).constData(), kOtherUser, kOtherUser) == 0);
+            if (otherOwns == QLatin1String("folder"))
+                QVERIFY(::chown(QFile::encodeName(folder).constData(), kOtherUser, kOtherUser) == 0);
+            if (folderMode != 0)
+                QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
 
             const QString error = startError(data, name);
             if (reason.isEmpty()) {
                 QVERIFY2(error.isEmpty(), qPrintable(name + QStringLiteral(": ") + error));
             } else {
-                const QString expected = link ? reason.arg(QFileInfo(file).canonicalFilePath()) : reason;
+                QString expected = reason;
+                expected.replace(QStringLiteral("<folder>"), folder)
+                    .replace(QStringLiteral("<link>"), otherLink);
+                if (expected.contains(QLatin1String("%1")))
+                    expected = expected.arg(QFileInfo(file).canonicalFilePath());
                 QVERIFY2(error.contains(path) &&
                              error.contains(QStringLiteral(" is not trusted: ") + expected),
                          qPrintable(name + QStringLiteral(": ") + error));
                 QCOMPARE(modeAt(file), mode_t(mode)); // refused as found, not narrowed
+                if (folderMode != 0)
+                    QCOMPARE(modeAt(folder), mode_t(folderMode));
             }
         }
     }
