@@ -18,8 +18,9 @@ packages=(
   clang libclang-rt-14-dev llvm
   xvfb xauth fonts-nanum
   # Driving the app by hand under a virtual display: xdotool presses and types, x11-apps' xwd takes
-  # screenshots and netpbm's xwdtopnm and pnmtopng make PNGs of them (README, "Running the app").
-  xdotool x11-apps netpbm
+  # screenshots and netpbm's xwdtopnm and pnmtopng make PNGs of them (README, "Running the app");
+  # xclip puts Korean text on the clipboard to paste, which xdotool cannot type reliably.
+  xdotool x11-apps netpbm xclip
   # The platform keychain: QtKeychain (which loads libsecret at run time), and the session bus and
   # Secret Service that the keychain tests run against.
   qtkeychain-qt6-dev libsecret-1-0 dbus gnome-keyring
