@@ -11,6 +11,8 @@
 #include "visit/QVTEdsWebController.h"
 
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -139,9 +141,18 @@ void QVTEdsTableViewController::rebuildRows()
         connect(row, &QPushButton::clicked, this, [this, i] { selectRow(i); });
         layout->insertWidget(i, row);
     }
-    const int width = m_scroll ? m_scroll->viewport()->width() : m_menuTableView->width();
-    m_menuTableView->resize(width, qMax(int(m_menus.size()) * kRowHeight,
-                                        m_scroll ? m_scroll->height() : m_menuTableView->height()));
+    if (!m_scroll)
+        return;
+    // The rows fill the scroll view's width, beside its vertical scroll bar when they are taller
+    // than it. Its viewport has no size of its own before the screen is first laid out, so the
+    // width comes from the scroll view itself.
+    const QSize room = m_scroll->maximumViewportSize();
+    const int rowsHeight = int(m_menus.size()) * kRowHeight;
+    int width = room.width();
+    if (rowsHeight > room.height())
+        width -= m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                m_scroll->verticalScrollBar());
+    m_menuTableView->resize(width, qMax(rowsHeight, room.height()));
 }
 
 QList<QPushButton*> QVTEdsTableViewController::rowButtons() const

@@ -13,6 +13,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace hc;
@@ -114,6 +116,14 @@ private Q_SLOTS:
             QCOMPARE(buttons.at(i)->text(), expected.at(i).first);
             QCOMPARE(buttons.at(i)->height(), Forms::kRowHeight);
         }
+        // The rows span the list's visible width, beside its scroll bar (not the width a scroll
+        // view's viewport has before the screen is first laid out).
+        auto* scroll = m_forms->view()->findChild<QScrollArea*>(QStringLiteral("scrollView"));
+        QVERIFY(scroll);
+        QVERIFY(scroll->verticalScrollBar()->isVisible());
+        QCOMPARE(scroll->widget()->width(), scroll->viewport()->width());
+        for (QPushButton* button : buttons)
+            QCOMPARE(button->width(), scroll->viewport()->width());
         QCOMPARE(m_forms->lbTitle()->text(), QStringLiteral("전자문서"));
     }
 
