@@ -925,7 +925,7 @@ Response LocalService::Impl::page(const QHttpServerRequest& request, const QStri
                                        : QStringLiteral("page served: %1").arg(content.note);
     if (!content.message.isEmpty())
         return {200, kHtmlType, m_pages.notice(key, content.message)};
-    return {200, kHtmlType, m_pages.render(key, e.workCode, data, values, content.html)};
+    return {200, kHtmlType, m_pages.render(key, e.workCode, data, values, content.html, e.query)};
 }
 
 Response LocalService::Impl::pushCheck(const QHttpServerRequest& request, RequestLogEntry& e,
