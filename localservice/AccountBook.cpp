@@ -98,12 +98,15 @@ std::optional<AccountBook> AccountBook::fromJson(const QJsonObject& json, QStrin
     }
     for (Members& m : root.objects("recipients")) {
         Recipient r;
-        m.onlyMembers({"allowNumEnc", "allowNum", "num", "birthday", "name"});
+        m.onlyMembers({"allowNumEnc", "allowNum", "num", "birthday", "name", "agency"});
         m.text("allowNumEnc", r.allowNumEnc, true);
         m.text("allowNum", r.allowNum, true);
         m.text("num", r.num, true);
         m.text("birthday", r.birthday, true);
         m.text("name", r.name, true);
+        m.text("agency", r.agency);
+        if (m.ok() && !r.agency.isEmpty() && !book.agency(r.agency))
+            m.fail(QStringLiteral("agency"), QStringLiteral("names an unknown agency \"%1\"").arg(r.agency));
         if (m.ok() && (r.allowNum.isEmpty() || r.allowNumEnc.isEmpty()))
             m.fail(QStringLiteral("allowNum"), QStringLiteral("or allowNumEnc is empty"));
         if (m.ok() && !isDate(r.birthday))

@@ -31,6 +31,7 @@ struct Recipient
     QString num;
     QString birthday; // yyyyMMdd
     QString name;
+    QString agency; // code of the agency the recipient has the care contract with ("": none)
 };
 
 struct UserAccount

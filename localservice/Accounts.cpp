@@ -8,6 +8,8 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <openssl/crypto.h>
 
 // The codes "34" "sends": printed so a developer can certify a phone against the stand-in.
@@ -371,7 +373,7 @@ void Accounts::bind(const QString& sessionId, const QString& loginId, const QByt
 }
 
 PageAccess Accounts::pageAccess(const QString& key, const QString& data, const QString& sessionId,
-                                const QString& header) const
+                                const QString& header, const QString& linkAgency) const
 {
     enum class Kind { Agency, Recipient, Bridge };
     Kind kind;
@@ -419,10 +421,38 @@ PageAccess Accounts::pageAccess(const QString& key, const QString& data, const Q
                 access.values.insert(QStringLiteral("recipientName"), r.name);
                 access.values.insert(QStringLiteral("recipientBirthYear"), r.birthday.left(4));
                 access.values.insert(QStringLiteral("recipientNumber"), r.allowNum);
+                const auto agency =
+                    std::find_if(m_agencies.cbegin(), m_agencies.cend(),
+                                 [&r](const Agency& a) { return !r.agency.isEmpty() && a.code == r.agency; });
+                access.values.insert(QStringLiteral("agencyName"), agency != m_agencies.cend()
+                                                                       ? agency->name
+                                                                       : QStringLiteral("기관 미선택"));
+                access.values.insert(QStringLiteral("agencyCode"),
+                                     agency != m_agencies.cend() ? agency->code : QString());
                 return access;
             }
         }
         return refuse(QStringLiteral("the recipient is not one of the login's"));
+    }
+    if (kind == Kind::Bridge && !linkAgency.isEmpty()) {
+        // A link of the recipient's page: the agency it names, when the login sees it.
+        const bool recipientRole = roleAllowed(user.permission, 1);
+        const auto seen = [&](const Agency& a) {
+            if (a.code != linkAgency)
+                return false;
+            if (user.agencies.contains(a.code))
+                return true;
+            return recipientRole &&
+                   std::any_of(m_recipients.cbegin(), m_recipients.cend(), [&](const Recipient& r) {
+                       return r.agency == a.code && user.recipients.contains(r.allowNum);
+                   });
+        };
+        const auto agency = std::find_if(m_agencies.cbegin(), m_agencies.cend(), seen);
+        if (agency == m_agencies.cend())
+            return refuse(QStringLiteral("the link's agency is not one of the login's"));
+        access.values.insert(QStringLiteral("agencyName"), agency->name);
+        access.values.insert(QStringLiteral("agencyCode"), agency->code);
+        return access;
     }
     if (kind == Kind::Bridge && f.value(0).isEmpty() && f.value(1).isEmpty()) {
         access.values.insert(QStringLiteral("agencyName"), QStringLiteral("기관 미선택"));

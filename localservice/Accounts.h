@@ -21,7 +21,10 @@
 // and the "title" link page are served only to a session with a login, and only for an agency
 // or recipient of that login's own lists; the two main pages also need the login's agency
 // manager or recipient role. A bridge page without an agency (empty codes) is served to any
-// login. The header's login ID, when it decrypts, must be the session's.
+// login. The links of the recipient's page name the recipient's agency in their address
+// ("?agency=A0001", `linkAgency`): a bridge page for such a link shows that agency, served when it
+// is one of the login's or, for a login with the recipient role, the agency of one of its
+// recipients. The header's login ID, when it decrypts, must be the session's.
 //
 // PINs are held only as pinhash records (never the PIN itself). Times come from the caller (the
 // stand-in's clock). Thread-safe.
@@ -78,9 +81,9 @@ public:
     bool sessionKeyFits(const QString& sessionId, const QByteArray& sessionKey) const;
 
     // Whether a page request (page key, its plain data, its S and decrypted header, which may be
-    // empty) may be served.
+    // empty, and the agency code its address names, "" for none) may be served.
     PageAccess pageAccess(const QString& pageKey, const QString& data, const QString& sessionId,
-                          const QString& header) const;
+                          const QString& header, const QString& linkAgency = QString()) const;
 
     // The terms signature ("02") was accepted for the login ID of a request header: that user has
     // agreed from now on. False for an unknown login ID (or when not active).
@@ -129,7 +132,7 @@ private:
         QByteArray sessionKey; // the digest of the key and IV the login came under
     };
     QHash<QString, SessionBinding> m_sessionLogins; // session id -> its login
-    QStringList m_sessionOrder;              // oldest first
+    QStringList m_sessionOrder;                     // oldest first
 };
 
 } // namespace hc::localservice

@@ -52,6 +52,17 @@ void readReply(FixtureReader& r, WorkCodeReply& reply)
         r.fail(QStringLiteral("responseCode"), QStringLiteral("is empty"));
 }
 
+// A page choice by the address's query: "?name=value", items joined by "&", each with a name.
+bool namesQueryItems(const QString& choice)
+{
+    const QStringList items = choice.mid(1).split(u'&');
+    for (const QString& item : items) {
+        if (item.indexOf(u'=') <= 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 namespace {
@@ -241,6 +252,8 @@ std::optional<Fixture> Fixture::fromJson(const QByteArray& json, const QString& 
                 QByteArray html;
                 if (!page.value().isString())
                     entry->fail(page.key(), QStringLiteral("is not a file name"));
+                else if (page.key().startsWith(u'?') && !namesQueryItems(page.key()))
+                    entry->fail(page.key(), QStringLiteral("is not a query of name=value items"));
                 else if (!readFile(baseDir, page.value().toString(), html, problem))
                     entry->fail(page.key(), problem);
                 if (!root.ok())

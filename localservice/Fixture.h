@@ -55,7 +55,8 @@ struct WorkCodeReply
 };
 
 // The HTML of the pages of one page path: by the request's data text (a notice code such as
-// "A009"), with "" as the page for any other data.
+// "A009"), by the query of the request's address (a key "?seq=2", items joined by "&"), with ""
+// as the page for any other request.
 struct PageSet
 {
     QMap<QString, QByteArray> byData;

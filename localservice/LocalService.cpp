@@ -904,7 +904,11 @@ Response LocalService::Impl::page(const QHttpServerRequest& request, const QStri
     e.data = e.dataMasked ? maskSecret(data) : data;
     // A session with a login lends it only to a request under the key it logged in with.
     const bool keyFits = m_accounts.sessionKeyFits(e.sessionId, sessionKey);
-    const PageAccess access = m_accounts.pageAccess(key, data, keyFits ? e.sessionId : QString(), e.header);
+    // The agency a link of the recipient's page names in its address.
+    const QString linkAgency =
+        QUrlQuery(e.query).queryItemValue(QStringLiteral("agency"), QUrl::FullyDecoded);
+    const PageAccess access =
+        m_accounts.pageAccess(key, data, keyFits ? e.sessionId : QString(), e.header, linkAgency);
     if (!access.allowed) {
         e.outcome =
             QStringLiteral("page refused: %1%2")
@@ -925,7 +929,7 @@ Response LocalService::Impl::page(const QHttpServerRequest& request, const QStri
                                        : QStringLiteral("page served: %1").arg(content.note);
     if (!content.message.isEmpty())
         return {200, kHtmlType, m_pages.notice(key, content.message)};
-    return {200, kHtmlType, m_pages.render(key, e.workCode, data, values, content.html)};
+    return {200, kHtmlType, m_pages.render(key, e.workCode, data, values, content.html, e.query)};
 }
 
 Response LocalService::Impl::pushCheck(const QHttpServerRequest& request, RequestLogEntry& e,

@@ -4,6 +4,7 @@
 #include "localservice/FormViewerPages.h"
 
 #include <QRegularExpression>
+#include <QUrlQuery>
 
 #include <utility>
 
@@ -43,6 +44,35 @@ const char kRefusedPage[] = R"(<!DOCTYPE html>
 </body>
 </html>
 )";
+
+// Whether every item of a page's query choice ("?seq=2") is among the address's query items.
+bool queryChoiceFits(const QString& choice, const QUrlQuery& query)
+{
+    const QList<std::pair<QString, QString>> items = QUrlQuery(choice.mid(1)).queryItems(QUrl::FullyDecoded);
+    if (items.isEmpty())
+        return false;
+    for (const auto& [name, value] : items) {
+        if (!query.allQueryItemValues(name, QUrl::FullyDecoded).contains(value))
+            return false;
+    }
+    return true;
+}
+
+// The page of a set for a request: by its data, else by its address's query, else the set's "".
+const QByteArray* choosePage(const PageSet& set, const QString& data, const QUrlQuery& query)
+{
+    if (!data.isEmpty()) {
+        const auto page = set.byData.constFind(data);
+        if (page != set.byData.constEnd())
+            return &*page;
+    }
+    for (auto page = set.byData.constBegin(); page != set.byData.constEnd(); ++page) {
+        if (page.key().startsWith(u'?') && queryChoiceFits(page.key(), query))
+            return &*page;
+    }
+    const auto any = set.byData.constFind(QString());
+    return any != set.byData.constEnd() ? &*any : nullptr;
+}
 
 } // namespace
 
@@ -118,24 +148,20 @@ QString PageCatalog::title(const QString& key)
 
 QByteArray PageCatalog::render(const QString& key, const QString& workCode, const QString& data,
                                const QHash<QString, QString>& values,
-                               const QHash<QString, QString>& htmlValues) const
+                               const QHash<QString, QString>& htmlValues, const QString& query) const
 {
+    const QUrlQuery items(query);
     QByteArray html;
     bool found = false;
     for (const QString& entry : {key, QStringLiteral("*")}) {
         const auto set = m_pages.constFind(entry);
         if (set == m_pages.constEnd())
             continue;
-        for (const QString& choice : {data, QString()}) {
-            const auto page = set->byData.constFind(choice);
-            if (page != set->byData.constEnd()) {
-                html = *page;
-                found = true;
-                break;
-            }
-        }
-        if (found)
+        if (const QByteArray* page = choosePage(*set, data, items)) {
+            html = *page;
+            found = true;
             break;
+        }
     }
     for (const FixedPage& page : termTextPages()) {
         if (!found && page.key == key) {

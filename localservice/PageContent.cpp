@@ -15,6 +15,7 @@ constexpr int kReceivedDays = 14;
 constexpr int kPlanDays = 7;
 constexpr int kCareRecords = 5;
 constexpr int kRecentServices = 3;
+constexpr int kEvaluationDaysAhead = 74;
 
 QString contentKey(HiddenKey key)
 {
@@ -97,6 +98,18 @@ QString pageCell(const QString& text)
     return QStringLiteral("<td>") + htmlEscape(text) + QStringLiteral("</td>");
 }
 
+// A time or a short date, kept on one line: a narrow column never wraps it inside a number.
+QString pageWhole(const QString& text)
+{
+    return QStringLiteral("<span style=\"white-space:nowrap\">") + htmlEscape(text) +
+           QStringLiteral("</span>");
+}
+
+QString pageWholeCell(const QString& text)
+{
+    return QStringLiteral("<td>") + pageWhole(text) + QStringLiteral("</td>");
+}
+
 QString pageHeaderRow(const QStringList& names)
 {
     QString row = QStringLiteral("<tr>");
@@ -134,6 +147,15 @@ PageValues PageContent::values(const QString& key, const QString& data, const QH
         return schedule(data, today);
     if (key == contentKey(HiddenKey::AgencyManagerPagePath))
         return agencyMain(data, today);
+    if (key == contentKey(HiddenKey::EvaluationDateLinkText)) {
+        // The next evaluation: a working day some weeks ahead of today.
+        QDate next = today.addDays(kEvaluationDaysAhead);
+        while (next.dayOfWeek() > 5)
+            next = next.addDays(1);
+        PageValues v;
+        v.text.insert(QStringLiteral("evaluationDate"), pageDayText(next));
+        return v;
+    }
     return {};
 }
 
@@ -171,8 +193,8 @@ PageValues PageContent::recipientRecords(const QString& key, const QString& data
         const QList<HistoryRow> rows = m_history.recipientPlans(*recipient, from, to);
         html += QStringLiteral("<table>\n") + pageHeaderRow({"일자", "시간", "급여종류", "기관"});
         for (const HistoryRow& r : rows)
-            html += QStringLiteral("<tr>") + pageCell(pageShortDay(r.day)) +
-                    pageCell(pagePlanTime(r.fields)) + pageCell(pageServiceName(r.fields.value(4))) +
+            html += QStringLiteral("<tr>") + pageWholeCell(pageShortDay(r.day)) +
+                    pageWholeCell(pagePlanTime(r.fields)) + pageCell(pageServiceName(r.fields.value(4))) +
                     pageCell(r.fields.value(5)) + QStringLiteral("</tr>\n");
         if (rows.isEmpty())
             html += pageEmptyRow(4, QStringLiteral("이 기간에 계획된 서비스가 없습니다."));
@@ -189,9 +211,9 @@ PageValues PageContent::recipientRecords(const QString& key, const QString& data
                 pageHeaderRow({"일자", "시간", "급여종류", "제공시간", "요양보호사"});
         for (const HistoryRow& r : rows) {
             minutes += r.fields.value(4).trimmed().toInt();
-            html += QStringLiteral("<tr>") + pageCell(pageShortDay(r.day)) +
-                    pageCell(pageOfferTime(r.fields)) + pageCell(pageServiceName(r.fields.value(5))) +
-                    pageCell(pageOfferMinutes(r.fields)) + pageCell(workerName(r.loginId)) +
+            html += QStringLiteral("<tr>") + pageWholeCell(pageShortDay(r.day)) +
+                    pageWholeCell(pageOfferTime(r.fields)) + pageCell(pageServiceName(r.fields.value(5))) +
+                    pageWholeCell(pageOfferMinutes(r.fields)) + pageCell(workerName(r.loginId)) +
                     QStringLiteral("</tr>\n");
         }
         if (rows.isEmpty())
@@ -208,8 +230,9 @@ PageValues PageContent::recipientRecords(const QString& key, const QString& data
         if (recent) {
             html += QStringLiteral("<table>\n") + pageHeaderRow({"일자", "서비스", "요양보호사"});
             for (const HistoryRow& r : rows)
-                html += QStringLiteral("<tr>") + pageCell(pageShortDay(r.day)) +
-                        pageCell(pageServiceName(r.fields.value(5)) + u' ' + pageOfferTime(r.fields)) +
+                html += QStringLiteral("<tr>") + pageWholeCell(pageShortDay(r.day)) + QStringLiteral("<td>") +
+                        htmlEscape(pageServiceName(r.fields.value(5))) + u' ' +
+                        pageWhole(pageOfferTime(r.fields)) + QStringLiteral("</td>") +
                         pageCell(workerName(r.loginId)) + QStringLiteral("</tr>\n");
             if (rows.isEmpty())
                 html += pageEmptyRow(3, QStringLiteral("최근 받은 서비스가 없습니다."));
@@ -218,7 +241,7 @@ PageValues PageContent::recipientRecords(const QString& key, const QString& data
             for (const HistoryRow& r : rows) {
                 html += QStringLiteral("<section class=\"record\">\n<h2>") + htmlEscape(pageDayText(r.day)) +
                         QStringLiteral(" ") + htmlEscape(pageServiceName(r.fields.value(5))) +
-                        QStringLiteral("</h2>\n<p>제공시간 ") + htmlEscape(pageOfferTime(r.fields)) +
+                        QStringLiteral("</h2>\n<p>제공시간 ") + pageWhole(pageOfferTime(r.fields)) +
                         (pageOfferMinutes(r.fields) == QLatin1String("-")
                              ? QString()
                              : QStringLiteral(" (") + htmlEscape(pageOfferMinutes(r.fields)) + u')') +
@@ -259,7 +282,7 @@ PageValues PageContent::schedule(const QString& data, const QDate& today) const
     const QList<HistoryRow> rows = m_history.agencyPlans(*agency, day);
     QString html = QStringLiteral("<table>\n") + pageHeaderRow({"시간", "수급자", "서비스"});
     for (const HistoryRow& r : rows)
-        html += QStringLiteral("<tr>") + pageCell(pagePlanTime(r.fields)) + pageCell(r.fields.value(2)) +
+        html += QStringLiteral("<tr>") + pageWholeCell(pagePlanTime(r.fields)) + pageCell(r.fields.value(2)) +
                 pageCell(pageServiceName(r.fields.value(4))) + QStringLiteral("</tr>\n");
     if (rows.isEmpty())
         html += pageEmptyRow(3, QStringLiteral("이 날 계획된 서비스가 없습니다."));

@@ -144,7 +144,7 @@ private Q_SLOTS:
     {
         HistoryBook book;
         AccountBook accounts;
-        accounts.recipients = {Recipient{"e", "R0001", "1", "19400101", "홍길동"}};
+        accounts.recipients = {Recipient{"e", "R0001", "1", "19400101", "홍길동", ""}};
         accounts.agencies = {Agency{"e", "A0001", "행복 재가센터"}};
         const QString login = "01012345678";
         QStringList late = offer(1), early = offer(2);
@@ -197,7 +197,7 @@ private Q_SLOTS:
         accounts.users = {UserAccount{}};
         accounts.users[0].loginId = "01012345678";
         accounts.users[0].agencies = {"A0001"};
-        accounts.recipients = {Recipient{"e", "R1", "1", "19400101", "홍길동"}};
+        accounts.recipients = {Recipient{"e", "R1", "1", "19400101", "홍길동", ""}};
         accounts.agencies = {Agency{"e", "A0001", "행복 재가센터"}};
         const QDate today(2026, 1, 10);
         book.seed(accounts, today);

@@ -1016,6 +1016,68 @@ private Q_SLOTS:
             QByteArray("<p>&lt;b&gt;</p><tr>{{html:none}}"));
     }
 
+    // A page path's pages by the request: its data text first, then an entry for items of the
+    // address's query ("?seq=2", every item present), then the entry for any request.
+    void pagesByDataAndQuery_data()
+    {
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("no query") << ""
+                                  << ""
+                                  << "any";
+        QTest::newRow("seq=1") << ""
+                               << "seq=1"
+                               << "one";
+        QTest::newRow("seq=2") << ""
+                               << "seq=2"
+                               << "two";
+        QTest::newRow("seq=2 among other items") << ""
+                                                 << "loginId=01012345678&seq=2"
+                                                 << "two";
+        QTest::newRow("seq=22") << ""
+                                << "seq=22"
+                                << "any";
+        QTest::newRow("seq without a value") << ""
+                                             << "seq"
+                                             << "any";
+        QTest::newRow("escaped item") << ""
+                                      << "s%65q=1"
+                                      << "one";
+        QTest::newRow("both items of a two-item entry") << ""
+                                                        << "seq=3&lang=ko"
+                                                        << "three in Korean";
+        QTest::newRow("one item of a two-item entry") << ""
+                                                      << "seq=3"
+                                                      << "any";
+        QTest::newRow("data before the query") << "A009"
+                                               << "seq=2"
+                                               << "code";
+        QTest::newRow("unknown data, query") << "A010"
+                                             << "seq=2"
+                                             << "two";
+    }
+    void pagesByDataAndQuery()
+    {
+        QFETCH(QString, data);
+        QFETCH(QString, query);
+        QFETCH(QString, page);
+        PageSet set;
+        set.byData.insert(QString(), "any");
+        set.byData.insert(QStringLiteral("?seq=1"), "one");
+        set.byData.insert(QStringLiteral("?seq=2"), "two");
+        set.byData.insert(QStringLiteral("?seq=3&lang=ko"), "three in Korean");
+        set.byData.insert(QStringLiteral("A009"), "code");
+        const PageCatalog catalog({{QStringLiteral("noticeLinkPath"), set}}, *hc::HiddenConfig::current());
+        QCOMPARE(
+            QString::fromUtf8(catalog.render(QStringLiteral("noticeLinkPath"), "93", data, {}, {}, query)),
+            page);
+        // The "*" entry is chosen the same way for a page of its own.
+        const PageCatalog any({{QStringLiteral("*"), set}}, *hc::HiddenConfig::current());
+        QCOMPARE(QString::fromUtf8(any.render(QStringLiteral("planPagePath"), "88", data, {}, {}, query)),
+                 page);
+    }
+
     void listeningIsLoopbackOnly()
     {
         QString error;
@@ -1096,6 +1158,14 @@ private Q_SLOTS:
             << "\"workCodes.06.message\"";
         QTest::newRow("unknown fault") << "{" + pki + R"(,"faults":{"on":["slow"]}})"
                                        << "\"faults.on\"";
+        QTest::newRow("page for a query")
+            << "{" + pki +
+                   R"(,"pages":{"noticeLinkPath":{"?seq=2":"localservice/fixtures/pages/notice.html"}}})"
+            << QString();
+        QTest::newRow("page for a query item without a value")
+            << "{" + pki +
+                   R"(,"pages":{"noticeLinkPath":{"?seq":"localservice/fixtures/pages/notice.html"}}})"
+            << "\"pages.noticeLinkPath.?seq\"";
     }
     void fixtureChecks()
     {

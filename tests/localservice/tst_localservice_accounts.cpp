@@ -14,6 +14,8 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -169,12 +171,22 @@ public:
     // A web page as the app posts it: H encrypted, D plain and escaped, S.
     Page page(const QString& key, const QString& workCode, const QString& loginId, const QString& data)
     {
+        return pageAt(service->pageUrl(key, kAccountsLoopback, port), workCode, loginId, data);
+    }
+    Page pageAt(const QUrl& url, const QString& workCode, const QString& loginId, const QString& data)
+    {
         const QByteArray body =
             "H=" + encryptAccountField(session, accountsHeader(workCode, loginId).toUtf8()) +
             "&D=" + percentEncode(data) + "&S=" + sessionId.toLatin1();
         Page p;
-        p.html = QString::fromUtf8(post(service->pageUrl(key, kAccountsLoopback, port), body, &p.status));
+        p.html = QString::fromUtf8(post(url, body, &p.status));
         return p;
+    }
+    // An address on the stand-in's page port for a link of one of its pages (an href, unescaped).
+    QUrl linkUrl(const QString& href) const
+    {
+        return service->pageUrl(QStringLiteral("noticePagePath"), kAccountsLoopback, port)
+            .resolved(QUrl(href, QUrl::TolerantMode));
     }
 
     QDateTime now{QDate(2024, 3, 5), QTime(14, 7, 9)};
@@ -648,6 +660,9 @@ private Q_SLOTS:
             "href=\"/vemona/page/evaluationDate\"",
             "href=\"/vemona/page/info?seq=1&amp;title=%EA%B8%B0%EA%B4%80%20%EC%95%88%EB%82%B4\""};
         const QStringList refused{"접근 권한이 없습니다."};
+        const auto whole = [](const QString& text) {
+            return QStringLiteral("<span style=\"white-space:nowrap\">") + text + QStringLiteral("</span>");
+        };
         const QString agency1 = QStringLiteral("QUdFTkNZMDE=^A0001^행복 재가센터^0^");
         QTest::newRow("agency page of the manager's agency")
             << kManager << "246813" << kManager << "agencyManagerPagePath"
@@ -687,7 +702,15 @@ private Q_SLOTS:
             << kRecipient << "860213" << kRecipient << "recipientPagePath"
             << "87"
             << "UkVDSVAwMQ==^R0001^1^" << 200
-            << QStringList{"최근 서비스 내용", "홍길동 (1940년)"} + bridgeLinks;
+            << QStringList{
+                   "최근 서비스 내용",
+                   "홍길동 (1940년)",
+                   "이용 기관: 행복 재가센터",
+                   "href=\"/vemona/page/contractStatus?agency=A0001\"",
+                   "href=\"/vemona/page/tagApplicationStatus?agency=A0001\"",
+                   "href=\"/vemona/page/evaluationDate?agency=A0001\"",
+                   "href=\"/vemona/page/info?seq=1&amp;agency=A0001&amp;title=%EA%B8%B0%EA%B4%80%20%EC%"
+                   "95%88%EB%82%B4\""};
         QTest::newRow("recipient page of another recipient")
             << kRecipient << "860213" << kRecipient << "recipientPagePath"
             << "87"
@@ -699,7 +722,8 @@ private Q_SLOTS:
         QTest::newRow("recipient page of the multi-role login")
             << kAccountsMulti << "470258" << kAccountsMulti << "recipientPagePath"
             << "87"
-            << "UkVDSVAwMw==^R0003^3^" << 200 << QStringList{"박순자 (1945년)"};
+            << "UkVDSVAwMw==^R0003^3^" << 200
+            << QStringList{"박순자 (1945년)", "이용 기관: 푸른 노인복지센터"};
         // The recipient's plan, received services and care records: the recipient's own data for
         // a login that sees it, nothing of anyone for another (never the data text itself).
         const QString recipient1 = QStringLiteral("UkVDSVAwMQ==^R0001^1^");
@@ -708,12 +732,14 @@ private Q_SLOTS:
             << kRecipient << "860213" << kRecipient << "planPagePath"
             << "88" << recipient1 + "20240305^" << 200
             << QStringList{"<h1>홍길동 님의 서비스 계획</h1>", "<th>급여종류</th>",
-                           "<td>03.05</td><td>09:00-12:00</td><td>방문요양</td>"};
+                           "<td>" + whole("03.05") + "</td><td>" + whole("09:00-12:00") +
+                               "</td><td>방문요양</td>"};
         QTest::newRow("received services of the guardian's recipient")
             << kRecipient << "860213" << kRecipient << "receivedServicesPagePath"
             << "89" << recipient1 << 200
             << QStringList{"<h1>홍길동 님이 받은 서비스</h1>", "1건, 모두 60분",
-                           "<td>03.04</td><td>09:00-10:00</td><td>방문목욕</td><td>60분</td><td>김요양</td>"};
+                           "<td>" + whole("03.04") + "</td><td>" + whole("09:00-10:00") +
+                               "</td><td>방문목욕</td><td>" + whole("60분") + "</td><td>김요양</td>"};
         QTest::newRow("care records of the guardian's recipient")
             << kRecipient << "860213" << kRecipient << "careRecordPagePath"
             << "90" << recipient1 << 200
@@ -784,9 +810,211 @@ private Q_SLOTS:
         for (const QString& inner :
              {page, QStringLiteral("{{"), QStringLiteral("QUdFTkNZ"), QStringLiteral("UkVDSVAw")})
             QVERIFY2(!p.html.contains(inner), qPrintable(inner + "\n" + p.html));
+        // Its times never wrap inside a number, however narrow their column.
+        static const QRegularExpression time(QStringLiteral("\\d\\d:\\d\\d-(\\d\\d:\\d\\d|진행 중)"));
+        for (auto it = time.globalMatch(p.html); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            QVERIFY2(
+                p.html.left(m.capturedStart()).endsWith(QLatin1String("<span style=\"white-space:nowrap\">")),
+                qPrintable(m.captured() + "\n" + p.html));
+        }
         const RequestLogEntry logged = h.service->requestLog().last();
         QCOMPARE(logged.pageKey, page);
         QCOMPARE(logged.outcome.startsWith(QStringLiteral("page refused: ")), status == 403);
+    }
+
+    // Every link of the recipient's page, opened as the app's web bridge opens it (the chosen
+    // agency's codes in D, empty for a recipient; a "title" link decoded first), names the
+    // recipient's agency, also when the login chose another agency in another role before.
+    void recipientLinksNameTheRecipientsAgency_data()
+    {
+        QTest::addColumn<QString>("loginId");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("recipient"); // D of the recipient's page
+        QTest::addColumn<QString>("chosen");    // codes of the agency the app has chosen ("^^": none)
+        QTest::addColumn<QString>("agencyName");
+        QTest::newRow("guardian") << kRecipient << "860213"
+                                  << "UkVDSVAwMQ==^R0001^1^"
+                                  << "^^"
+                                  << "행복 재가센터";
+        QTest::newRow("multi-role login, recipient of another agency") << kAccountsMulti << "470258"
+                                                                       << "UkVDSVAwMw==^R0003^3^"
+                                                                       << "^^"
+                                                                       << "푸른 노인복지센터";
+        QTest::newRow("multi-role login, an agency chosen as manager before") << kAccountsMulti << "470258"
+                                                                              << "UkVDSVAwMw==^R0003^3^"
+                                                                              << "QUdFTkNZMDE=^A0001^"
+                                                                              << "푸른 노인복지센터";
+    }
+    void recipientLinksNameTheRecipientsAgency()
+    {
+        QFETCH(QString, loginId);
+        QFETCH(QString, pin);
+        QFETCH(QString, recipient);
+        QFETCH(QString, chosen);
+        QFETCH(QString, agencyName);
+        AccountsHarness h;
+        h.login(loginId, pin);
+        const Page main =
+            h.page(QStringLiteral("recipientPagePath"), QStringLiteral("87"), loginId, recipient);
+        QCOMPARE(main.status, 200);
+        QVERIFY2(main.html.contains(QStringLiteral("이용 기관: ") + agencyName), qPrintable(main.html));
+        static const QRegularExpression link(QStringLiteral("<a href=\"([^\"]*)\">([^<]*)</a>"));
+        QStringList opened;
+        for (auto it = link.globalMatch(main.html); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString href = QString(m.captured(1)).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+            QString workCode = QStringLiteral("83");
+            QString data = chosen + u'^';
+            QUrl url = h.linkUrl(href);
+            if (href.contains(QLatin1String("contractStatus"))) {
+                workCode = QStringLiteral("82");
+                data = chosen + QStringLiteral("1^1^^");
+            } else if (href.contains(QLatin1String("title"))) {
+                workCode.clear();
+                url = h.linkUrl(QUrl::fromPercentEncoding(href.toUtf8()));
+            }
+            const Page p = h.pageAt(url, workCode, loginId, data);
+            QCOMPARE(p.status, 200);
+            QVERIFY2(p.html.contains(QStringLiteral("기관: ") + agencyName),
+                     qPrintable(href + "\n" + p.html));
+            QVERIFY2(!p.html.contains(QStringLiteral("기관 미선택")), qPrintable(href));
+            opened << h.service->requestLog().last().pageKey;
+        }
+        opened.sort();
+        QCOMPARE(opened, (QStringList{"contractStatusLinkText", "evaluationDateLinkText", "infoPage",
+                                      "tagApplicationLinkText"}));
+    }
+
+    // The agency a link names in its address is shown only to a login that sees it: one of its
+    // own agencies, or the agency of one of its recipients for a login with the recipient role.
+    void linkAgencyAccess_data()
+    {
+        QTest::addColumn<QString>("loginId"); // "" no login
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("agency"); // the link's agency code
+        QTest::addColumn<QString>("shown");  // the agency name shown, "" refused
+        QTest::newRow("guardian, the recipient's agency") << kRecipient << "860213"
+                                                          << "contractStatusLinkText"
+                                                          << "A0001"
+                                                          << "행복 재가센터";
+        QTest::newRow("guardian, another agency") << kRecipient << "860213"
+                                                  << "contractStatusLinkText"
+                                                  << "A0002"
+                                                  << "";
+        QTest::newRow("guardian, an agency that visits but holds no contract") << kRecipient << "860213"
+                                                                               << "infoPage"
+                                                                               << "A0003"
+                                                                               << "";
+        QTest::newRow("guardian, unknown agency") << kRecipient << "860213"
+                                                  << "tagApplicationLinkText"
+                                                  << "A9999"
+                                                  << "";
+        QTest::newRow("care worker, own agency") << kAccountsCareWorker << "135790"
+                                                 << "evaluationDateLinkText"
+                                                 << "A0001"
+                                                 << "행복 재가센터";
+        QTest::newRow("care worker, another agency") << kAccountsCareWorker << "135790"
+                                                     << "evaluationDateLinkText"
+                                                     << "A0003"
+                                                     << "";
+        QTest::newRow("manager, another agency") << kManager << "246813"
+                                                 << "tagApplicationLinkText"
+                                                 << "A0003"
+                                                 << "";
+        QTest::newRow("multi-role login, its recipient's agency") << kAccountsMulti << "470258"
+                                                                  << "contractStatusLinkText"
+                                                                  << "A0003"
+                                                                  << "푸른 노인복지센터";
+        QTest::newRow("no login") << ""
+                                  << ""
+                                  << "contractStatusLinkText"
+                                  << "A0001"
+                                  << "";
+    }
+    void linkAgencyAccess()
+    {
+        QFETCH(QString, loginId);
+        QFETCH(QString, pin);
+        QFETCH(QString, page);
+        QFETCH(QString, agency);
+        QFETCH(QString, shown);
+        AccountsHarness h;
+        if (!loginId.isEmpty())
+            h.login(loginId, pin);
+        QUrl url = h.service->pageUrl(page, kAccountsLoopback, h.port);
+        url.setQuery(QStringLiteral("agency=") + agency);
+        const Page p = h.pageAt(url, QStringLiteral("83"), loginId.isEmpty() ? kRecipient : loginId,
+                                QStringLiteral("^^^"));
+        QCOMPARE(p.status, shown.isEmpty() ? 403 : 200);
+        if (!shown.isEmpty())
+            QVERIFY2(p.html.contains(QStringLiteral("기관: ") + shown), qPrintable(p.html));
+        QCOMPARE(h.service->requestLog().last().pageKey, page);
+    }
+
+    // The notice list as the stand-in serves it: every link is the service's own (a notice on the
+    // service's host, or the phone link), and each notice link opens that notice's own text.
+    void noticeLinksOpenTheirOwnNotices()
+    {
+        AccountsHarness h;
+        const QString route =
+            h.service->pageUrl(QStringLiteral("noticeLinkPath"), kAccountsLoopback, h.port).path();
+        const Page list = h.page(QStringLiteral("noticeListPagePath"), QStringLiteral("93"),
+                                 kAccountsCareWorker, QString());
+        QCOMPARE(list.status, 200);
+        static const QRegularExpression link(QStringLiteral("<a href=\"([^\"]*)\">([^<]*)</a>"));
+        static const QRegularExpression tag(QStringLiteral("^\\[[^\\]]*\\] "));
+        static const QRegularExpression heading(QStringLiteral("<h1>([^<]*)</h1>"));
+        QStringList titles;
+        for (auto it = link.globalMatch(list.html); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString href = m.captured(1);
+            if (href.startsWith(QLatin1String("http://call.local/?=")))
+                continue; // the phone link
+            QVERIFY2(href.startsWith(QLatin1String("/vemona/")), qPrintable(href));
+            if (!href.startsWith(route))
+                continue;
+            const Page notice =
+                h.pageAt(h.linkUrl(href), QStringLiteral("93"), kAccountsCareWorker, QString());
+            QCOMPARE(notice.status, 200);
+            const QString title = QString(m.captured(2)).remove(tag);
+            QCOMPARE(heading.match(notice.html).captured(1), title);
+            titles << title;
+        }
+        QVERIFY2(titles.size() >= 3, qPrintable(list.html));
+        QCOMPARE(QSet<QString>(titles.cbegin(), titles.cend()).size(), titles.size());
+        // A notice the list does not hold opens none of the others.
+        QUrl unknown = h.linkUrl(route);
+        unknown.setQuery(QStringLiteral("seq=99"));
+        const Page none = h.pageAt(unknown, QStringLiteral("93"), kAccountsCareWorker, QString());
+        QCOMPARE(none.status, 200);
+        QVERIFY(!titles.contains(heading.match(none.html).captured(1)));
+    }
+
+    // The next evaluation date lies ahead of the stand-in's today, on a working day.
+    void evaluationDateLiesAhead_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::newRow("the harness's day") << QDate(2024, 3, 5);
+        QTest::newRow("a later year") << QDate(2031, 8, 1);
+        QTest::newRow("a Friday before a year's end") << QDate(2027, 12, 31);
+    }
+    void evaluationDateLiesAhead()
+    {
+        QFETCH(QDate, today);
+        AccountsHarness h;
+        h.now = QDateTime(today, QTime(10, 0));
+        h.login(kManager, QStringLiteral("246813"));
+        const Page p = h.page(QStringLiteral("evaluationDateLinkText"), QStringLiteral("83"), kManager,
+                              QStringLiteral("QUdFTkNZMDE=^A0001^^"));
+        QCOMPARE(p.status, 200);
+        static const QRegularExpression date(QStringLiteral("예정일: (\\d{4})년 (\\d{1,2})월 (\\d{1,2})일"));
+        const QRegularExpressionMatch m = date.match(p.html);
+        QVERIFY2(m.hasMatch(), qPrintable(p.html));
+        const QDate next(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        QVERIFY2(next > today && next < today.addYears(1), qPrintable(next.toString(Qt::ISODate)));
+        QVERIFY(next.dayOfWeek() <= 5);
     }
 
     void pinsAreKeptAsSaltedHashes()
@@ -884,6 +1112,11 @@ private Q_SLOTS:
             << QByteArray(R"({"masterLogin":{"on":true}})") << "\"accounts.masterLogin.marker\"";
         QTest::newRow("SMS limit of 0 per hour")
             << QByteArray(R"({"sms":{"perHour":0}})") << "\"accounts.sms.perHour\"";
+        QTest::newRow("recipient of an unknown agency")
+            << "{" + agency +
+                   R"(,"recipients":[{"allowNumEnc":"QQ==","allowNum":"R1","num":"1",)"
+                   R"("birthday":"19400101","name":"가","agency":"A2"}]})"
+            << "\"accounts.recipients[0].agency\"";
     }
     void fixtureAccountChecks()
     {
