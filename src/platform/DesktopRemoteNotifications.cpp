@@ -261,9 +261,12 @@ void DesktopRemoteNotifications::readLine(const QByteArray& line)
     case Connection::Stage::AwaitingProof: {
         const QString expected =
             read.kind == Kind::Challenge
-                ? notification::handshakeProof(notification::ProofRole::Service, c->serviceToken, c->endpoint,
-                                               c->deviceNonce, read.nonce)
+                ? notification::serviceProof(c->serviceToken, c->endpoint, c->deviceNonce, read.nonce)
                 : QString();
+        if (read.kind == Kind::Refused) {
+            dropUnproven(QStringLiteral("it answered the hello with an error (%1)").arg(read.error));
+            return;
+        }
         if (read.kind != Kind::Challenge || !notification::sameProof(read.proof, expected)) {
             dropUnproven(QStringLiteral("it did not prove it holds the stand-in's token"));
             return;
@@ -271,8 +274,7 @@ void DesktopRemoteNotifications::readLine(const QByteArray& line)
         const QJsonObject registration{
             {QStringLiteral("register"), m_token},
             {QStringLiteral("proof"),
-             notification::handshakeProof(notification::ProofRole::Device, c->serviceToken, c->endpoint,
-                                          c->deviceNonce, read.nonce)}};
+             notification::deviceProof(c->serviceToken, c->endpoint, c->deviceNonce, read.nonce, m_token)}};
         c->stage = Connection::Stage::AwaitingRegistered;
         c->socket.write(QJsonDocument(registration).toJson(QJsonDocument::Compact) + '\n');
         return;

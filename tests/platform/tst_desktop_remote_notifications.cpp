@@ -106,10 +106,9 @@ void answerHello(QTcpSocket* socket, const QByteArray& hello, const QString& tok
     const QString at = endpoint.isEmpty()
                            ? notification::endpointText(socket->localAddress(), socket->localPort())
                            : endpoint;
-    socket->write(serviceLine(
-        {{QStringLiteral("challenge"), nonce},
-         {QStringLiteral("proof"),
-          notification::handshakeProof(notification::ProofRole::Service, token, at, deviceNonce, nonce)}}));
+    socket->write(
+        serviceLine({{QStringLiteral("challenge"), nonce},
+                     {QStringLiteral("proof"), notification::serviceProof(token, at, deviceNonce, nonce)}}));
 }
 
 // Calls onLine for every complete line the socket receives.
@@ -535,7 +534,6 @@ private Q_SLOTS:
         QCOMPARE(options.host, host);
         QCOMPARE(int(options.port), port);
     }
-
     // The line that says the service cannot be reached names the port tried: the default one
     // moved by the port offset, or the one the locator named.
     void anUnreachableServiceIsNamedWithItsPort_data()
