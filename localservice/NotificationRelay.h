@@ -36,13 +36,15 @@
 //
 // A connection registers one device token, once; it then stays open and receives notifications.
 // Registering the same device token on another connection replaces the older connection. A
-// connection that has neither registered nor posted within the proof deadline (kProofDeadline,
-// setProofDeadline()) gets {"error":"..."} and is closed, so a half line or a hello never answered
-// holds nothing for long. At most kMaxConnectionsPerPeer connections from one peer address are
-// open at a time (registered ones among them); one more gets {"error":"..."} and is closed at once.
-// (On loopback every local process may take any 127.0.0.0/8 address; the cap is per address.)
-// Connections from other than loopback are closed. Log lines ("hc.localservice.notify") carry the first 8
-// characters of a device token and counts, never the post token, a proof, a message's text or data.
+// connection that has not registered within the proof deadline (kProofDeadline, settable with
+// setProofDeadline()) gets {"error":"no registration in time"} and is closed, so a half line or a
+// challenge never answered holds nothing for long (a poster is answered and closed before). At
+// most kMaxConnectionsPerPeer connections from one peer address are open at a time (registered
+// ones among them); one more gets {"error":"too many connections"} and is closed at once. (On
+// loopback a local process may take any 127.0.0.0/8 address; the cap is per address.)
+// Connections from other than loopback are closed. Log lines ("hc.localservice.notify") carry the
+// first 8 characters of a device token and counts, never the post token, a proof, a message's
+// text or data.
 //
 // Threading: serves in the thread that calls start() (which needs an event loop).
 #include "platform/NotificationHandshake.h"
