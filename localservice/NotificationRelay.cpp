@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -38,7 +39,22 @@ struct RelayPeer
     handshake::LineBuffer buffer;
     QString deviceNonce; // the hello's; "" before it
     QString relayNonce;
+    bool registered = false; // a device token registered on this connection (once at most)
+    bool ended = false;      // refused or answered: nothing more it sends is read
 };
+
+// The connections open from address among the children of parent, but for socket.
+int openConnectionsFrom(const QObject* parent, const QHostAddress& address, const QTcpSocket* socket)
+{
+    int open = 0;
+    for (const QObject* child : parent->children()) {
+        const auto* other = qobject_cast<const QTcpSocket*>(child);
+        if (other && other != socket && other->state() != QAbstractSocket::UnconnectedState &&
+            other->peerAddress().isEqual(address, QHostAddress::StrictConversion))
+            ++open;
+    }
+    return open;
+}
 
 } // namespace
 
@@ -54,6 +70,8 @@ public:
     // By device token. Every device here proved the post token when it registered.
     QHash<QString, QPointer<QTcpSocket>> devices;
     quint32 nextId = 50001;
+    std::chrono::milliseconds proofDeadline = kProofDeadline;
+    bool reportedCrowd = false; // a connection over the cap was logged (until one is accepted again)
 
     // The connected devices, by device token (sorted).
     QList<std::pair<QString, QTcpSocket*>> liveDevices() const
@@ -84,6 +102,22 @@ void NotificationRelay::accept(QTcpServer* server)
                 continue;
             }
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            if (openConnectionsFrom(d->listeners.connections(), socket->peerAddress(), socket) >=
+                kMaxConnectionsPerPeer) {
+                if (!d->reportedCrowd) {
+                    d->reportedCrowd = true;
+                    qCWarning(lcNotify).noquote()
+                        << QStringLiteral("notify: %1 connections from %2 open already; more are closed")
+                               .arg(kMaxConnectionsPerPeer)
+                               .arg(socket->peerAddress().toString());
+                }
+                socket->write(line({{QStringLiteral("error"), QStringLiteral("too many connections")}}));
+                socket->flush();
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            d->reportedCrowd = false;
             serve(socket);
         }
     });
@@ -92,11 +126,33 @@ void NotificationRelay::accept(QTcpServer* server)
 void NotificationRelay::serve(QTcpSocket* socket)
 {
     auto peer = std::make_shared<RelayPeer>();
-    const auto refuse = [socket](const QString& error) {
+    const auto refuse = [socket, peer](const QString& error) {
+        peer->ended = true;
         socket->write(line({{QStringLiteral("error"), error}}));
         socket->disconnectFromHost();
     };
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket, peer, refuse] {
+    // Not registered in time (stopped when it registers): closed, whatever it holds; also one
+    // refused or answered that is still closing.
+    auto* deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    deadline->setTimerType(Qt::PreciseTimer); // in the order the connections came
+    connect(deadline, &QTimer::timeout, socket, [socket, peer, deadline] {
+        if (!peer->ended) {
+            peer->ended = true;
+            qCInfo(lcNotify).noquote()
+                << QStringLiteral("notify: no registration within %1 ms, connection closed")
+                       .arg(deadline->interval());
+            socket->write(line({{QStringLiteral("error"), QStringLiteral("no registration in time")}}));
+            socket->flush();
+        }
+        socket->abort();
+    });
+    deadline->start(d->proofDeadline);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, peer, refuse, deadline] {
+        if (peer->ended) {
+            socket->readAll(); // a refused connection that is closing: nothing more is read
+            return;
+        }
         QList<QByteArray> lines;
         if (!peer->buffer.append(socket->readAll(), lines)) {
             qCInfo(lcNotify).noquote() << QStringLiteral("notify: a line too long, connection closed");
@@ -118,22 +174,27 @@ void NotificationRelay::serve(QTcpSocket* socket)
                 }
                 peer->deviceNonce = request.nonce;
                 peer->relayNonce = handshake::randomHexText();
-                socket->write(
-                    line({{QStringLiteral("challenge"), peer->relayNonce},
-                          {QStringLiteral("proof"),
-                           handshake::handshakeProof(handshake::ProofRole::Service, d->postToken, endpoint,
-                                                     peer->deviceNonce, peer->relayNonce)}}));
+                socket->write(line({{QStringLiteral("challenge"), peer->relayNonce},
+                                    {QStringLiteral("proof"),
+                                     handshake::serviceProof(d->postToken, endpoint, peer->deviceNonce,
+                                                             peer->relayNonce)}}));
                 break;
             case RelayRequest::Kind::Register: {
+                if (peer->registered) {
+                    qCWarning(lcNotify).noquote()
+                        << QStringLiteral("notify: a second registration on one connection refused");
+                    refuse(QStringLiteral("one registration per connection: the registration is refused"));
+                    return;
+                }
                 if (request.deviceToken.isEmpty()) {
                     refuse(QStringLiteral("not a device token"));
                     return;
                 }
                 const bool proved =
                     !peer->deviceNonce.isEmpty() && request.proof &&
-                    handshake::sameProof(*request.proof, handshake::handshakeProof(
-                                                             handshake::ProofRole::Device, d->postToken,
-                                                             endpoint, peer->deviceNonce, peer->relayNonce));
+                    handshake::sameProof(*request.proof,
+                                         handshake::deviceProof(d->postToken, endpoint, peer->deviceNonce,
+                                                                peer->relayNonce, request.deviceToken));
                 if (!proved) {
                     qCWarning(lcNotify).noquote()
                         << QStringLiteral("notify: a registration without the right token refused");
@@ -146,6 +207,8 @@ void NotificationRelay::serve(QTcpSocket* socket)
                 if (QPointer<QTcpSocket> older = d->devices.value(token); older && older != socket)
                     older->disconnectFromHost();
                 d->devices.insert(token, socket);
+                peer->registered = true;
+                deadline->stop();
                 socket->write(line({{QStringLiteral("registered"), true}}));
                 qCInfo(lcNotify).noquote()
                     << QStringLiteral("notify: device %1 registered").arg(maskToken(token));
@@ -173,6 +236,7 @@ void NotificationRelay::serve(QTcpSocket* socket)
                 } else {
                     error = QStringLiteral("a post needs \"message\" and \"data\", or \"payload\"");
                 }
+                peer->ended = true;
                 socket->write(delivered >= 0 ? line({{QStringLiteral("delivered"), delivered}})
                                              : line({{QStringLiteral("error"), error}}));
                 socket->disconnectFromHost();
@@ -212,6 +276,11 @@ bool NotificationRelay::start(const QList<QHostAddress>& addresses, quint16 port
     }
     d->addresses = addresses;
     return true;
+}
+
+void NotificationRelay::setProofDeadline(std::chrono::milliseconds deadline)
+{
+    d->proofDeadline = deadline;
 }
 
 void NotificationRelay::stop()

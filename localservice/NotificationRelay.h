@@ -5,14 +5,17 @@
 // Wire format: UTF-8 JSON objects, one per line ("\n"-terminated, at most kMaxLineBytes bytes
 // each; a longer line or one that is not a JSON object closes the connection). Nonces, tokens and
 // proofs are 64 lower-case hex digits; the proofs are HMAC-SHA256 under the post token over the
-// role, the service's endpoint on the connection and both nonces (src/platform/NotificationHandshake.h).
+// role, the service's endpoint on the connection, both nonces and (the device's) the device token
+// it registers (src/platform/NotificationHandshake.h).
 //
 //   app -> relay      {"hello":"<device nonce>"}
 //   relay -> app      {"challenge":"<relay nonce>","proof":"<the service's proof>"}
 //                     (the app checks the proof before it sends anything else)
-//   app -> relay      {"register":"<device token>","proof":"<the device's proof>"}
+//   app -> relay      {"register":"<device token>","proof":"<the device's proof for that token>"}
 //   relay -> app      {"registered":true}, or {"error":"<why>"} and closes (a register before a
-//                     hello or with a wrong proof: the device is not registered)
+//                     hello, with a wrong proof or a proof for another device token, or a second
+//                     register on the connection: the device is not registered, and a device
+//                     registered on it before is no longer)
 //   relay -> app      {"notification":<dictionary or null>,"alert":"<text the platform shows>"}
 //
 //   poster -> relay   {"token":"<the relay's post token>","post":{"message":"<alert text>",
@@ -31,10 +34,17 @@
 // (tokenFilePath(); scripts/run.sh copies it into the app's data folder), so that only who can
 // read that file posts to the app, registers a device, or passes for the relay with the app.
 //
-// A connection that registers stays open and receives notifications; registering again with the
-// same device token replaces the older connection. Connections from other than loopback are
-// closed. Log lines ("hc.localservice.notify") carry the first 8 characters of a device token and
-// counts, never the post token, a proof, a message's text or data.
+// A connection registers one device token, once; it then stays open and receives notifications.
+// Registering the same device token on another connection replaces the older connection. A
+// connection that has not registered within the proof deadline (kProofDeadline, settable with
+// setProofDeadline()) gets {"error":"no registration in time"} and is closed, so a half line or a
+// challenge never answered holds nothing for long (a poster is answered and closed before). At
+// most kMaxConnectionsPerPeer connections from one peer address are open at a time (registered
+// ones among them); one more gets {"error":"too many connections"} and is closed at once. (On
+// loopback a local process may take any 127.0.0.0/8 address; the cap is per address.)
+// Connections from other than loopback are closed. Log lines ("hc.localservice.notify") carry the
+// first 8 characters of a device token and counts, never the post token, a proof, a message's
+// text or data.
 //
 // Threading: serves in the thread that calls start() (which needs an event loop).
 #include "platform/NotificationHandshake.h"
@@ -45,6 +55,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -61,6 +72,10 @@ class NotificationRelay : public QObject
 public:
     static constexpr qsizetype kMaxLineBytes = hc::notification::kMaxLineBytes;
     static constexpr quint16 kDefaultPort = 8700;
+    // How long a connection may take to register or post.
+    static constexpr std::chrono::milliseconds kProofDeadline{5000};
+    // The most connections open at a time from one peer address.
+    static constexpr int kMaxConnectionsPerPeer = 8;
 
     // push: where posted messages are added (must outlive the relay).
     explicit NotificationRelay(PushServer& push, QObject* parent = nullptr);
@@ -75,6 +90,8 @@ public:
         return start(QList<QHostAddress>{address}, port, error);
     }
     void stop();
+    // For connections accepted from then on (kProofDeadline until set).
+    void setProofDeadline(std::chrono::milliseconds deadline);
     quint16 port() const;
     QList<QHostAddress> addresses() const;
 

@@ -43,6 +43,7 @@ public:
     QString serviceToken; // read from the token file for this connection
     QString deviceNonce;
     QString endpoint;
+    QString target; // "host:port" of the attempt under way (the socket knows its port only once connected)
     bool reportedFailure = false;  // unreachable (logged once until registered)
     bool reportedUnproven = false; // no token, or a service that did not prove it (logged once)
     bool registered() const { return stage == Stage::Registered; }
@@ -177,11 +178,8 @@ void DesktopRemoteNotifications::connectToService()
             if (!c->reportedFailure) {
                 c->reportedFailure = true;
                 qCInfo(lcPlatform).noquote()
-                    << QStringLiteral(
-                           "notification service %1:%2 not reachable (%3); trying again every %4 ms")
-                           .arg(c->socket.peerName())
-                           .arg(c->socket.peerPort())
-                           .arg(c->socket.errorString())
+                    << QStringLiteral("notification service %1 not reachable (%2); trying again every %3 ms")
+                           .arg(c->target, c->socket.errorString())
                            .arg(m_options.reconnectInterval.count());
             }
             c->stage = Connection::Stage::Closed;
@@ -203,6 +201,8 @@ void DesktopRemoteNotifications::connectToService()
         }
         address = *located;
     }
+    c->target = (address.host.contains(u':') ? u'[' + address.host + u']' : address.host) + u':' +
+                QString::number(address.port);
     c->socket.connectToHost(address.host, address.port);
 }
 
@@ -261,9 +261,12 @@ void DesktopRemoteNotifications::readLine(const QByteArray& line)
     case Connection::Stage::AwaitingProof: {
         const QString expected =
             read.kind == Kind::Challenge
-                ? notification::handshakeProof(notification::ProofRole::Service, c->serviceToken, c->endpoint,
-                                               c->deviceNonce, read.nonce)
+                ? notification::serviceProof(c->serviceToken, c->endpoint, c->deviceNonce, read.nonce)
                 : QString();
+        if (read.kind == Kind::Refused) {
+            dropUnproven(QStringLiteral("it answered the hello with an error (%1)").arg(read.error));
+            return;
+        }
         if (read.kind != Kind::Challenge || !notification::sameProof(read.proof, expected)) {
             dropUnproven(QStringLiteral("it did not prove it holds the stand-in's token"));
             return;
@@ -271,8 +274,7 @@ void DesktopRemoteNotifications::readLine(const QByteArray& line)
         const QJsonObject registration{
             {QStringLiteral("register"), m_token},
             {QStringLiteral("proof"),
-             notification::handshakeProof(notification::ProofRole::Device, c->serviceToken, c->endpoint,
-                                          c->deviceNonce, read.nonce)}};
+             notification::deviceProof(c->serviceToken, c->endpoint, c->deviceNonce, read.nonce, m_token)}};
         c->stage = Connection::Stage::AwaitingRegistered;
         c->socket.write(QJsonDocument(registration).toJson(QJsonDocument::Compact) + '\n');
         return;

@@ -36,14 +36,30 @@ QString endpointText(const QHostAddress& address, quint16 port)
     return host + u':' + QString::number(port);
 }
 
-QString handshakeProof(ProofRole role, const QString& token, const QString& endpoint,
-                       const QString& deviceNonce, const QString& serviceNonce)
+namespace {
+
+QString proofOver(const char* role, const QString& token, const QString& endpoint, const QString& deviceNonce,
+                  const QString& serviceNonce, const QString& deviceToken)
 {
-    const QByteArray message = QByteArrayLiteral("hc-notification-service\n") +
-                               (role == ProofRole::Service ? "service" : "device") + '\n' +
-                               endpoint.toUtf8() + '\n' + deviceNonce.toUtf8() + '\n' + serviceNonce.toUtf8();
+    const QByteArray message = QByteArrayLiteral("hc-notification-service\n") + role + '\n' +
+                               endpoint.toUtf8() + '\n' + deviceNonce.toUtf8() + '\n' +
+                               serviceNonce.toUtf8() + '\n' + deviceToken.toUtf8();
     return QString::fromLatin1(
         QMessageAuthenticationCode::hash(message, token.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+QString serviceProof(const QString& token, const QString& endpoint, const QString& deviceNonce,
+                     const QString& serviceNonce)
+{
+    return proofOver("service", token, endpoint, deviceNonce, serviceNonce, QString());
+}
+
+QString deviceProof(const QString& token, const QString& endpoint, const QString& deviceNonce,
+                    const QString& serviceNonce, const QString& deviceToken)
+{
+    return proofOver("device", token, endpoint, deviceNonce, serviceNonce, deviceToken);
 }
 
 bool sameProof(const QString& given, const QString& expected)

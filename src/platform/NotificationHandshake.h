@@ -7,10 +7,12 @@
 // in a file of its data folder that only the user can read. Both proofs are HMAC-SHA256 under the
 // token (its 64 characters as the key), as 64 lower-case hex digits, over
 //   "hc-notification-service\n" <role> "\n" <endpoint> "\n" <device nonce> "\n" <service nonce>
-// with the role "service" for the service's proof and "device" for the app's. The endpoint is the
-// service's own address and port on the connection (endpointText), so a proof made for one
-// listener is worth nothing on another (a program that passes the bytes on from a listener of its
-// own to the service cannot answer for it).
+//   "\n" <device token>
+// with the role "service" and no device token ("") for the service's proof, and the role "device"
+// and the device token it registers for the app's. The endpoint is the service's own address and
+// port on the connection (endpointText), so a proof made for one listener is worth nothing on
+// another (a program that passes the bytes on from a listener of its own to the service cannot
+// answer for it); the device token in the app's proof makes it worth nothing for another token.
 //
 // Thread-safe (no state).
 #include <QByteArray>
@@ -34,10 +36,12 @@ bool isHexText(const QString& text);
 // "address:port" with an IPv4 address (also an IPv4-mapped IPv6 one) in its dotted form.
 QString endpointText(const QHostAddress& address, quint16 port);
 
-enum class ProofRole { Service, Device };
-// The proof of role over the two nonces at endpoint, under token.
-QString handshakeProof(ProofRole role, const QString& token, const QString& endpoint,
-                       const QString& deviceNonce, const QString& serviceNonce);
+// The service's proof over the two nonces at endpoint, under token.
+QString serviceProof(const QString& token, const QString& endpoint, const QString& deviceNonce,
+                     const QString& serviceNonce);
+// The app's proof over the two nonces at endpoint and the device token it registers, under token.
+QString deviceProof(const QString& token, const QString& endpoint, const QString& deviceNonce,
+                    const QString& serviceNonce, const QString& deviceToken);
 // Compares a received proof with the expected one in constant time.
 bool sameProof(const QString& given, const QString& expected);
 

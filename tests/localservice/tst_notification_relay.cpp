@@ -1,15 +1,21 @@
 // The stand-in's notification service keeps the app's notifications to the holder of its token: a
 // device registers only after the hello and with the proof made under that token at the service's
-// own endpoint, and only registered devices receive posts. The app's side (which checks the
-// service's proof) is tested in tests/platform/tst_desktop_remote_notifications.cpp.
+// own endpoint for its device token, once per connection, and only registered devices receive
+// posts. A connection that does not register in time is closed, and one peer address holds only a
+// few connections. The app's side (which checks the service's proof) is tested in
+// tests/platform/tst_desktop_remote_notifications.cpp.
 #include "localservice/NotificationRelay.h"
 #include "localservice/PushServer.h"
 #include "platform/NotificationHandshake.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTcpSocket>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 using namespace hc;
 using namespace hc::localservice;
@@ -55,6 +61,30 @@ QString relayDeviceToken(char digit)
     return QString(64, QLatin1Char(digit));
 }
 
+// The nonces of a hello answered on a client.
+struct RelayNonces
+{
+    QString device;
+    QString relay; // "" when no challenge came
+};
+
+RelayNonces sayHello(RelayClient& client)
+{
+    RelayNonces nonces{notification::randomHexText(), QString()};
+    client.send({{QStringLiteral("hello"), nonces.device}});
+    nonces.relay = client.next().value(QStringLiteral("challenge")).toString();
+    return nonces;
+}
+
+// A registration of deviceToken with the device's proof, under token, for provedToken.
+QJsonObject relayRegistration(const RelayClient& client, const RelayNonces& nonces, const QString& token,
+                              const QString& deviceToken, const QString& provedToken)
+{
+    return {{QStringLiteral("register"), deviceToken},
+            {QStringLiteral("proof"),
+             notification::deviceProof(token, client.endpoint(), nonces.device, nonces.relay, provedToken)}};
+}
+
 } // namespace
 
 class TestNotificationRelay : public QObject
@@ -63,8 +93,9 @@ class TestNotificationRelay : public QObject
 
 private Q_SLOTS:
     // Who does not hold the relay's token (an older app, another user, a program that passes the
-    // bytes on from another listener, one that sends back the relay's own proof) is not registered
-    // and gets nothing of the owner's posts; the owner's device still gets them.
+    // bytes on from another listener, one that sends back the relay's own proof), or proves it for
+    // another device token than the one it registers, is not registered and gets nothing of the
+    // owner's posts; the owner's device still gets them.
     void onlyTheTokensHolderRegistersAndReceives_data()
     {
         QTest::addColumn<QString>("how");
@@ -79,6 +110,8 @@ private Q_SLOTS:
                                                          << "wrong proof";
         QTest::newRow("no proof") << "no proof"
                                   << "wrong proof";
+        QTest::newRow("the proof for another device token") << "other device token"
+                                                            << "wrong proof";
     }
     void onlyTheTokensHolderRegistersAndReceives()
     {
@@ -98,18 +131,15 @@ private Q_SLOTS:
         const QJsonObject challenge = owner.next();
         const QString relayNonce = challenge.value(QStringLiteral("challenge")).toString();
         QCOMPARE(challenge.value(QStringLiteral("proof")).toString(),
-                 notification::handshakeProof(notification::ProofRole::Service, token, owner.endpoint(),
-                                              ownerNonce, relayNonce));
-        owner.send({{QStringLiteral("register"), relayDeviceToken('a')},
-                    {QStringLiteral("proof"),
-                     notification::handshakeProof(notification::ProofRole::Device, token, owner.endpoint(),
-                                                  ownerNonce, relayNonce)}});
+                 notification::serviceProof(token, owner.endpoint(), ownerNonce, relayNonce));
+        owner.send(relayRegistration(owner, {ownerNonce, relayNonce}, token, relayDeviceToken('a'),
+                                     relayDeviceToken('a')));
         QCOMPARE(owner.next(), (QJsonObject{{QStringLiteral("registered"), true}}));
 
         // The other one.
         RelayClient stranger(relay.port());
         QVERIFY(stranger.socket.waitForConnected(5000));
-        QJsonObject registration{{QStringLiteral("register"), relayDeviceToken('b')}};
+        QJsonObject request{{QStringLiteral("register"), relayDeviceToken('b')}};
         if (how != QLatin1String("no hello")) {
             const QString nonce = notification::randomHexText();
             stranger.send({{QStringLiteral("hello"), nonce}});
@@ -117,19 +147,22 @@ private Q_SLOTS:
             const QString theirs = answer.value(QStringLiteral("challenge")).toString();
             QVERIFY(notification::isHexText(theirs));
             const QString otherToken = QString(64, u'0');
+            const QString b = relayDeviceToken('b');
             if (how == QLatin1String("other token"))
-                registration.insert(QStringLiteral("proof"),
-                                    notification::handshakeProof(notification::ProofRole::Device, otherToken,
-                                                                 stranger.endpoint(), nonce, theirs));
+                request.insert(QStringLiteral("proof"),
+                               notification::deviceProof(otherToken, stranger.endpoint(), nonce, theirs, b));
             else if (how == QLatin1String("other endpoint"))
-                registration.insert(QStringLiteral("proof"),
-                                    notification::handshakeProof(notification::ProofRole::Device, token,
-                                                                 QStringLiteral("127.0.0.1:1"), nonce,
-                                                                 theirs));
+                request.insert(
+                    QStringLiteral("proof"),
+                    notification::deviceProof(token, QStringLiteral("127.0.0.1:1"), nonce, theirs, b));
             else if (how == QLatin1String("reflected"))
-                registration.insert(QStringLiteral("proof"), answer.value(QStringLiteral("proof")));
+                request.insert(QStringLiteral("proof"), answer.value(QStringLiteral("proof")));
+            else if (how == QLatin1String("other device token"))
+                request.insert(QStringLiteral("proof"),
+                               notification::deviceProof(token, stranger.endpoint(), nonce, theirs,
+                                                         relayDeviceToken('c')));
         }
-        stranger.send(registration);
+        stranger.send(request);
         const QJsonObject refused = stranger.next();
         QVERIFY2(refused.value(QStringLiteral("error")).toString().contains(error),
                  qPrintable(QJsonDocument(refused).toJson()));
@@ -143,6 +176,106 @@ private Q_SLOTS:
         QVERIFY(push.messages(relayDeviceToken('b')).isEmpty());
         QCOMPARE(push.messages(relayDeviceToken('a')).size(), 1);
         QVERIFY(stranger.lines.isEmpty());
+    }
+    // A connection registers one device token: a second registration on it, with a proof for its
+    // own token, is refused and the connection closed; the token is not registered.
+    void aConnectionRegistersOnce_data()
+    {
+        QTest::addColumn<char>("second"); // the second registration's device token
+        QTest::newRow("another device token") << 'b';
+        QTest::newRow("the same device token") << 'a';
+    }
+    void aConnectionRegistersOnce()
+    {
+        QFETCH(char, second);
+        PushServer push(PushServerFixture{});
+        NotificationRelay relay(push);
+        QString why;
+        QVERIFY2(relay.start(QHostAddress::LocalHost, 0, &why), qPrintable(why));
+        RelayClient device(relay.port());
+        QVERIFY(device.socket.waitForConnected(5000));
+        const RelayNonces nonces = sayHello(device);
+        QVERIFY(notification::isHexText(nonces.relay));
+        device.send(relayRegistration(device, nonces, relay.postToken(), relayDeviceToken('a'),
+                                      relayDeviceToken('a')));
+        QCOMPARE(device.next(), (QJsonObject{{QStringLiteral("registered"), true}}));
+        QSignalSpy registered(&relay, &NotificationRelay::deviceRegistered);
+
+        device.send(relayRegistration(device, nonces, relay.postToken(), relayDeviceToken(second),
+                                      relayDeviceToken(second)));
+        const QJsonObject refused = device.next();
+        QVERIFY2(
+            refused.value(QStringLiteral("error")).toString().contains(QStringLiteral("one registration")),
+            qPrintable(QJsonDocument(refused).toJson()));
+        QTRY_COMPARE(device.socket.state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(registered.isEmpty());
+        QCOMPARE(relay.registeredTokens(), QStringList{});
+        QCOMPARE(relay.postMessage(QStringLiteral("안내"), QStringLiteral("008^알림^^^^^^^^^^01^^")), 0);
+        QVERIFY(push.messages(relayDeviceToken(second)).isEmpty());
+    }
+
+    // A connection that has not registered within the deadline is closed, whatever it sent (nothing,
+    // half a line, a hello); a device that registered in time stays and receives posts.
+    void aConnectionThatDoesNotRegisterInTimeIsClosed()
+    {
+        PushServer push(PushServerFixture{});
+        NotificationRelay relay(push);
+        // Long enough for a handshake on loopback, short enough not to hold the test up.
+        relay.setProofDeadline(std::chrono::milliseconds(400));
+        QString why;
+        QVERIFY2(relay.start(QHostAddress::LocalHost, 0, &why), qPrintable(why));
+        RelayClient device(relay.port());
+        QVERIFY(device.socket.waitForConnected(5000));
+        const RelayNonces nonces = sayHello(device);
+        device.send(relayRegistration(device, nonces, relay.postToken(), relayDeviceToken('a'),
+                                      relayDeviceToken('a')));
+        QCOMPARE(device.next(), (QJsonObject{{QStringLiteral("registered"), true}}));
+
+        // Accepted after the device, so their deadlines end after the device's.
+        const QList<QByteArray> sent{QByteArray(), QByteArray(1000, ' ') + "{\"hello\":\"",
+                                     QByteArray("{\"hello\":\"") + notification::randomHexText().toLatin1() +
+                                         "\"}\n"};
+        std::vector<std::unique_ptr<RelayClient>> idle;
+        for (const QByteArray& bytes : sent) {
+            idle.push_back(std::make_unique<RelayClient>(relay.port()));
+            QVERIFY(idle.back()->socket.waitForConnected(5000));
+            idle.back()->socket.write(bytes);
+        }
+        for (const auto& client : idle)
+            QTRY_COMPARE_WITH_TIMEOUT(client->socket.state(), QAbstractSocket::UnconnectedState, 10000);
+
+        QCOMPARE(device.socket.state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(relay.registeredTokens(), QStringList{relayDeviceToken('a')});
+        QCOMPARE(relay.postMessage(QStringLiteral("안내"), QStringLiteral("008^알림^^^^^^^^^^01^^")), 1);
+        QCOMPARE(device.next().value(QStringLiteral("alert")).toString(), QStringLiteral("안내"));
+    }
+
+    // One peer address holds at most kMaxConnectionsPerPeer connections: one more is told so and
+    // closed at once; when one of them ends, a new one is served again.
+    void aPeerHoldsFewConnections()
+    {
+        PushServer push(PushServerFixture{});
+        NotificationRelay relay(push);
+        QString why;
+        QVERIFY2(relay.start(QHostAddress::LocalHost, 0, &why), qPrintable(why));
+        std::vector<std::unique_ptr<RelayClient>> open;
+        for (int i = 0; i < NotificationRelay::kMaxConnectionsPerPeer; ++i) {
+            open.push_back(std::make_unique<RelayClient>(relay.port()));
+            QVERIFY(open.back()->socket.waitForConnected(5000));
+            QVERIFY(notification::isHexText(sayHello(*open.back()).relay)); // served
+        }
+
+        RelayClient crowded(relay.port());
+        QCOMPARE(crowded.next(),
+                 (QJsonObject{{QStringLiteral("error"), QStringLiteral("too many connections")}}));
+        QTRY_COMPARE(crowded.socket.state(), QAbstractSocket::UnconnectedState);
+
+        // The relay ends one of them itself (a line that is not an object), so it knows it is gone.
+        open.front()->socket.write("[1]\n");
+        QTRY_COMPARE(open.front()->socket.state(), QAbstractSocket::UnconnectedState);
+        RelayClient next(relay.port());
+        QVERIFY(next.socket.waitForConnected(5000));
+        QVERIFY(notification::isHexText(sayHello(next).relay));
     }
 };
 

@@ -106,10 +106,9 @@ void answerHello(QTcpSocket* socket, const QByteArray& hello, const QString& tok
     const QString at = endpoint.isEmpty()
                            ? notification::endpointText(socket->localAddress(), socket->localPort())
                            : endpoint;
-    socket->write(serviceLine(
-        {{QStringLiteral("challenge"), nonce},
-         {QStringLiteral("proof"),
-          notification::handshakeProof(notification::ProofRole::Service, token, at, deviceNonce, nonce)}}));
+    socket->write(
+        serviceLine({{QStringLiteral("challenge"), nonce},
+                     {QStringLiteral("proof"), notification::serviceProof(token, at, deviceNonce, nonce)}}));
 }
 
 // Calls onLine for every complete line the socket receives.
@@ -534,6 +533,54 @@ private Q_SLOTS:
             qunsetenv("HC_NOTIFICATION_SERVICE");
         QCOMPARE(options.host, host);
         QCOMPARE(int(options.port), port);
+    }
+    // The line that says the service cannot be reached names the port tried: the default one
+    // moved by the port offset, or the one the locator named.
+    void anUnreachableServiceIsNamedWithItsPort_data()
+    {
+        QTest::addColumn<bool>("located");
+        QTest::newRow("the default port, moved") << false;
+        QTest::newRow("named by the locator") << true;
+    }
+    void anUnreachableServiceIsNamedWithItsPort()
+    {
+        QFETCH(bool, located);
+        quint16 port = 0; // one nobody listens on: taken and let go
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            port = probe.serverPort();
+        }
+        const int offset = port - DesktopRemoteNotifications::kDefaultPort;
+        if (offset < 0 || offset > HiddenConfig::kMaxPortOffset)
+            QSKIP("the free port is not one the offset reaches");
+
+        const QByteArray saved = qgetenv("HC_NOTIFICATION_SERVICE");
+        const bool wasSet = qEnvironmentVariableIsSet("HC_NOTIFICATION_SERVICE");
+        qunsetenv("HC_NOTIFICATION_SERVICE");
+        const HiddenConfig::LoadResult config =
+            HiddenConfig::fromJson(QStringLiteral(R"({"portOffset": "%1"})")
+                                       .arg(encodeHiddenString(QString::number(located ? 0 : offset)))
+                                       .toUtf8());
+        QVERIFY2(config.config, qPrintable(config.error));
+        HiddenConfig::install(*config.config);
+        DesktopRemoteNotifications::Options options = DesktopRemoteNotifications::optionsFromEnvironment();
+        HiddenConfig::resetToDefaults();
+        if (wasSet)
+            qputenv("HC_NOTIFICATION_SERVICE", saved);
+        options.reconnectInterval = 10ms;
+        options.notice = std::make_shared<RecordingNotice>();
+
+        PlatformLogCapture log;
+        DesktopRemoteNotifications notifications(std::make_shared<fake::FakeSettingsStore>(), options);
+        if (located)
+            notifications.setServiceLocator([port] {
+                return std::optional(DesktopRemoteNotifications::Address{QStringLiteral("127.0.0.1"), port});
+            });
+        notifications.registerForRemoteNotifications();
+        QTRY_COMPARE(log.count(QStringLiteral("not reachable")), 1);
+        QVERIFY2(log.count(QStringLiteral("notification service 127.0.0.1:%1 not reachable").arg(port)) == 1,
+                 qPrintable(log.text()));
     }
 };
 
