@@ -423,6 +423,9 @@ private Q_SLOTS:
         QVERIFY(!m_env->shell.lastPopup()); // powered on: nothing
         m_air->setState(BleState::PoweredOff);
         QTRY_COMPARE(popupMessage(m_env->shell.lastPopup()), QVTMainViewController::kBluetoothOffText);
+        // The first report (powered on) came through the same queue before this one: it showed
+        // nothing.
+        QCOMPARE(m_env->shell.popups().size(), 1);
         press(m_env->shell.lastPopup(), 1);
         QVERIFY(m_env->shell.control->calls.contains(QStringLiteral("open app-settings:")));
         QCOMPARE(m_air->scanStarts(), 0); // the screen's manager never scans
