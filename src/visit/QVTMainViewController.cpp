@@ -827,6 +827,9 @@ void QVTMainViewController::tagReaderSessionDidDetectTags(NfcTagReaderSession& s
     if (hex.isEmpty() || m_nfcTagTaken.exchange(true))
         return;
     const QString data = hex + QStringLiteral("^02^");
+    // The session ends before the main thread hears of the tag: by the time the success popup
+    // shows, no other tag can be taken and the reader has been let go.
+    session.invalidateSession();
     QPointer<QVTMainViewController> self(this);
     QMetaObject::invokeMethod(
         this,
@@ -835,7 +838,6 @@ void QVTMainViewController::tagReaderSessionDidDetectTags(NfcTagReaderSession& s
                 self->nfcTagRead(data);
         },
         Qt::QueuedConnection);
-    session.invalidateSession();
 }
 
 void QVTMainViewController::nfcTagRead(const QString& data)

@@ -385,8 +385,18 @@ private Q_SLOTS:
     void nfcSession()
     {
         m_env->service.script(QStringLiteral("10"), QStringLiteral("77"), QString());
-        m_main->nfcTagButtonAction();
         auto& nfc = *m_env->shell.platform.nfc;
+        auto& vibration = *m_env->shell.platform.vibration;
+        // The session ends before the main thread hears of the tag: a call queued to the main
+        // thread at the invalidation runs before the success popup's vibration.
+        auto vibrationsAtInvalidation = std::make_shared<int>(-1);
+        nfc.setInvalidationObserver([this, vibrationsAtInvalidation, &vibration] {
+            QMetaObject::invokeMethod(
+                this,
+                [vibrationsAtInvalidation, &vibration] { *vibrationsAtInvalidation = vibration.count(); },
+                Qt::QueuedConnection);
+        });
+        m_main->nfcTagButtonAction();
         QCOMPARE(nfc.lastPollingOptions(), NfcPollingOptions(NfcPollingOption::Iso14443));
         QTRY_COMPARE(nfc.sessionsPolling(), 1);
         // Another family first: ignored, still polling.
@@ -395,7 +405,7 @@ private Q_SLOTS:
         nfc.present({{NfcTagType::Mifare, QByteArray::fromHex("04a10b")}});
         QTRY_COMPARE(popupMessage(m_env->shell.lastPopup()), QVTMainViewController::kNfcSuccessText);
         QCOMPARE(nfc.invalidations(), 1);
-        auto& vibration = *m_env->shell.platform.vibration;
+        QCOMPARE(*vibrationsAtInvalidation, 0);
         QCOMPARE(vibration.count(), 1);
         QVERIFY(vibration.finishVibration());
         settle();
@@ -413,6 +423,9 @@ private Q_SLOTS:
         QVERIFY(!m_env->shell.lastPopup()); // powered on: nothing
         m_air->setState(BleState::PoweredOff);
         QTRY_COMPARE(popupMessage(m_env->shell.lastPopup()), QVTMainViewController::kBluetoothOffText);
+        // The first report (powered on) came through the same queue before this one: it showed
+        // nothing.
+        QCOMPARE(m_env->shell.popups().size(), 1);
         press(m_env->shell.lastPopup(), 1);
         QVERIFY(m_env->shell.control->calls.contains(QStringLiteral("open app-settings:")));
         QCOMPARE(m_air->scanStarts(), 0); // the screen's manager never scans

@@ -458,6 +458,8 @@ private Q_SLOTS:
         m_menu->refreshMenu();
         choose(110); // a screen with a back button below the menu
         QCOMPARE(m_stack->viewControllers().size(), 2);
+        // The screen reads its push setting as it appears; the indicator over it takes no key.
+        m_env->waitForReplies(QStringLiteral("96"));
         ui::Window* window = m_env->shell.window.get();
         QWidget* menu = m_menu->view();
         window->addSubview(menu);

@@ -69,6 +69,12 @@ int FakeNfcReader::invalidations() const
     return m_invalidations;
 }
 
+void FakeNfcReader::setInvalidationObserver(std::function<void()> observer)
+{
+    std::lock_guard lock(m_mutex);
+    m_invalidationObserver = std::move(observer);
+}
+
 NfcPollingOptions FakeNfcReader::lastPollingOptions() const
 {
     std::lock_guard lock(m_mutex);
@@ -112,10 +118,14 @@ void FakeNfcSession::stopped()
 
 void FakeNfcSession::invalidateSession()
 {
+    std::function<void()> observer;
     {
         std::lock_guard lock(m_reader.m_mutex);
         ++m_reader.m_invalidations;
+        observer = m_reader.m_invalidationObserver;
     }
+    if (observer)
+        observer();
     QueuedNfcSession::invalidateSession();
 }
 

@@ -11,6 +11,7 @@
 // reader outlives its sessions.
 #include "platform/NfcReader.h"
 
+#include <functional>
 #include <mutex>
 
 namespace hc::fake {
@@ -35,6 +36,8 @@ public:
     int sessionsPolling() const;
     // invalidateSession() calls of all sessions.
     int invalidations() const;
+    // Any thread: called at every invalidateSession() call, on the calling thread, once counted.
+    void setInvalidationObserver(std::function<void()> observer);
     NfcPollingOptions lastPollingOptions() const;
 
 private:
@@ -48,6 +51,7 @@ private:
     int m_made = 0;
     int m_begun = 0;
     int m_invalidations = 0;
+    std::function<void()> m_invalidationObserver;
     NfcPollingOptions m_lastOptions;
 };
 
