@@ -15,11 +15,17 @@
 #include <QTest>
 #include <QTextToSpeech>
 
+#include <QScopeGuard>
+#include <QThread>
+
+#include <atomic>
 #include <csignal>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 using hc::ui::QtSpeechService;
 using hc::ui::SpeechdAddress;
@@ -106,6 +112,128 @@ QString tail(const QString& path, int lines)
     return all.mid(qMax(0, all.size() - lines)).join(QLatin1Char('\n'));
 }
 
+// A speech-dispatcher as the engine sees it, far enough for the engine to start: answers the
+// questions the engine asks when it connects, and holds back its answer to "speak" while told to
+// (a daemon that stops answering), which is what a call into the engine then waits for. It
+// answers on a thread of its own, as a daemon is a process of its own: the service's close may
+// hold up this thread while the engine waits for an answer.
+class SsipResponder
+{
+public:
+    SsipResponder()
+    {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+    }
+    ~SsipResponder()
+    {
+        run([this] { delete m_server; });
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    bool listen(const QString& path)
+    {
+        bool ok = false;
+        run([this, &path, &ok] {
+            m_server = new QLocalServer;
+            QObject::connect(m_server, &QLocalServer::newConnection, m_server, [this] {
+                while (QLocalSocket* socket = m_server->nextPendingConnection())
+                    QObject::connect(socket, &QLocalSocket::readyRead, socket,
+                                     [this, socket] { read(socket); });
+            });
+            ok = m_server->listen(path);
+        });
+        return ok;
+    }
+
+    bool holdingSpeak() const { return m_holding.load(); }
+    bool engineConnected() const { return m_engineConnected.load(); }
+    void holdSpeak(bool hold) { m_hold.store(hold); }
+    void releaseSpeak()
+    {
+        run([this] {
+            if (m_held)
+                reply(m_held, "230 OK RECEIVING DATA");
+            m_held = nullptr;
+            m_holding.store(false);
+        });
+    }
+
+private:
+    template <class Call> void run(Call call)
+    {
+        QMetaObject::invokeMethod(&m_context, std::move(call), Qt::BlockingQueuedConnection);
+    }
+
+    void read(QLocalSocket* socket)
+    {
+        while (socket->canReadLine()) {
+            const QByteArray line = socket->readLine().trimmed();
+            if (socket == m_receiving) {
+                if (line == ".") {
+                    m_receiving = nullptr;
+                    reply(socket, "225-1\r\n225 OK MESSAGE QUEUED");
+                }
+                continue;
+            }
+            if (line.startsWith("SET SELF CLIENT_NAME")) {
+                m_engineConnected.store(true);
+                QObject::connect(socket, &QLocalSocket::disconnected, socket,
+                                 [this] { m_engineConnected.store(false); });
+            }
+            if (line == "speak") {
+                if (m_hold.load()) {
+                    m_held = socket;
+                    m_holding.store(true);
+                } else {
+                    reply(socket, "230 OK RECEIVING DATA");
+                }
+                m_receiving = socket;
+                continue;
+            }
+            reply(socket, answer(line));
+        }
+    }
+
+    static QByteArray answer(const QByteArray& line)
+    {
+        static const std::pair<const char*, const char*> kAnswers[] = {
+            {"SET SELF CLIENT_NAME", "208 OK CLIENT NAME SET"},
+            {"SET SELF NOTIFICATION", "220 OK NOTIFICATION SET"},
+            {"SET SELF OUTPUT_MODULE", "216 OK OUTPUT MODULE SET"},
+            {"SET SELF LANGUAGE", "201 OK LANGUAGE SET"},
+            {"SET SELF SYNTHESIS_VOICE", "209 OK VOICE SET"},
+            {"SET SELF RATE", "203 OK RATE SET"},
+            {"SET SELF PITCH", "204 OK PITCH SET"},
+            {"SET SELF PRIORITY", "202 OK PRIORITY SET"},
+            {"LIST OUTPUT_MODULES", "250-espeak-ng\r\n250 OK MODULE LIST SENT"},
+            // A language QLocale does not know stands for the C locale, which the engine falls back on.
+            {"LIST SYNTHESIS_VOICES", "249-Bishnupriya Manipuri\tbpy\tnone\r\n249-Korean\tko\tnone\r\n"
+                                      "249 OK VOICE LIST SENT"},
+            {"GET OUTPUT_MODULE", "251-espeak-ng\r\n251 OK GET RETURNED"},
+            {"GET ", "251-0\r\n251 OK GET RETURNED"},
+            {"CANCEL", "213 OK CANCELED"},
+            {"QUIT", "231 HAPPY HACKING"},
+        };
+        for (const auto& [command, answer] : kAnswers)
+            if (line.startsWith(command))
+                return answer;
+        return "200 OK";
+    }
+
+    static void reply(QLocalSocket* socket, const QByteArray& text) { socket->write(text + "\r\n"); }
+
+    QThread m_thread;
+    QObject m_context; // lives on m_thread
+    QLocalServer* m_server = nullptr;
+    QLocalSocket* m_receiving = nullptr;
+    QLocalSocket* m_held = nullptr;
+    std::atomic<bool> m_hold{false};
+    std::atomic<bool> m_holding{false};
+    std::atomic<bool> m_engineConnected{false};
+};
+
 } // namespace
 
 class TestQtSpeech : public QObject
@@ -122,6 +250,11 @@ private Q_SLOTS:
     void closesWithoutWaitingForADaemonThatDoesNotAnswer();
     void startsTheDaemonToEndWithTheApp_data();
     void startsTheDaemonToEndWithTheApp();
+    void leavesAloneADaemonThatEndedByItself();
+    void socketProblem_data();
+    void socketProblem();
+    void usesOnlyASocketOfTheUsersOwn_data();
+    void usesOnlyASocketOfTheUsersOwn();
     void cleanup();
 
 private:
@@ -431,6 +564,196 @@ void TestQtSpeech::startsTheDaemonToEndWithTheApp()
         QVERIFY(unavailable.wait(kFailureTimeoutMs));
     }
     QVERIFY(QTest::qWaitFor([&] { return !isRunning(shell) && !isRunning(child); }, kDaemonStopTimeoutMs));
+}
+
+// The daemon the service started answers, the engine is made, and then the daemon ends without
+// the app's doing, leaving a process of its group behind; its number may be anyone's from then
+// on. An engine call that hangs at the close must not make the service signal that number: the
+// group's last process runs on.
+void TestQtSpeech::leavesAloneADaemonThatEndedByItself()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString runtime = root.filePath(QStringLiteral("run"));
+    const QString socketPath = runtime + QStringLiteral("/speech-dispatcher/speechd.sock");
+    QVERIFY(QDir().mkpath(runtime + QStringLiteral("/speech-dispatcher")));
+    EnvironmentScope env;
+    env.set("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    // The user's socket, named: the engine's client library keeps the runtime folder it saw first
+    // (an earlier test's) for the rest of the process.
+    env.set("SPEECHD_ADDRESS", "unix_socket:" + socketPath.toLocal8Bit());
+
+    SpeechDispatcherStarter::Options daemon;
+    daemon.program = root.filePath(QStringLiteral("bin/speech-dispatcher"));
+    daemon.answerTimeout = std::chrono::milliseconds(kFailureTimeoutMs);
+    daemon.startTimeout = std::chrono::milliseconds(kFailureTimeoutMs);
+    const QString record = root.filePath(QStringLiteral("started"));
+    QVERIFY(writeFile(daemon.program, "#!/bin/sh\nsleep 600 &\necho \"$$ $!\" > " + record.toLocal8Bit() +
+                                          ".part\nmv " + record.toLocal8Bit() + ".part " +
+                                          record.toLocal8Bit() + "\nwait\n"));
+    QVERIFY(QFile::setPermissions(daemon.program, QFile::ReadOwner | QFile::ExeOwner));
+
+    auto service = std::make_unique<QtSpeechService>(daemon);
+    QSignalSpy states(service.get(), &QtSpeechService::stateChanged);
+    QSignalSpy unavailable(service.get(), &QtSpeechService::unavailable);
+    hc::ui::Utterance utterance;
+    utterance.text = QStringLiteral("시작중입니다.");
+    service->speak(utterance);
+    service->stopSpeaking(); // the engine is made, and says nothing yet
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(record); }, kFailureTimeoutMs));
+    QFile file(record);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> pids = file.readAll().trimmed().split(' ');
+    const qint64 shell = pids.value(0).toLongLong();
+    const qint64 left = pids.value(1).toLongLong();
+    QVERIFY(shell > 1 && left > 1);
+    const auto endLeft = qScopeGuard([left] { ::kill(pid_t(left), SIGKILL); });
+
+    // The daemon answers at the user's socket once it runs.
+    SsipResponder responder;
+    QVERIFY(responder.listen(socketPath));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return !unavailable.isEmpty() ||
+                   (!states.isEmpty() && states.last().at(0).value<State>() == State::Ready);
+        },
+        kFailureTimeoutMs));
+    QVERIFY2(unavailable.isEmpty(), qPrintable(unavailable.value(0).value(0).toString()));
+
+    // The daemon ends; the service reaps it (it is gone from the process table).
+    ::kill(pid_t(shell), SIGKILL);
+    QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(shell)); },
+                            kFailureTimeoutMs));
+
+    // The engine's next call waits for an answer that does not come, and the service closes.
+    responder.holdSpeak(true);
+    service->speak(utterance);
+    QVERIFY(QTest::qWaitFor([&] { return responder.holdingSpeak(); }, kFailureTimeoutMs));
+    QTest::ignoreMessage(QtWarningMsg, "speech: the engine does not answer; not waiting for it");
+    service.reset();
+
+    // The call returns, and the engine closes; by then the close has done all it does.
+    responder.releaseSpeak();
+    QVERIFY(QTest::qWaitFor([&] { return !responder.engineConnected(); }, kFailureTimeoutMs));
+    QVERIFY(isRunning(left));
+}
+
+void TestQtSpeech::socketProblem_data()
+{
+    QTest::addColumn<bool>("folderThere");
+    QTest::addColumn<uint>("folderMode");
+    QTest::addColumn<bool>("folderOwn");
+    QTest::addColumn<bool>("socketThere");
+    QTest::addColumn<uint>("socketMode");
+    QTest::addColumn<bool>("socketOwn");
+    QTest::addColumn<QString>("problem"); // a pattern; empty: usable
+
+    const uint dir = S_IFDIR | 0700;
+    const uint sock = S_IFSOCK | 0755;
+    QTest::newRow("the user's socket") << true << dir << true << true << sock << true << QString();
+    QTest::newRow("no socket yet") << true << dir << true << false << 0u << false << QString();
+    QTest::newRow("no folder yet") << false << 0u << false << false << 0u << false << QString();
+    QTest::newRow("another user's socket") << true << dir << true << true << sock << false
+                                           << "/r/sd/speechd.sock is not a socket of this user's";
+    QTest::newRow("a link") << true << dir << true << true << uint(S_IFLNK | 0777) << true
+                            << "/r/sd/speechd.sock is not a socket of this user's";
+    QTest::newRow("a file") << true << dir << true << true << uint(S_IFREG | 0600) << true
+                            << "/r/sd/speechd.sock is not a socket of this user's";
+    QTest::newRow("a folder") << true << dir << true << true << dir << true
+                              << "/r/sd/speechd.sock is not a socket of this user's";
+    QTest::newRow("another user's folder") << true << dir << false << true << sock << true
+                                           << "^/r/sd, the folder of speech-dispatcher's socket, is not";
+    QTest::newRow("the folder is a link")
+        << true << uint(S_IFLNK | 0777) << true << false << 0u << false << "^/r/sd, the folder .* is not";
+}
+
+void TestQtSpeech::socketProblem()
+{
+    QFETCH(bool, folderThere);
+    QFETCH(uint, folderMode);
+    QFETCH(bool, folderOwn);
+    QFETCH(bool, socketThere);
+    QFETCH(uint, socketMode);
+    QFETCH(bool, socketOwn);
+    QFETCH(QString, problem);
+
+    const uid_t user = 1000;
+    const uid_t other = 1001;
+    const SpeechDispatcherStarter::PathStatus folder{folderThere, mode_t(folderMode),
+                                                     folderOwn ? user : other};
+    const SpeechDispatcherStarter::PathStatus socket{socketThere, mode_t(socketMode),
+                                                     socketOwn ? user : other};
+    const QString said =
+        SpeechDispatcherStarter::socketProblem(QStringLiteral("/r/sd/speechd.sock"), folder, socket, user);
+    if (problem.isEmpty())
+        QVERIFY2(said.isEmpty(), qPrintable(said));
+    else
+        QVERIFY2(QRegularExpression(problem).match(said).hasMatch(), qPrintable(said));
+}
+
+// What is at the user's socket path and is not the user's own socket is neither asked nor
+// replaced by a daemon started there, and stays as it was.
+void TestQtSpeech::usesOnlyASocketOfTheUsersOwn_data()
+{
+    QTest::addColumn<QString>("made"); // "file", "link" (to a socket), "folder link"
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a file") << "file"
+                            << "speech-dispatcher/speechd.sock is not a socket of this user's";
+    QTest::newRow("a link to a socket") << "link"
+                                        << "speech-dispatcher/speechd.sock is not a socket of this user's";
+    QTest::newRow("the folder is a link")
+        << "folder link"
+        << "run/speech-dispatcher, the folder of speech-dispatcher's socket, is not";
+}
+
+void TestQtSpeech::usesOnlyASocketOfTheUsersOwn()
+{
+    QFETCH(QString, made);
+    QFETCH(QString, reason);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString runtime = root.filePath(QStringLiteral("run"));
+    const QString folder = runtime + QStringLiteral("/speech-dispatcher");
+    const QString path = folder + QStringLiteral("/speechd.sock");
+    const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    // A daemon that answers, reached through a link.
+    SsipResponder responder;
+    QVERIFY(responder.listen(elsewhere + QStringLiteral("/speechd.sock")));
+    if (made == QLatin1String("folder link")) {
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::link(elsewhere, folder));
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+        if (made == QLatin1String("file"))
+            QVERIFY(writeFile(path, "kept"));
+        else
+            QVERIFY(QFile::link(elsewhere + QStringLiteral("/speechd.sock"), path));
+    }
+    EnvironmentScope env;
+    env.set("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    env.set("SPEECHD_ADDRESS", std::nullopt);
+
+    SpeechDispatcherStarter::Options daemon;
+    daemon.program = root.filePath(QStringLiteral("missing/speech-dispatcher"));
+    daemon.answerTimeout = std::chrono::milliseconds(kFailureTimeoutMs);
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^speech: .*") + reason +
+                                                       QStringLiteral(".* - spoken guidance stays silent$")));
+    QtSpeechService service(daemon);
+    QSignalSpy unavailable(&service, &QtSpeechService::unavailable);
+    hc::ui::Utterance utterance;
+    utterance.text = QStringLiteral("시작중입니다.");
+    service.speak(utterance);
+
+    QVERIFY(unavailable.wait(kFailureTimeoutMs));
+    QVERIFY2(QRegularExpression(reason).match(unavailable.at(0).at(0).toString()).hasMatch(),
+             qPrintable(unavailable.at(0).at(0).toString()));
+    if (made == QLatin1String("file")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("kept"));
+    }
 }
 
 void TestQtSpeech::cleanup()

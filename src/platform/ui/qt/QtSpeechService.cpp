@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 
 namespace hc::ui {
@@ -37,8 +38,13 @@ QtSpeechService::State fromEngine(QTextToSpeech::State state)
 struct SpeechWorkerFlags
 {
     std::atomic<bool> closing{false};
-    std::atomic<bool> inEngineCall{false};
-    std::atomic<qint64> daemonPid{0}; // the daemon the worker's starter runs, 0 when none
+    // Guards the two below. The worker takes it to enter and to leave an engine call; the service
+    // holds it while it reads them and signals the daemon. Inside an engine call the worker runs
+    // no event loop and no starter, so it cannot reap its daemon, and it cannot leave the call
+    // while the service holds the lock: the daemon's number is still its own.
+    std::mutex mutex;
+    bool inEngineCall = false;
+    qint64 daemonPid = 0; // the daemon the worker's starter runs and has not reaped, 0 when none
 };
 
 class SpeechWorker : public QObject
@@ -49,6 +55,13 @@ public:
                  std::shared_ptr<SpeechWorkerFlags> flags)
         : m_daemon(std::move(daemon)), m_environment(std::move(environment)), m_flags(std::move(flags))
     {
+    }
+
+    ~SpeechWorker() override
+    {
+        // The starter (a child) ends its daemon after this; the id is of no use to anyone now.
+        const std::lock_guard lock(m_flags->mutex);
+        m_flags->daemonPid = 0;
     }
 
     void stop()
@@ -90,10 +103,22 @@ private:
     // for it), or the call sees closing and does not start.
     template <class Call> void engineCall(Call&& call)
     {
-        m_flags->inEngineCall.store(true);
+        setInEngineCall(true);
         if (!m_flags->closing.load())
             call();
-        m_flags->inEngineCall.store(false);
+        setInEngineCall(false);
+    }
+
+    void setInEngineCall(bool in)
+    {
+        const std::lock_guard lock(m_flags->mutex);
+        m_flags->inEngineCall = in;
+    }
+
+    void setDaemonPid(qint64 pid)
+    {
+        const std::lock_guard lock(m_flags->mutex);
+        m_flags->daemonPid = pid;
     }
 
     void start()
@@ -105,7 +130,8 @@ private:
             // Kept for the worker's life: a daemon it started serves until the worker ends.
             auto* starter = new SpeechDispatcherStarter(m_daemon, this);
             connect(starter, &SpeechDispatcherStarter::daemonStarted, this,
-                    [this](qint64 pid) { m_flags->daemonPid.store(pid); });
+                    [this](qint64 pid) { setDaemonPid(pid); });
+            connect(starter, &SpeechDispatcherStarter::daemonEnded, this, [this] { setDaemonPid(0); });
             connect(starter, &SpeechDispatcherStarter::ready, this, [this](bool startedHere) {
                 if (startedHere)
                     qCInfo(lcPlatform).noquote()
@@ -113,7 +139,6 @@ private:
                 makeEngine(QString::fromLatin1(kEngineName));
             });
             connect(starter, &SpeechDispatcherStarter::failed, this, [this, starter](const QString& reason) {
-                m_flags->daemonPid.store(0);
                 starter->deleteLater();
                 giveUp(reason);
             });
@@ -203,15 +228,25 @@ QtSpeechService::~QtSpeechService()
 {
     m_flags->closing.store(true);
     m_thread->quit();
-    if (!m_flags->inEngineCall.load() && m_thread->wait(QDeadlineTimer(kCloseBound))) {
+    bool inEngineCall = false;
+    {
+        const std::lock_guard lock(m_flags->mutex);
+        inEngineCall = m_flags->inEngineCall;
+    }
+    if (!inEngineCall && m_thread->wait(QDeadlineTimer(kCloseBound))) {
         delete m_thread;
         return;
     }
     // A call into the engine hangs on a daemon that stopped answering: end a daemon started here
-    // (which also ends the call), and leave the thread to the end of the process (it deletes
-    // itself once the call returns).
+    // that has not been reaped (which also ends the call), and leave the thread to the end of the
+    // process (it deletes itself once the call returns). Outside an engine call the worker ends
+    // its daemon itself once the thread gets to finish.
     qCWarning(lcPlatform) << "speech: the engine does not answer; not waiting for it";
-    SpeechDispatcherStarter::killDaemonGroup(m_flags->daemonPid.load());
+    {
+        const std::lock_guard lock(m_flags->mutex);
+        if (m_flags->inEngineCall)
+            SpeechDispatcherStarter::killDaemonGroup(m_flags->daemonPid);
+    }
     QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
     if (m_thread->isFinished())
         delete m_thread;

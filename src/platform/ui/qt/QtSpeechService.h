@@ -12,7 +12,8 @@
 //
 // Destroying the service ends a daemon it started (and a start in progress) within about a
 // second, never waiting for a daemon that does not answer: an engine call that hangs is left to
-// the end of the process once its daemon has been killed.
+// the end of the process once its daemon has been killed. A daemon that has ended (and been
+// reaped) is never signalled again: its process id is forgotten when it ends.
 // Utterances map rate 0.5 to the engine's normal rate and the pitch multiplier 0.9 to -0.1.
 // Part of the speech module (SpeechModule.h), so that the app does not link QtTextToSpeech.
 #include "platform/ui/SpeechService.h"

@@ -1,6 +1,8 @@
 #include "platform/ui/qt/SpeechDispatcher.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTcpSocket>
@@ -8,8 +10,13 @@
 
 #include <functional>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace hc::ui {
@@ -36,6 +43,26 @@ QString perUserSocketPath(const QProcessEnvironment& env)
         }
     }
     return QDir::cleanPath(base + QStringLiteral("/speech-dispatcher/speechd.sock"));
+}
+
+// A descriptor that refers to the process pid for good, whatever later gets its number; -1 when
+// the system has none (called directly: the C library's declaration is not usable from C++ on
+// every system).
+int openPidfd(qint64 pid)
+{
+    return int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+}
+
+// Waits up to timeoutMs for the process behind pidfd to end, without reaping it.
+bool waitForEnd(int pidfd, int timeoutMs)
+{
+    pollfd entry{pidfd, POLLIN, 0};
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const int ready = ::poll(&entry, 1, int(deadline.remainingTime()));
+        if (ready >= 0 || errno != EINTR)
+            return ready > 0;
+    }
 }
 } // namespace
 
@@ -169,20 +196,67 @@ void SpeechDispatcherStarter::killDaemonGroup(qint64 pid)
         ::kill(-pid_t(pid), SIGKILL);
 }
 
+SpeechDispatcherStarter::PathStatus SpeechDispatcherStarter::pathStatus(const QString& path, QString* error)
+{
+    PathStatus status;
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0) {
+        status.exists = true;
+        status.mode = st.st_mode;
+        status.owner = st.st_uid;
+    } else if (errno != ENOENT && error) {
+        *error = QStringLiteral("%1 cannot be checked: %2")
+                     .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    return status;
+}
+
+QString SpeechDispatcherStarter::socketProblem(const QString& socketPath, const PathStatus& folder,
+                                               const PathStatus& socket, uid_t user)
+{
+    if (folder.exists && (!S_ISDIR(folder.mode) || folder.owner != user))
+        return QStringLiteral("%1, the folder of speech-dispatcher's socket, is not a folder of this user's; "
+                              "speech-dispatcher is neither reached nor started there")
+            .arg(QFileInfo(socketPath).path());
+    if (socket.exists && (!S_ISSOCK(socket.mode) || socket.owner != user))
+        return QStringLiteral("%1 is not a socket of this user's; speech-dispatcher is neither reached nor "
+                              "started there")
+            .arg(socketPath);
+    return QString();
+}
+
 void SpeechDispatcherStarter::endDaemon()
 {
+    // Not started, or already reaped (finished): its number may be another process's by now.
     if (!m_launcher || m_launcher->state() == QProcess::NotRunning)
         return;
     const qint64 pid = m_launcher->processId();
     m_launcher->disconnect(this);
-    // The whole group: the daemon and its output modules.
-    if (pid > 1)
-        ::kill(-pid_t(pid), SIGTERM);
-    const bool ended = m_launcher->waitForFinished(kTermWaitMs);
-    // What is left of the group: the daemon when TERM did not end it, modules that outlived it.
-    killDaemonGroup(pid);
-    if (!ended)
+    Q_EMIT daemonEnded();
+    if (pid <= 1) {
+        m_launcher->kill();
         m_launcher->waitForFinished(kTermWaitMs);
+        return;
+    }
+    // Not reaped yet (QProcess reaps only on this thread): the number is the daemon's, and stays
+    // so until waitForFinished() below, even once it has ended.
+    const int pidfd = openPidfd(pid);
+    // The whole group: the daemon and its output modules.
+    ::kill(-pid_t(pid), SIGTERM);
+    if (pidfd >= 0) {
+        waitForEnd(pidfd, kTermWaitMs);
+        ::close(pidfd);
+        // What is left of the group: the daemon when TERM did not end it, modules that outlived it.
+        killDaemonGroup(pid);
+        m_launcher->waitForFinished(kTermWaitMs);
+        return;
+    }
+    // No pidfd: the daemon's end cannot be awaited without reaping it; the group is killed only
+    // when the daemon is still there to hold its number.
+    if (!m_launcher->waitForFinished(kTermWaitMs)) {
+        killDaemonGroup(pid);
+        m_launcher->waitForFinished(kTermWaitMs);
+    }
 }
 
 void SpeechDispatcherStarter::start(const QProcessEnvironment& environment)
@@ -203,6 +277,18 @@ void SpeechDispatcherStarter::ask(bool afterLaunch)
 {
     if (m_done)
         return;
+    if (m_address.perUser) {
+        // Checked before every question: the folder and the socket may change between them.
+        QString problem;
+        const PathStatus folder = pathStatus(QFileInfo(m_address.socketPath).path(), &problem);
+        const PathStatus socket = pathStatus(m_address.socketPath, &problem);
+        if (problem.isEmpty())
+            problem = socketProblem(m_address.socketPath, folder, socket, ::geteuid());
+        if (!problem.isEmpty()) {
+            finish(false, problem);
+            return;
+        }
+    }
     if (m_probe)
         m_probe->deleteLater();
     m_probe = new Probe(
@@ -280,6 +366,8 @@ void SpeechDispatcherStarter::launch()
                 QStringLiteral("%1 could not be run: %2").arg(m_options.program, m_launcher->errorString()));
     });
     connect(m_launcher, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+        // Reaped: from here on its number is free for any new process.
+        Q_EMIT daemonEnded();
         onLaunched(exitCode, status == QProcess::CrashExit);
     });
     // A group of its own, so that its output modules end with it; and killed should the thread
