@@ -205,12 +205,15 @@ void HistoryBook::seed(const AccountBook& book, const QDate& today)
                 if (day >= today)
                     addSchedule(user.loginId, day,
                                 {start, i == 1 ? start : end, r.name, r.num, code, agencyName});
+                // A service provided on an earlier day has ended and has its minutes; of the day's,
+                // the third is still going on (no end, no minutes yet).
                 if (day <= today) {
                     const QString ymd = day.toString(QStringLiteral("yyyyMMdd"));
+                    const bool ongoing = day == today && i == 2;
                     addOffer(user.loginId, agencyCode, day,
                              {r.name, r.num, ymd + start + QStringLiteral("00"),
-                              i == 2 ? QString() : ymd + end + QStringLiteral("00"),
-                              i == 3 ? QString() : QStringLiteral("060"), code, QStringLiteral(" "),
+                              ongoing ? QString() : ymd + end + QStringLiteral("00"),
+                              ongoing ? QString() : QStringLiteral("060"), code, QStringLiteral(" "),
                               agencyName});
                 }
             }

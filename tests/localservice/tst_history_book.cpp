@@ -218,7 +218,8 @@ private Q_SLOTS:
                         book.answer(code, d.toString("yyyyMMdd") + "^" + QString::number(page) + "^",
                                     "01012345678", {"A0001"});
                     for (const QString& row : r->data.split(u'|', Qt::SkipEmptyParts)) {
-                        // A provided service that has ended, ended after it started.
+                        // A provided service that has ended, ended after it started; one of an
+                        // earlier day has ended and has its minutes.
                         if (code == QLatin1String("72") && !row.section(u'^', 3, 3).trimmed().isEmpty())
                             QVERIFY2(row.section(u'^', 3, 3) > row.section(u'^', 2, 2), qPrintable(row));
                         const QString service = row.section(u'^', code == QLatin1String("71") ? 4 : 5,
@@ -226,6 +227,10 @@ private Q_SLOTS:
                         QVERIFY2(service.trimmed().isEmpty() /* the more-row */ ||
                                      QStringList({"001", "002", "003"}).contains(service),
                                  qPrintable(row));
+                        if (code == QLatin1String("72") && d < today && !service.trimmed().isEmpty())
+                            QVERIFY2(!row.section(u'^', 3, 3).trimmed().isEmpty() &&
+                                         !row.section(u'^', 4, 4).trimmed().isEmpty(),
+                                     qPrintable(row));
                     }
                 }
             }
