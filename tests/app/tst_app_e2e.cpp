@@ -50,6 +50,31 @@ class TestAppEndToEnd : public QObject
         return env;
     }
 
+    // The app with env and arguments, to its end: how it ended and what it printed.
+    struct AppRun
+    {
+        bool ended = false;
+        QProcess::ExitStatus status = QProcess::CrashExit;
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+    static AppRun runApp(const QProcessEnvironment& env, const QStringList& arguments)
+    {
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::SeparateChannels);
+        app.start(appPath(), arguments);
+        AppRun run;
+        run.ended = app.waitForStarted(10000) &&
+                    QTest::qWaitFor([&app] { return app.state() == QProcess::NotRunning; }, 90000);
+        run.status = app.exitStatus();
+        run.exitCode = app.exitCode();
+        run.out = QString::fromUtf8(app.readAllStandardOutput());
+        run.err = QString::fromUtf8(app.readAllStandardError());
+        return run;
+    }
+
 private Q_SLOTS:
     // A fresh data folder starts at phone certification; after `homecare --mark-first-start-done`
     // (what scripts/run.sh runs first) the same start reaches the login screen.
@@ -72,22 +97,16 @@ private Q_SLOTS:
         QVERIFY(prepareDataFolder(data, service));
         const QProcessEnvironment env = appEnvironment(data);
         if (markDone) {
-            QProcess mark;
-            mark.setProcessEnvironment(env);
-            mark.start(appPath(), {QStringLiteral("--mark-first-start-done")});
-            QVERIFY(mark.waitForFinished(30000));
-            QCOMPARE(mark.exitCode(), 0);
+            const AppRun mark = runApp(env, {QStringLiteral("--mark-first-start-done")});
+            QVERIFY(mark.ended);
+            QCOMPARE(mark.exitCode, 0);
         }
-        QProcess app;
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::SeparateChannels);
-        app.start(appPath(), {QStringLiteral("--exit-at-login")});
-        QVERIFY(app.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(app.state() == QProcess::NotRunning, 90000);
-        const QString out = QString::fromUtf8(app.readAllStandardOutput());
-        const QString err = QString::fromUtf8(app.readAllStandardError());
-        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(app.exitCode(), 0);
+        const AppRun run = runApp(env, {QStringLiteral("--exit-at-login")});
+        QVERIFY(run.ended);
+        const QString& out = run.out;
+        const QString& err = run.err;
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.exitCode, 0);
         QCOMPARE(out.trimmed(), QStringLiteral("reached: ") + screen);
         // The secure store's choice (the keychain probe) waits for the first paint.
         const qsizetype painted = err.indexOf(QLatin1String("first screen painted: starting the services"));
@@ -124,14 +143,10 @@ private Q_SLOTS:
         QTemporaryDir data;
         QVERIFY(prepareDataFolder(data, service));
         const QProcessEnvironment env = appEnvironment(data);
-        QProcess app;
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::SeparateChannels);
-        app.start(appPath(), {QStringLiteral("--exit-at-login")});
-        QVERIFY(app.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(app.state() == QProcess::NotRunning, 90000);
-        const QString err = QString::fromUtf8(app.readAllStandardError());
-        QCOMPARE(app.exitCode(), 0);
+        const AppRun run = runApp(env, {QStringLiteral("--exit-at-login")});
+        QVERIFY(run.ended);
+        QCOMPARE(run.exitCode, 0);
+        const QString& err = run.err;
 
         // Where the run kept the key: the file store (no keychain answers on a test machine).
         const QRegularExpression choice(QStringLiteral("secure store: the file (.+?) \\("));
@@ -146,13 +161,10 @@ private Q_SLOTS:
                      qPrintable(key));
         QVERIFY(FileSecureStore(secureStorePath).secret(SettingsKey::E2ESessionKey).has_value());
 
-        QProcess forget;
-        forget.setProcessEnvironment(env);
-        forget.start(appPath(), {QStringLiteral("--forget-session")});
-        QVERIFY(forget.waitForFinished(30000));
-        QCOMPARE(forget.exitCode(), 0);
-        QCOMPARE(QString::fromUtf8(forget.readAllStandardOutput()),
-                 QStringLiteral("session: forgotten (the next start sets a new one up)\n"));
+        const AppRun forget = runApp(env, {QStringLiteral("--forget-session")});
+        QVERIFY(forget.ended);
+        QCOMPARE(forget.exitCode, 0);
+        QCOMPARE(forget.out, QStringLiteral("session: forgotten (the next start sets a new one up)\n"));
         for (const QString& key : settingsKeys)
             QVERIFY2(!JsonSettingsStore(settingsPath).contains(key), qPrintable(key));
         QCOMPARE(FileSecureStore(secureStorePath).secret(SettingsKey::E2ESessionKey), std::nullopt);
@@ -175,28 +187,16 @@ private Q_SLOTS:
                 });
 
         QTemporaryDir data;
-        QVERIFY(data.isValid());
-        QFile hidden(data.filePath(QStringLiteral("hidden-values.json")));
-        QVERIFY(hidden.open(QIODevice::WriteOnly));
-        hidden.write(service.hiddenValuesJson().toUtf8());
-        hidden.close();
-        // The stand-in's CA, as scripts/run.sh puts it there: the app has no built-in one.
-        QVERIFY(QFile::copy(localservice::developmentPkiFile(QStringLiteral("ca.der")),
-                            data.filePath(QStringLiteral("server-ca.der"))));
-
-        QProcess app;
+        QVERIFY(prepareDataFolder(data, service));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HC_DATA_DIR"), data.path());
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::SeparateChannels);
-        app.start(appPath(), {QStringLiteral("--once"), QStringLiteral("11")});
-        QVERIFY(app.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(app.state() == QProcess::NotRunning, 90000);
-        const QString out = QString::fromUtf8(app.readAllStandardOutput());
-        const QString err = QString::fromUtf8(app.readAllStandardError());
+        const AppRun run = runApp(env, {QStringLiteral("--once"), QStringLiteral("11")});
+        QVERIFY(run.ended);
+        const QString& out = run.out;
+        const QString& err = run.err;
         QVERIFY2(!err.contains(QLatin1String("Sanitizer")), qPrintable(err.right(4000)));
-        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(app.exitCode(), 1); // the reply's header was not readable
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.exitCode, 1); // the reply's header was not readable
         QVERIFY2(out.contains(QLatin1String("session set up")), qPrintable(out));
         QVERIFY2(err.contains(QLatin1String("request 11: the reply header is not readable")),
                  qPrintable(err));
