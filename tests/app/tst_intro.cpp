@@ -12,10 +12,12 @@
 #include "platform/FileSecureStore.h"
 #include "platform/JsonSettingsStore.h"
 #include "platform/ui/Images.h"
+#include "runner/LogCapture.h"
 #include "ui/QVTActivityIndicator.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -147,6 +149,27 @@ private Q_SLOTS:
         settle();
         QCOMPARE(m_handedOver, 1);
         QVERIFY(!intro->indicator());
+        QCOMPARE(m_service->service->requestLog().size(), 0);
+    }
+
+    // Each start-up step waits 0.5 s, read on the timers' clock: the session check at 0.5 s, the
+    // hand-over 0.5 s after it.
+    void stepsWaitHalfASecondEach()
+    {
+        ui::MainLoop::setDelayClock(m_shell->timers);
+        const auto restore = qScopeGuard([] { ui::MainLoop::setDelayClock(nullptr); });
+        test::LogCapture log("hc.app");
+        storeUsableSession();
+        showIntro();
+        settle();
+        m_shell->timers->advance(0.499);
+        QCOMPARE(log.count(QStringLiteral("내부세션키 생성 : Start!!")), 0);
+        m_shell->timers->advance(0.001);
+        QCOMPARE(log.count(QStringLiteral("내부세션키 생성 : Start!!")), 1);
+        m_shell->timers->advance(0.499);
+        QCOMPARE(m_handedOver, 0);
+        m_shell->timers->advance(0.001);
+        QCOMPARE(m_handedOver, 1);
         QCOMPARE(m_service->service->requestLog().size(), 0);
     }
 

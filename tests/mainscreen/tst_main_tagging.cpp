@@ -273,6 +273,19 @@ private Q_SLOTS:
         QCOMPARE(m_env->service.sent(QStringLiteral("10")), QStringList());
     }
 
+    // The scan lasts 5 s, read on the timers' clock.
+    void scanLastsFiveSeconds()
+    {
+        m_main->autoTagButtonAction();
+        m_env->shell.timers->advance(4.999);
+        QVERIFY(m_main->isScanning());
+        QVERIFY(!m_env->shell.delegate.calls.contains(QStringLiteral("stopPBeacon")));
+        m_env->shell.timers->advance(0.001);
+        QVERIFY(!m_main->isScanning());
+        QVERIFY(m_env->shell.delegate.calls.contains(QStringLiteral("stopPBeacon")));
+        settle();
+    }
+
     void retryScansAgain()
     {
         m_main->autoTagButtonAction();

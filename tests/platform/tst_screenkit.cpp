@@ -377,6 +377,33 @@ private Q_SLOTS:
         QVERIFY(!second->isActive());
     }
 
+    // The fake's own clock: timers tick at their intervals and delayed calls fall due on it, in time
+    // order; next() stays on the event loop.
+    void fakeClockRunsWhatFallsDue()
+    {
+        QStringList order;
+        {
+            FakeTimerService clock;
+            auto timer =
+                clock.startRepeating(2.0, [&] { order << QStringLiteral("tick %1").arg(clock.now()); });
+            MainLoop::setDelayClock(&clock);
+            auto* context = new QObject;
+            MainLoop::after(3.0, [&] { order << "delayed"; });
+            MainLoop::after(
+                1.0, [&] { order << "dropped"; }, context);
+            MainLoop::next([&] { order << "next"; });
+            delete context;
+            clock.advance(1.999);
+            QVERIFY(order.isEmpty());
+            clock.advance(2.001);
+            QCOMPARE(order, (QStringList{"tick 2", "delayed", "tick 4"}));
+            QCOMPARE(clock.delayedCount(), 0);
+        }
+        QVERIFY(!MainLoop::delayClock()); // no longer the clock once gone
+        settle();
+        QCOMPARE(order.last(), QStringLiteral("next"));
+    }
+
     void notificationsReachObserversByName()
     {
         NotificationCenter center;

@@ -8,6 +8,7 @@
 #include "ui/ToastPresenter.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace hc;
@@ -55,6 +56,23 @@ private Q_SLOTS:
         QCOMPARE(m_fx->window->findChildren<QLabel*>(QStringLiteral("toastView")).size(), 2);
         settle(); // in, shown, out: each step takes no time at scale 0
         QVERIFY(m_fx->window->findChildren<QLabel*>(QStringLiteral("toastView")).isEmpty());
+    }
+
+    // A toast stays 1.5 s once it has faded in, read on the timers' clock.
+    void toastStaysOneAndAHalfSeconds()
+    {
+        ui::MainLoop::setDelayClock(m_fx->timers);
+        const auto restore = qScopeGuard([] { ui::MainLoop::setDelayClock(nullptr); });
+        ToastPresenter toasts(m_fx->delegate);
+        QPointer<QLabel> toast = toasts.showToastView(QStringLiteral("Real-Test"));
+        settle(); // faded in
+        m_fx->timers->advance(1.499);
+        settle();
+        QVERIFY(toast);
+        QCOMPARE(ui::alpha(toast), 1.0);
+        m_fx->timers->advance(0.001);
+        settle(); // faded out and removed
+        QVERIFY(!toast);
     }
 
     void noticeLoadsThePage_data()

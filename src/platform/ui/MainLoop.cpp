@@ -11,7 +11,8 @@ namespace hc::ui {
 
 namespace {
 std::atomic<double> g_factor{1.0};
-}
+std::atomic<DelayClock*> g_delayClock{nullptr};
+} // namespace
 
 double TimeScale::factor()
 {
@@ -37,6 +38,11 @@ void after(double seconds, std::function<void()> fn, const QObject* context)
 {
     if (!fn)
         return;
+    DelayClock* clock = g_delayClock.load();
+    if (clock && std::isfinite(seconds) && seconds > 0) {
+        clock->schedule(seconds, std::move(fn), context);
+        return;
+    }
     QObject* receiver = context ? const_cast<QObject*>(context) : QCoreApplication::instance();
     if (!receiver)
         return;
@@ -46,6 +52,16 @@ void after(double seconds, std::function<void()> fn, const QObject* context)
 void next(std::function<void()> fn, const QObject* context)
 {
     after(0, std::move(fn), context);
+}
+
+void setDelayClock(DelayClock* clock)
+{
+    g_delayClock.store(clock);
+}
+
+DelayClock* delayClock()
+{
+    return g_delayClock.load();
 }
 
 } // namespace MainLoop
