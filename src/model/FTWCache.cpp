@@ -1,5 +1,7 @@
 #include "model/FTWCache.h"
 
+#include "platform/PrivateFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,7 +60,7 @@ bool FTWCache::setObject(const QByteArray& data, const QString& key) const
 {
     if (!isValidKey(key) || m_directory.isEmpty())
         return false;
-    if (!QDir().mkpath(m_directory))
+    if (!hc::ensurePrivateDirectory(m_directory))
         return false;
     QSaveFile file(filePath(key));
     if (!file.open(QIODevice::WriteOnly))

@@ -30,8 +30,8 @@ public:
     // The stored bytes; none when the key is refused, there is no entry, it cannot be read, or it
     // is more than kMaxAgeSeconds old (the file is deleted then).
     std::optional<QByteArray> objectForKey(const QString& key) const;
-    // Creates the folder when missing and writes the bytes to the key's file atomically. Answers
-    // whether the entry was stored (callers may ignore it).
+    // Creates the folder when missing (it and its missing parents 0700) and writes the bytes to the
+    // key's file atomically. Answers whether the entry was stored (callers may ignore it).
     bool setObject(const QByteArray& data, const QString& key) const;
     // Deletes the folder with everything in it.
     void resetCache() const;

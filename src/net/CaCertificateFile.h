@@ -5,9 +5,9 @@
 // folder's "server-ca.der" (HC_SERVER_CA_FROM_DATA_FOLDER), which then takes its place. A build
 // without one (the development build) takes "server-ca.der" from its data folder, else it does not
 // start (a configuration error that names the file to provide). A CA file that is read but
-// unusable, or not trusted (TrustedFile.h: not the user's own, writable by group or others, or
-// reached through a folder or link that others may change), is a configuration error naming it,
-// never a reason to fall back to another anchor.
+// unusable, or not trusted (TrustedFile.h: not the user's own, writable by others or by a group
+// that holds other users, or reached through a folder or link that others may change), is a configuration
+// error naming it, never a reason to fall back to another anchor.
 #include "net/DeploymentCa.h"
 
 #include <QByteArray>

@@ -12,6 +12,7 @@
 //
 // The data folder is $HC_DATA_DIR when set (tests and the stand-in run use it so they never touch
 // the user's home), else the platform's application data folder. It is created with mode 0700,
+// as is every folder of its path that is missing (ensurePrivateDirectory), whatever the umask,
 // and at every install it and what the app writes there (settings.json, secure-store.json,
 // vendor-identifier, hidden-values.json and the download cache "Documents") are made private to
 // their owner again (folders 0700, files 0600; see makeFolderPrivate()). Anything else in it is
@@ -19,8 +20,8 @@
 //
 // settings.json and hidden-values.json (and the CA file the app reads there, CaCertificateFile.h)
 // must be trusted (TrustedFile.h): a file, or the file its link leads to, that is not the user's
-// own or is writable by group or others, or that is reached through a folder or link others may
-// change, stops the install with an error naming it.
+// own or is writable by others or by a group that holds other users, or that is reached through a
+// folder or link others may change, stops the install with an error naming it.
 #include "platform/SecureStore.h"
 
 #include <QString>

@@ -9,8 +9,9 @@
 // the configuration is made: a file that is not a JSON object, an unknown name, a value that is
 // not a text or does not decode, or a decoded host or path that is empty, is a configuration
 // error, reported by name and never turned into an empty or "(null)" host. So is a file that is not
-// trusted (TrustedFile.h: not the user's own, or writable by group or others, itself or where its
-// link leads, or reached through a folder or link that others may change).
+// trusted (TrustedFile.h: not the user's own, or writable by others or by a group that holds other
+// users, itself or where its link leads, or reached through a folder or link that others may
+// change).
 //
 // "portOffset" (default 0) moves every port the app connects to at the service's hosts (the API
 // ports of server selection, the push check, the push server's list and read ports and the

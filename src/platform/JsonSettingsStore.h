@@ -13,9 +13,9 @@
 // and the store starts empty, so nothing is lost by the next write. When the file cannot be read
 // or moved aside, the store refuses every write for its lifetime instead of overwriting it.
 //
-// A file that is not trusted (TrustedFile.h: not the user's own, or writable by group or others,
-// itself or where its link leads, or reached through a folder or link that others may change) is
-// not read: the store starts empty, refuses every write and
+// A file that is not trusted (TrustedFile.h: not the user's own, or writable by others or by a
+// group that holds other users, itself or where its link leads, or reached through a folder or
+// link that others may change) is not read: the store starts empty, refuses every write and
 // untrusted() says why (the desktop platform stops the start with it).
 //
 // Thread-safe: one mutex guards the values and the file.

@@ -14,8 +14,9 @@
 // installed app in <prefix>/bin, its modules in <prefix>/lib/homecare).
 //
 // A module file is loaded only when it is trusted (TrustedFile.h): owned by the user the app runs
-// as or by root and writable by neither group nor others (itself, or the file its link leads to),
-// reached through folders and links nobody else may change.
+// as or by root and writable by nobody else (neither others nor a group that holds anyone but the
+// user; itself, or the file its link leads to), reached through folders and links nobody else may
+// change.
 // That is judged before loading, since a library's constructors run as it loads.
 //
 // Loading is all or nothing: a module that is missing, is not trusted, is no library, lacks a library it

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,23 @@ bool isOwnFile(const QString& name, const QStringList& files)
     return false;
 }
 
+// Sets the mode of a folder just made to kPrivateFolderMode (the folder itself, never through a
+// link put in its place).
+bool setNewFolderMode(const QByteArray& folder, QString* error)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st = {};
+    const bool done = fd >= 0 && ::fstat(fd, &st) == 0 &&
+                      ((st.st_mode & 07777) == kPrivateFolderMode || ::fchmod(fd, kPrivateFolderMode) == 0);
+    const int reason = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!done)
+        setError(error, QStringLiteral("cannot make the folder %1 private to its owner: %2")
+                            .arg(QFile::decodeName(folder), QString::fromLocal8Bit(std::strerror(reason))));
+    return done;
+}
+
 } // namespace
 
 bool writePrivateFileAtomically(const QString& path, const QByteArray& data, QString* error)
@@ -102,16 +120,24 @@ bool ensurePrivateDirectory(const QString& dir, QString* error)
     const QFileInfo info(dir);
     if (info.isDir())
         return true;
-    const QString absolute = info.absoluteFilePath();
-    const QString parent = QFileInfo(absolute).absolutePath();
-    if (!QDir().mkpath(parent) ||
-        !QDir().mkdir(absolute, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-        if (QFileInfo(absolute).isDir()) // made meanwhile by someone else
+    const QString absolute = QDir::cleanPath(info.absoluteFilePath());
+    // From the top down: every folder of the path that is missing is made here, 0700; those that
+    // are there keep their modes.
+    const QByteArray path = QFile::encodeName(absolute);
+    for (qsizetype end = path.indexOf('/', 1);; end = path.indexOf('/', end + 1)) {
+        const QByteArray folder = end < 0 ? path : path.left(end);
+        if (::mkdir(folder.constData(), kPrivateFolderMode) == 0) {
+            // The umask may have taken bits from the mode asked for: the new folder gets it whole.
+            if (!setNewFolderMode(folder, error))
+                return false;
+        } else if (errno != EEXIST || !QFileInfo(QFile::decodeName(folder)).isDir()) {
+            // A folder there (made meanwhile by someone else too) is taken as it is.
+            setError(error, QStringLiteral("cannot create the folder %1").arg(absolute));
+            return false;
+        }
+        if (end < 0)
             return true;
-        setError(error, QStringLiteral("cannot create the folder %1").arg(absolute));
-        return false;
     }
-    return true;
 }
 
 bool makeFolderPrivate(const QString& dir, const OwnEntries& own, QStringList* leftOpen, QString* error)

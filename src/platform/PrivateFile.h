@@ -12,7 +12,8 @@ namespace hc {
 // receives a description. The directory must exist.
 bool writePrivateFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
 
-// Creates dir (and missing parents) when absent; the last component is created with mode 0700.
+// Creates dir when absent, with the folders of its path that are missing: every folder made here
+// gets mode 0700, whatever the umask; folders that are there keep their modes.
 bool ensurePrivateDirectory(const QString& dir, QString* error = nullptr);
 
 // What of a folder is the app's own (makeFolderPrivate): files it writes there, also their

@@ -1,5 +1,7 @@
 #include "platform/TrustedFile.h"
 
+#include "platform/GroupMembership.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,6 +26,16 @@ QString modeText(mode_t mode)
     return QStringLiteral("%1").arg(uint(mode & 07777), 4, 8, QLatin1Char('0'));
 }
 
+// "is writable by ... (mode ...)" when anyone but the user may write the file or folder
+// (writersBesidesOwner: others, or a group that holds anyone else); "" when nobody else may.
+QString writableText(const struct stat& st)
+{
+    const QString writers = writersBesidesOwner(st.st_mode, st.st_gid, ::geteuid());
+    if (writers.isEmpty())
+        return {};
+    return QStringLiteral("is writable by %1 (mode %2)").arg(writers, modeText(st.st_mode));
+}
+
 // What makes a file with these facts untrusted, as the end of a sentence ("is ..."); "" when
 // nothing does.
 QString distrustOf(const struct stat& st, TrustedOwner owner)
@@ -33,9 +45,7 @@ QString distrustOf(const struct stat& st, TrustedOwner owner)
     const uid_t user = ::geteuid();
     if (st.st_uid != user && !(owner == TrustedOwner::UserOrRoot && st.st_uid == 0))
         return QStringLiteral("is owned by another user (uid %1)").arg(st.st_uid);
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return QStringLiteral("is writable by group or others (mode %1)").arg(modeText(st.st_mode));
-    return {};
+    return writableText(st);
 }
 
 // The reason as a sentence about path: "it is ...", or for a symbolic link "it leads to <target>,
@@ -52,13 +62,14 @@ QString reasonAbout(const QString& path, const QString& distrust)
 
 // What makes a folder or a symbolic link on the way to a trusted file untrusted, as the end of a
 // sentence ("is ..."); "" when nothing does. Whoever owns it, or may write a folder that is not
-// sticky, could put another file in the trusted file's place.
+// sticky (others, or a group that holds anyone but the user), could put another file in the
+// trusted file's place.
 QString distrustOfStep(const struct stat& st)
 {
     if (st.st_uid != ::geteuid() && st.st_uid != 0)
         return QStringLiteral("is owned by another user (uid %1)").arg(st.st_uid);
-    if (S_ISDIR(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
-        return QStringLiteral("is writable by group or others (mode %1)").arg(modeText(st.st_mode));
+    if (S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) == 0)
+        return writableText(st);
     return {};
 }
 

@@ -3,12 +3,14 @@
 // CA certificate) and the modules it loads. Such a file is trusted only when nobody but its user
 // could have written it or put it in its place:
 // - the file is a regular file (a symbolic link is judged by the file it leads to) owned by the
-//   user the process runs as (a module: that user or root) and writable by neither its group nor
-//   others;
+//   user the process runs as (a module: that user or root) and writable by nobody else: not by
+//   others, and by its group only when that group holds nobody but the user (GroupMembership.h:
+//   the user's own private group, as made under umask 002);
 // - every folder on its path up to "/", and every symbolic link followed on the way (a link's own
 //   folders up to "/" too, as whoever may write there could replace the link), is owned by that
-//   user or root, and no such folder is writable by group or others unless it is sticky (such as
-//   /tmp, where nobody may replace another's entry).
+//   user or root, and no such folder is writable by anyone else (others, or a group that holds
+//   anyone but the user) unless it is sticky (such as /tmp, where nobody may replace another's
+//   entry).
 #include <QByteArray>
 #include <QString>
 
@@ -22,8 +24,10 @@ enum class TrustedOwner {
 };
 
 // Why the file at path (through links) is not trusted, e.g. "it is writable by group or others
-// (mode 0664)", "it leads to /x/y, which is owned by another user (uid 1001)" or "its path goes
-// through the folder /x, which is writable by group or others (mode 0777)"; "" when it is trusted,
+// (mode 0666)", "it leads to /x/y, which is owned by another user (uid 1001)", "its path goes
+// through the folder /x, which is writable by group or others (mode 0777)" or "its path goes
+// through the folder /x, which is writable by its group staff (gid 50), which holds other users
+// (mode 0775)"; "" when it is trusted,
 // std::nullopt when there is no such file (or the link leads nowhere).
 std::optional<QString> untrustedReason(const QString& path, TrustedOwner owner = TrustedOwner::User);
 

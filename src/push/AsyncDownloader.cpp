@@ -2,6 +2,7 @@
 
 #include "platform/DesktopPlatform.h"
 #include "platform/Log.h"
+#include "platform/PrivateFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -137,7 +138,7 @@ QString AsyncDownloader::getFilePath(const QString& name) const
     if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u"..")
         return {};
     const QString folder = cacheDirectory();
-    if (!QDir().mkpath(folder)) {
+    if (!ensurePrivateDirectory(folder)) {
         qCInfo(lcPush).noquote() << "download cache folder cannot be made";
         return {};
     }

@@ -20,7 +20,8 @@
 // hex digits) plus "." and the lower-cased extension of the URL's last path component when that is
 // 1 to 8 ASCII letters or digits. Nothing of the URL's path becomes a path: no URL can name a file
 // outside the cache folder. A file already cached is not written again; a new one is written
-// atomically (QSaveFile). A folder that cannot be made leaves the file uncached.
+// atomically (QSaveFile). The folders made for it are 0700 (ensurePrivateDirectory); a folder that
+// cannot be made leaves the file uncached.
 //
 // Threads: made and driven on one thread (with an event loop), where every action runs. An action
 // never destroys the operation itself (deleteLater() it instead).

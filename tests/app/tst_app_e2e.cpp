@@ -4,7 +4,8 @@
 // --exit-at-login` ends there and names the screen); and the console run
 // (`homecare --once`) ends cleanly while the session refresh its reply started is still in flight
 // (under the sanitizers, anything left behind fails the run); a run's output shows no whole device
-// token; `homecare --forget-session` leaves nothing of a stored session behind. Skipped when the
+// token; `homecare --forget-session` leaves nothing of a stored session behind; under umask 002 with
+// a fresh home, the folders the app makes are 0700 and the next starts go on. Skipped when the
 // program has not been built beside the tests.
 #include "app/support/AppTestKit.h"
 
@@ -14,11 +15,16 @@
 #include "platform/fake/FakePlatform.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
+
+#include <sys/stat.h>
 
 using namespace hc;
 
@@ -59,10 +65,14 @@ class TestAppEndToEnd : public QObject
         QString out;
         QString err;
     };
-    static AppRun runApp(const QProcessEnvironment& env, const QStringList& arguments)
+    // umask: the app's, when given (else the test's).
+    static AppRun runApp(const QProcessEnvironment& env, const QStringList& arguments,
+                         std::optional<mode_t> umask = std::nullopt)
     {
         QProcess app;
         app.setProcessEnvironment(env);
+        if (umask)
+            app.setChildProcessModifier([mask = *umask] { ::umask(mask); });
         app.setProcessChannelMode(QProcess::SeparateChannels);
         app.start(appPath(), arguments);
         AppRun run;
@@ -215,6 +225,70 @@ private Q_SLOTS:
         QVERIFY2(out.contains(QStringLiteral("session set up: %1...\n").arg(sessionId.left(8))),
                  qPrintable(out));
         QVERIFY2(!(out + err).contains(sessionId), qPrintable(sessionId));
+    }
+
+    // A user with a group of their own works under umask 002. The first start in a fresh home
+    // makes the data folder and its missing parents 0700 all the same, and the starts after it go
+    // on: `--mark-first-start-done` again, then `--once`.
+    void startsUnderUmask002InAFreshHome()
+    {
+        if (!QFileInfo(appPath()).isExecutable())
+            QSKIP("the app is not built beside the tests");
+        fake::ScopedFakePlatform platform; // the test's own side only
+        test::ServiceFixture service(QStringLiteral("127.0.0.63"));
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString home = root.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkdir(home));
+        QVERIFY(::chmod(QFile::encodeName(home).constData(), 0755) == 0);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"HC_DATA_DIR", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HC_NOTIFICATION_SERVICE"), QStringLiteral("off"));
+        const QString data = QDir(home).filePath(QStringLiteral(".local/share/homecare"));
+        // Every folder the app made: those of the data folder's path below the home, and any in it.
+        const auto madeFolders = [&] {
+            QStringList made{QDir(home).filePath(QStringLiteral(".local")),
+                             QDir(home).filePath(QStringLiteral(".local/share")), data};
+            QDirIterator it(data, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                made.append(it.next());
+            return made;
+        };
+        const auto notPrivate = [&] {
+            QStringList open;
+            for (const QString& folder : madeFolders()) {
+                struct stat st = {};
+                if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || (st.st_mode & 07777) != 0700)
+                    open.append(QStringLiteral("%1 (%2)").arg(folder).arg(uint(st.st_mode & 07777), 4, 8,
+                                                                          QLatin1Char('0')));
+            }
+            return open;
+        };
+
+        const AppRun first = runApp(env, {QStringLiteral("--mark-first-start-done")}, 002);
+        QVERIFY(first.ended);
+        QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+        QCOMPARE(notPrivate(), QStringList());
+        // The hidden values that lead to the stand-in and its CA, as scripts/run.sh puts them there.
+        QFile hidden(QDir(data).filePath(QStringLiteral("hidden-values.json")));
+        QVERIFY(hidden.open(QIODevice::WriteOnly));
+        QVERIFY(hidden.write(service.hiddenValuesJson().toUtf8()) > 0);
+        hidden.close();
+        QVERIFY(QFile::copy(localservice::developmentPkiFile(QStringLiteral("ca.der")),
+                            QDir(data).filePath(QStringLiteral("server-ca.der"))));
+
+        const AppRun mark = runApp(env, {QStringLiteral("--mark-first-start-done")}, 002);
+        QVERIFY(mark.ended);
+        QVERIFY2(mark.exitCode == 0, qPrintable(mark.err));
+        const AppRun once = runApp(env, {QStringLiteral("--once")}, 002);
+        QVERIFY(once.ended);
+        QVERIFY2(once.exitCode == 0, qPrintable(once.out + once.err));
+        QVERIFY2(once.out.contains(QLatin1String("session set up")), qPrintable(once.out));
+        QCOMPARE(notPrivate(), QStringList());
     }
 };
 

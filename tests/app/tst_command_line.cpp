@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "net/DeploymentCa.h"
 #include "platform/HiddenString.h"
+#include "platform/fake/MachineGroups.h"
 #include "visit/BeaconConfig.h"
 #include "visit/BeaconDecoder.h"
 
@@ -292,13 +293,24 @@ private Q_SLOTS:
         out.write(file == QLatin1String("server-ca.der") ? ca.readAll() : QByteArray("{}"));
         out.close();
         QVERIFY(::chmod(QFile::encodeName(out.fileName()).constData(), mode_t(mode)) == 0);
+        // Writable by its group alone: a group that holds another account (the user's private
+        // group would hold nobody else).
+        QString writers = QStringLiteral("group or others");
+        if ((mode & S_IWOTH) == 0) {
+            const hc::fake::MachineGroup shared = hc::fake::groupHoldingAnotherAccount();
+            if (!shared.gid)
+                QSKIP(qPrintable(QStringLiteral("no such group here: ") + shared.missing));
+            QVERIFY(hc::fake::giveToGroup(out.fileName(), *shared.gid));
+            writers = QStringLiteral("its group %1 (gid %2), which holds other users")
+                          .arg(shared.name)
+                          .arg(*shared.gid);
+        }
         const auto [code, stdOut, stdErr] = run(data.path(), words(arguments).mid(1));
         QVERIFY2(code == 2, qPrintable(QStringLiteral("status %1; %2").arg(code).arg(stdErr)));
-        QVERIFY2(
-            stdErr.contains(QStringLiteral("%1 is not trusted: it is writable by group or others (mode %2)")
-                                .arg(out.fileName())
-                                .arg(mode, 4, 8, QLatin1Char('0'))),
-            qPrintable(stdErr));
+        QVERIFY2(stdErr.contains(QStringLiteral("%1 is not trusted: it is writable by %2 (mode %3)")
+                                     .arg(out.fileName(), writers)
+                                     .arg(mode, 4, 8, QLatin1Char('0'))),
+                 qPrintable(stdErr));
     }
 
     // --mark-first-start-done and --mark-first-start-pending change only the first set-up's record

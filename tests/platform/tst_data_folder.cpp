@@ -128,6 +128,23 @@ private Q_SLOTS:
         QCOMPARE(modeOf(data.filePath(QStringLiteral("settings.json"))), mode_t(0600));
     }
 
+    // The first start makes the data folder and the folders of its path that are missing 0700,
+    // whatever the umask (under umask 002 they would be 0775 else, and under 0, 0777); the folders
+    // that were there keep their modes.
+    void missingFoldersAreMadePrivate()
+    {
+        OpenUmask open;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const QDir data(dir.filePath(QStringLiteral(".local/share/homecare")));
+        qputenv("HC_DATA_DIR", QFile::encodeName(data.path()));
+        QCOMPARE(DesktopPlatform::install(), QString());
+        for (const char* folder : {".local", ".local/share", ".local/share/homecare"})
+            QVERIFY2(modeOf(dir.filePath(QString::fromLatin1(folder))) == 0700, folder);
+        QCOMPARE(modeOf(dir.path()), mode_t(0755));
+    }
+
     // A data folder given as a symbolic link: the folder it leads to is made private (the link
     // itself has no mode of its own); when that cannot be done, the start stops with an error that
     // names the link.

@@ -9,6 +9,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/bluetooth/AppBleCentral.h"
 #include "platform/bluetooth/BluetoothModule.h"
+#include "platform/fake/MachineGroups.h"
 #include "platform/keychain/SecureStoreChoice.h"
 #include "platform/pcsc/PcscNfcReader.h"
 #include "platform/ui/LazySpeechService.h"
@@ -131,34 +132,51 @@ private Q_SLOTS:
     }
 
     // A module file is loaded only when nobody but its user or root could have written it: owned
-    // by one of them and writable by neither group nor others, itself or where its link leads, in
-    // folders nobody else may change. That is judged before loading: a refused file is never
-    // mapped, so its constructors never run.
+    // by one of them and writable by nobody else (neither others nor a group that holds anyone but
+    // the user), itself or where its link leads, in folders nobody else may change. That is judged
+    // before loading: a refused file is never mapped, so its constructors never run.
     void untrustedModuleIsNotLoaded_data()
     {
         QTest::addColumn<uid_t>("owner"); // 0: root; kept as the user's when not running as root
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("link");      // the module folder holds a link to the file
         QTest::addColumn<int>("folderMode"); // 0, or the module folder's mode
-        QTest::addColumn<QString>("reason"); // "" loaded, else the reason (%1: the link's target)
+        // "" as made, "private": the file and the folder are given to the user's private group,
+        // "shared": to a group that holds another account
+        QTest::addColumn<QString>("group");
+        // "" loaded, else the reason (%1: the link's target, <shared>: the shared group as named)
+        QTest::addColumn<QString>("reason");
         const uid_t user = ::geteuid();
-        QTest::newRow("the user's, 0755") << user << 0755 << false << 0 << "";
-        QTest::newRow("root's, 0755") << uid_t(0) << 0755 << false << 0 << "";
-        QTest::newRow("group-writable")
-            << user << 0775 << false << 0 << "it is writable by group or others (mode 0775)";
-        QTest::newRow("writable by others")
-            << uid_t(0) << 0757 << false << 0 << "it is writable by group or others (mode 0757)";
-        QTest::newRow("another user's")
-            << uid_t(4242) << 0755 << false << 0 << "it is owned by another user (uid 4242)";
-        QTest::newRow("a link to the user's module") << user << 0755 << true << 0 << "";
+        QTest::newRow("the user's, 0755") << user << 0755 << false << 0 << ""
+                                          << "";
+        QTest::newRow("root's, 0755") << uid_t(0) << 0755 << false << 0 << ""
+                                      << "";
+        QTest::newRow("group-writable") << user << 0775 << false << 0 << "shared"
+                                        << "it is writable by <shared> (mode 0775)";
+        QTest::newRow("writable by the user's private group") << user << 0775 << false << 0 << "private"
+                                                              << "";
+        QTest::newRow("writable by others") << uid_t(0) << 0757 << false << 0 << ""
+                                            << "it is writable by group or others (mode 0757)";
+        QTest::newRow("another user's") << uid_t(4242) << 0755 << false << 0 << ""
+                                        << "it is owned by another user (uid 4242)";
+        QTest::newRow("a link to the user's module") << user << 0755 << true << 0 << ""
+                                                     << "";
         QTest::newRow("a link to a 0777 module")
-            << user << 0777 << true << 0
+            << user << 0777 << true << 0 << ""
             << "it leads to %1, which is writable by group or others (mode 0777)";
         QTest::newRow("in a 0777 folder")
-            << user << 0755 << false << 0777
+            << user << 0755 << false << 0777 << ""
             << "its path goes through the folder <folder>, which is writable by group "
                "or others (mode 0777)";
-        QTest::newRow("in a sticky 1777 folder") << user << 0755 << false << 01777 << "";
+        QTest::newRow("in a sticky 1777 folder") << user << 0755 << false << 01777 << ""
+                                                 << "";
+        // As a clone and build under umask 002 leave them, for a user with a group of their own.
+        QTest::newRow("in a 0775 folder of the user's private group")
+            << user << 0775 << false << 0775 << "private"
+            << "";
+        QTest::newRow("in a 0775 folder of a group that holds another account")
+            << user << 0755 << false << 0775 << "shared"
+            << "its path goes through the folder <folder>, which is writable by <shared> (mode 0775)";
     }
     void untrustedModuleIsNotLoaded()
     {
@@ -166,9 +184,16 @@ private Q_SLOTS:
         QFETCH(int, mode);
         QFETCH(bool, link);
         QFETCH(int, folderMode);
+        QFETCH(QString, group);
         QFETCH(QString, reason);
         if (owner != ::geteuid() && ::geteuid() != 0)
             QSKIP("giving a file to root or another user needs root");
+        const fake::MachineGroup given = group == QLatin1String("private") ? fake::usersPrivateGroup()
+                                         : group == QLatin1String("shared")
+                                             ? fake::groupHoldingAnotherAccount()
+                                             : fake::MachineGroup();
+        if (!group.isEmpty() && !given.gid)
+            QSKIP(qPrintable(QStringLiteral("no such group here: ") + given.missing));
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("libhc_test.so"));
         const QString file = link ? folder.filePath(QStringLiteral("elsewhere.so")) : path;
@@ -179,6 +204,10 @@ private Q_SLOTS:
             QVERIFY(QFile::link(file, path));
         if (folderMode != 0)
             QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), mode_t(folderMode)) == 0);
+        if (given.gid) {
+            QVERIFY(fake::giveToGroup(file, *given.gid));
+            QVERIFY(fake::giveToGroup(folder.path(), *given.gid));
+        }
 
         const LoadedModule loaded = loadModule(folder.path(), "libhc_test.so", "hc_test_entry");
         QVERIFY(!loaded.entry);
@@ -188,7 +217,11 @@ private Q_SLOTS:
             QVERIFY(mapped(QFileInfo(file).canonicalFilePath()));
         } else {
             QString why = link ? reason.arg(QFileInfo(file).canonicalFilePath()) : reason;
-            why.replace(QStringLiteral("<folder>"), folder.path());
+            why.replace(QStringLiteral("<folder>"), folder.path())
+                .replace(QStringLiteral("<shared>"),
+                         QStringLiteral("its group %1 (gid %2), which holds other users")
+                             .arg(given.name)
+                             .arg(given.gid.value_or(0)));
             QCOMPARE(loaded.error, QStringLiteral("%1 is not loaded: %2").arg(path, why));
             QVERIFY(!mapped(QFileInfo(file).canonicalFilePath()));
         }

@@ -3,6 +3,7 @@
 // speaks Korean through it; audio goes to libao's null driver, so no sound device is needed. Also:
 // the address the engine connects to, and each way starting can fail (said once, never holding
 // up the close). Waits are for signals, with generous upper bounds.
+#include "platform/fake/FakeAccountDatabase.h"
 #include "platform/ui/qt/QtSpeechService.h"
 
 #include <QDir>
@@ -643,6 +644,7 @@ void TestQtSpeech::socketProblem_data()
     QTest::addColumn<bool>("folderThere");
     QTest::addColumn<uint>("folderMode");
     QTest::addColumn<bool>("folderOwn");
+    QTest::addColumn<uint>("folderGroup"); // 1000: the user's private group, 50: one that holds others
     QTest::addColumn<bool>("socketThere");
     QTest::addColumn<uint>("socketMode");
     QTest::addColumn<bool>("socketOwn");
@@ -650,21 +652,32 @@ void TestQtSpeech::socketProblem_data()
 
     const uint dir = S_IFDIR | 0700;
     const uint sock = S_IFSOCK | 0755;
-    QTest::newRow("the user's socket") << true << dir << true << true << sock << true << QString();
-    QTest::newRow("no socket yet") << true << dir << true << false << 0u << false << QString();
-    QTest::newRow("no folder yet") << false << 0u << false << false << 0u << false << QString();
-    QTest::newRow("another user's socket") << true << dir << true << true << sock << false
+    QTest::newRow("the user's socket") << true << dir << true << 1000u << true << sock << true << QString();
+    QTest::newRow("no socket yet") << true << dir << true << 1000u << false << 0u << false << QString();
+    QTest::newRow("no folder yet") << false << 0u << false << 1000u << false << 0u << false << QString();
+    QTest::newRow("another user's socket") << true << dir << true << 1000u << true << sock << false
                                            << "/r/sd/speechd.sock is not a socket of this user's";
-    QTest::newRow("a link") << true << dir << true << true << uint(S_IFLNK | 0777) << true
+    QTest::newRow("a link") << true << dir << true << 1000u << true << uint(S_IFLNK | 0777) << true
                             << "/r/sd/speechd.sock is not a socket of this user's";
-    QTest::newRow("a file") << true << dir << true << true << uint(S_IFREG | 0600) << true
+    QTest::newRow("a file") << true << dir << true << 1000u << true << uint(S_IFREG | 0600) << true
                             << "/r/sd/speechd.sock is not a socket of this user's";
-    QTest::newRow("a folder") << true << dir << true << true << dir << true
+    QTest::newRow("a folder") << true << dir << true << 1000u << true << dir << true
                               << "/r/sd/speechd.sock is not a socket of this user's";
-    QTest::newRow("another user's folder") << true << dir << false << true << sock << true
+    QTest::newRow("another user's folder") << true << dir << false << 1000u << true << sock << true
                                            << "^/r/sd, the folder of speech-dispatcher's socket, is not";
-    QTest::newRow("the folder is a link")
-        << true << uint(S_IFLNK | 0777) << true << false << 0u << false << "^/r/sd, the folder .* is not";
+    QTest::newRow("the folder is a link") << true << uint(S_IFLNK | 0777) << true << 1000u << false << 0u
+                                          << false << "^/r/sd, the folder .* is not";
+    // Whoever else may write the folder could put a socket of theirs in the user's socket's place.
+    QTest::newRow("a 0775 folder of the user's private group")
+        << true << uint(S_IFDIR | 0775) << true << 1000u << true << sock << true << QString();
+    QTest::newRow("a 0775 folder of a group that holds others")
+        << true << uint(S_IFDIR | 0775) << true << 50u << true << sock << true
+        << "^/r/sd, the folder of speech-dispatcher's socket, is writable by its group staff \\(gid 50\\), "
+           "which holds other users \\(mode 0775\\); speech-dispatcher is neither reached nor started there$";
+    QTest::newRow("a 0777 folder") << true << uint(S_IFDIR | 0777) << true << 1000u << false << 0u << false
+                                   << "^/r/sd, the folder .* is writable by group or others \\(mode 0777\\)";
+    QTest::newRow("a sticky 1777 folder")
+        << true << uint(S_IFDIR | 01777) << true << 1000u << true << sock << true << QString();
 }
 
 void TestQtSpeech::socketProblem()
@@ -672,6 +685,7 @@ void TestQtSpeech::socketProblem()
     QFETCH(bool, folderThere);
     QFETCH(uint, folderMode);
     QFETCH(bool, folderOwn);
+    QFETCH(uint, folderGroup);
     QFETCH(bool, socketThere);
     QFETCH(uint, socketMode);
     QFETCH(bool, socketOwn);
@@ -680,11 +694,13 @@ void TestQtSpeech::socketProblem()
     const uid_t user = 1000;
     const uid_t other = 1001;
     const SpeechDispatcherStarter::PathStatus folder{folderThere, mode_t(folderMode),
-                                                     folderOwn ? user : other};
+                                                     folderOwn ? user : other, gid_t(folderGroup)};
     const SpeechDispatcherStarter::PathStatus socket{socketThere, mode_t(socketMode),
                                                      socketOwn ? user : other};
-    const QString said =
-        SpeechDispatcherStarter::socketProblem(QStringLiteral("/r/sd/speechd.sock"), folder, socket, user);
+    hc::fake::FakeAccountDatabase accounts;
+    accounts.addAccount("ana", user, 1000).addGroup("ana", 1000).addGroup("staff", 50, {"ana", "bo"});
+    const QString said = SpeechDispatcherStarter::socketProblem(QStringLiteral("/r/sd/speechd.sock"), folder,
+                                                                socket, user, accounts);
     if (problem.isEmpty())
         QVERIFY2(said.isEmpty(), qPrintable(said));
     else

@@ -1,12 +1,14 @@
 // The configuration the app reads from its data folder (settings.json, hidden-values.json,
 // server-ca.der) is trusted only when nobody but the user could have written it: the file, or the
 // file its link leads to, must be the user's own and writable by neither group nor others, and
-// nobody else may change a folder on its way or a link it is reached through. Else the start stops
-// with a configuration error naming the file and the reason, and nothing is narrowed to make it
-// fit.
+// nobody else may change a folder on its way or a link it is reached through. Writable by its group
+// counts as writable by nobody else when the group holds nobody but the user (the user's private
+// group, as made under umask 002). Else the start stops with a configuration error naming the file
+// and the reason, and nothing is narrowed to make it fit.
 #include "net/CaCertificateFile.h"
 #include "platform/DesktopPlatform.h"
 #include "platform/Platform.h"
+#include "platform/fake/MachineGroups.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,46 +68,66 @@ private Q_SLOTS:
                                              // a folder of its own beside the data folder)
         QTest::addColumn<bool>("hop");       // the link leads to a second link in that folder, which
                                              // leads on (relatively) to the file beside the data folder
-        // "" trusted, else the error's reason (%1: the link's target, <folder>: the file's folder)
+        // "" as made, "private": the file (and that folder) is given to the user's private group,
+        // "shared": to a group that holds another account
+        QTest::addColumn<QString>("group");
+        // "" trusted, else the error's reason (%1: the link's target, <folder>: the file's folder,
+        // <shared>: the shared group as named in the reason)
         QTest::addColumn<QString>("reason");
         const QString openFolder =
             QStringLiteral("its path goes through the folder <folder>, which is writable by group or others");
-        QTest::newRow("the user's, 0600") << "" << 0600 << false << 0 << false << "";
-        QTest::newRow("the user's, 0644") << "" << 0644 << false << 0 << false << "";
-        QTest::newRow("group-writable")
-            << "" << 0660 << false << 0 << false << "it is writable by group or others (mode 0660)";
-        QTest::newRow("writable by others")
-            << "" << 0602 << false << 0 << false << "it is writable by group or others (mode 0602)";
-        QTest::newRow("another user's")
-            << "file" << 0600 << false << 0 << false << "it is owned by another user (uid 4242)";
-        QTest::newRow("a link to the user's 0600 file") << "" << 0600 << true << 0 << false << "";
+        QTest::newRow("the user's, 0600") << "" << 0600 << false << 0 << false << ""
+                                          << "";
+        QTest::newRow("the user's, 0644") << "" << 0644 << false << 0 << false << ""
+                                          << "";
+        QTest::newRow("group-writable") << "" << 0660 << false << 0 << false << "shared"
+                                        << "it is writable by <shared> (mode 0660)";
+        QTest::newRow("writable by the user's private group")
+            << "" << 0660 << false << 0 << false << "private"
+            << "";
+        QTest::newRow("writable by others") << "" << 0602 << false << 0 << false << ""
+                                            << "it is writable by group or others (mode 0602)";
+        QTest::newRow("another user's") << "file" << 0600 << false << 0 << false << ""
+                                        << "it is owned by another user (uid 4242)";
+        QTest::newRow("a link to the user's 0600 file") << "" << 0600 << true << 0 << false << ""
+                                                        << "";
         QTest::newRow("a link to a 0666 file")
-            << "" << 0666 << true << 0 << false
+            << "" << 0666 << true << 0 << false << ""
             << "it leads to %1, which is writable by group or others (mode 0666)";
         QTest::newRow("a link to another user's file")
-            << "file" << 0644 << true << 0 << false
+            << "file" << 0644 << true << 0 << false << ""
             << "it leads to %1, which is owned by another user (uid 4242)";
         // Whoever may change a folder on the way could put another file in the trusted one's place.
         QTest::newRow("in a 0777 data folder")
-            << "" << 0600 << false << 0777 << false << openFolder + " (mode 0777)";
+            << "" << 0600 << false << 0777 << false << "" << openFolder + " (mode 0777)";
         QTest::newRow("in a 0770 data folder")
-            << "" << 0600 << false << 0770 << false << openFolder + " (mode 0770)";
-        QTest::newRow("a link into a 0755 folder") << "" << 0600 << true << 0755 << false << "";
+            << "" << 0600 << false << 0770 << false << "shared"
+            << "its path goes through the folder <folder>, which is writable by <shared> (mode 0770)";
+        QTest::newRow("in a 0775 data folder of the user's private group")
+            << "" << 0600 << false << 0775 << false << "private"
+            << "";
+        QTest::newRow("a link into a 0770 folder of the user's private group")
+            << "" << 0660 << true << 0770 << false << "private"
+            << "";
+        QTest::newRow("a link into a 0755 folder") << "" << 0600 << true << 0755 << false << ""
+                                                   << "";
         QTest::newRow("a link into a 0777 folder")
-            << "" << 0600 << true << 0777 << false << openFolder + " (mode 0777)";
-        QTest::newRow("a link into a sticky 1777 folder") << "" << 0600 << true << 01777 << false << "";
+            << "" << 0600 << true << 0777 << false << "" << openFolder + " (mode 0777)";
+        QTest::newRow("a link into a sticky 1777 folder") << "" << 0600 << true << 01777 << false << ""
+                                                          << "";
         QTest::newRow("a link through a link in a 0777 folder")
-            << "" << 0600 << true << 0777 << true << openFolder + " (mode 0777)";
+            << "" << 0600 << true << 0777 << true << "" << openFolder + " (mode 0777)";
         QTest::newRow("a link through a link in a sticky 1777 folder")
-            << "" << 0600 << true << 01777 << true << "";
+            << "" << 0600 << true << 01777 << true << ""
+            << "";
         QTest::newRow("a link into another user's folder")
-            << "folder" << 0600 << true << 0755 << false
+            << "folder" << 0600 << true << 0755 << false << ""
             << "its path goes through the folder <folder>, which is owned by another user (uid 4242)";
         QTest::newRow("another user's link")
-            << "link" << 0600 << true << 0 << false
+            << "link" << 0600 << true << 0 << false << ""
             << "its path goes through the link <link>, which is owned by another user (uid 4242)";
         QTest::newRow("another user's link in a sticky 1777 folder")
-            << "link" << 0600 << true << 01777 << true
+            << "link" << 0600 << true << 01777 << true << ""
             << "its path goes through the link <link>, which is owned by another user (uid 4242)";
     }
     void judgedAtStart()
@@ -115,9 +137,16 @@ private Q_SLOTS:
         QFETCH(bool, link);
         QFETCH(int, folderMode);
         QFETCH(bool, hop);
+        QFETCH(QString, group);
         QFETCH(QString, reason);
         if (!otherOwns.isEmpty() && ::geteuid() != 0)
             QSKIP("giving a file to another user needs root");
+        const fake::MachineGroup given = group == QLatin1String("private") ? fake::usersPrivateGroup()
+                                         : group == QLatin1String("shared")
+                                             ? fake::groupHoldingAnotherAccount()
+                                             : fake::MachineGroup();
+        if (!group.isEmpty() && !given.gid)
+            QSKIP(qPrintable(QStringLiteral("no such group here: ") + given.missing));
         for (const QString& name : {QStringLiteral("settings.json"), QStringLiteral("hidden-values.json"),
                                     QStringLiteral("server-ca.der")}) {
             QTemporaryDir dir;
@@ -153,6 +182,11 @@ private Q_SLOTS:
                 QVERIFY(::chown(QFile::encodeName(folder).constData(), kOtherUser, kOtherUser) == 0);
             if (folderMode != 0)
                 QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
+            if (given.gid) {
+                QVERIFY(fake::giveToGroup(file, *given.gid));
+                if (folderMode != 0)
+                    QVERIFY(fake::giveToGroup(folder, *given.gid));
+            }
 
             const QString error = startError(data, name);
             if (reason.isEmpty()) {
@@ -160,7 +194,11 @@ private Q_SLOTS:
             } else {
                 QString expected = reason;
                 expected.replace(QStringLiteral("<folder>"), folder)
-                    .replace(QStringLiteral("<link>"), otherLink);
+                    .replace(QStringLiteral("<link>"), otherLink)
+                    .replace(QStringLiteral("<shared>"),
+                             QStringLiteral("its group %1 (gid %2), which holds other users")
+                                 .arg(given.name)
+                                 .arg(given.gid.value_or(0)));
                 if (expected.contains(QLatin1String("%1")))
                     expected = expected.arg(QFileInfo(file).canonicalFilePath());
                 QVERIFY2(error.contains(path) &&

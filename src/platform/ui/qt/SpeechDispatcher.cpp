@@ -204,6 +204,7 @@ SpeechDispatcherStarter::PathStatus SpeechDispatcherStarter::pathStatus(const QS
         status.exists = true;
         status.mode = st.st_mode;
         status.owner = st.st_uid;
+        status.group = st.st_gid;
     } else if (errno != ENOENT && error) {
         *error = QStringLiteral("%1 cannot be checked: %2")
                      .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
@@ -212,12 +213,23 @@ SpeechDispatcherStarter::PathStatus SpeechDispatcherStarter::pathStatus(const QS
 }
 
 QString SpeechDispatcherStarter::socketProblem(const QString& socketPath, const PathStatus& folder,
-                                               const PathStatus& socket, uid_t user)
+                                               const PathStatus& socket, uid_t user,
+                                               const AccountDatabase& accounts)
 {
     if (folder.exists && (!S_ISDIR(folder.mode) || folder.owner != user))
         return QStringLiteral("%1, the folder of speech-dispatcher's socket, is not a folder of this user's; "
                               "speech-dispatcher is neither reached nor started there")
             .arg(QFileInfo(socketPath).path());
+    // Whoever else may write a folder that is not sticky could put a socket of theirs in its place.
+    if (folder.exists && (folder.mode & S_ISVTX) == 0) {
+        if (const QString writers = writersBesidesOwner(folder.mode, folder.group, user, accounts);
+            !writers.isEmpty())
+            return QStringLiteral(
+                       "%1, the folder of speech-dispatcher's socket, is writable by %2 (mode %3); "
+                       "speech-dispatcher is neither reached nor started there")
+                .arg(QFileInfo(socketPath).path(), writers)
+                .arg(uint(folder.mode & 07777), 4, 8, QLatin1Char('0'));
+    }
     if (socket.exists && (!S_ISSOCK(socket.mode) || socket.owner != user))
         return QStringLiteral("%1 is not a socket of this user's; speech-dispatcher is neither reached nor "
                               "started there")

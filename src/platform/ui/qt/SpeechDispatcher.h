@@ -22,9 +22,11 @@
 // as ready() or failed(reason).
 //
 // The per-user socket is used only when it is this user's: lstat (links are not followed) must
-// find the folder holding it to be a folder the user owns, and the socket, when there, a socket
-// the user owns; anything else there (another user's socket, a link, a file) is a failure, and
-// is left as it is. An address set in SPEECHD_ADDRESS is used as set.
+// find the folder holding it to be a folder the user owns that nobody else may write (neither
+// others nor a group that holds anyone but the user, GroupMembership.h, unless it is sticky), and
+// the socket, when there, a socket the user owns; anything else there (another user's socket, a
+// link, a file) is a failure, and is left as it is. An address set in SPEECHD_ADDRESS is used as
+// set.
 //
 // Signalling the daemon's group: the group's id is the daemon's process id, and the number stays
 // the group's only while the daemon has not been reaped (a zombie still holds it) or some other
@@ -37,6 +39,8 @@
 // about to be, before anything that may reap it, so that another thread holding the id forgets
 // it. Ending the daemon waits for it to end on TERM without reaping it, KILLs what is left of
 // the group while the number is still its own, and only then reaps it.
+#include "platform/GroupMembership.h"
+
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
@@ -100,12 +104,15 @@ public:
         bool exists = false;
         mode_t mode = 0;
         uid_t owner = 0;
+        gid_t group = 0;
     };
     static PathStatus pathStatus(const QString& path, QString* error);
     // Why the per-user socket at socketPath may not be used by the user, from what lstat says of
-    // the folder holding it and of the socket; empty when it may (also when neither is there).
+    // the folder holding it and of the socket (the folder's group judged from accounts); empty
+    // when it may (also when neither is there).
     static QString socketProblem(const QString& socketPath, const PathStatus& folder,
-                                 const PathStatus& socket, uid_t user);
+                                 const PathStatus& socket, uid_t user,
+                                 const AccountDatabase& accounts = AccountDatabase::system());
 
 Q_SIGNALS:
     // A daemon answers at the address; startedHere: this starter ran it.
