@@ -315,25 +315,28 @@ private Q_SLOTS:
         QString why;
         QVERIFY2(relay.start(QHostAddress::LocalHost, 0, &why), qPrintable(why));
         const QString token = relay.postToken();
-        RelayClient first(relay.port());
-        QVERIFY(registerDevice(first, token, relayDeviceToken('a')));
-
         std::vector<std::unique_ptr<RelayClient>> held;
         QVERIFY(holdConnections(held, relay.port(), NotificationRelay::kMaxUnprovenPerPeer));
+
         RelayClient app(relay.port());
-        QVERIFY(registerDevice(app, token, relayDeviceToken('b')));
+        QVERIFY(registerDevice(app, token, relayDeviceToken('a')));
         QCOMPARE(held.front()->next(), kTooMany); // the oldest made room
         QTRY_COMPARE(held.front()->socket.state(), QAbstractSocket::UnconnectedState);
         for (std::size_t i = 1; i < held.size(); ++i)
             QCOMPARE(held.at(i)->socket.state(), QAbstractSocket::ConnectedState);
 
-        QVERIFY(holdConnections(held, relay.port(), NotificationRelay::kMaxUnprovenPerPeer));
-        QCOMPARE(postFromAnotherThread(relay.port(), token), 2);
-        for (RelayClient* device : {&first, &app}) {
-            QCOMPARE(device->next().value(QStringLiteral("alert")).toString(), QStringLiteral("안내"));
-            QCOMPARE(device->socket.state(), QAbstractSocket::ConnectedState);
-        }
-        QCOMPARE(relay.registeredTokens(), (QStringList{relayDeviceToken('a'), relayDeviceToken('b')}));
+        // The registered app counts against no cap: as many new unproven connections close all the
+        // earlier ones but not the app, now the oldest from its address; nor does the post's
+        // connection, which comes from there too and closes the oldest of the new ones.
+        std::vector<std::unique_ptr<RelayClient>> more;
+        QVERIFY(holdConnections(more, relay.port(), NotificationRelay::kMaxUnprovenPerPeer));
+        for (const auto& client : held)
+            QTRY_COMPARE(client->socket.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(postFromAnotherThread(relay.port(), token), 1);
+        QCOMPARE(app.next().value(QStringLiteral("alert")).toString(), QStringLiteral("안내"));
+        QCOMPARE(app.socket.state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(more.front()->next(), kTooMany);
+        QCOMPARE(relay.registeredTokens(), QStringList{relayDeviceToken('a')});
     }
 
     // Unproven connections from many addresses (a local process may take any 127.0.0.0/8 address)
