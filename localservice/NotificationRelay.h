@@ -46,8 +46,9 @@
 // (from its address for the first cap, from any for the second) gets
 // {"error":"too many connections"} and is closed to make room, so who holds connections open
 // without the token cannot keep the app or a poster out (every local client connects from
-// 127.0.0.1; a local process may take any 127.0.0.0/8 address, hence the total). A registered
-// device counts against neither cap and is never closed to make room.
+// 127.0.0.1; a local process may take any 127.0.0.0/8 address, hence the total): a newcomer has
+// until kMaxUnprovenPerPeer later ones from its address (or kMaxUnproven from all) to register or
+// post. A registered device counts against neither cap and is never closed to make room.
 // Connections from other than loopback are closed. Log lines ("hc.localservice.notify") carry the
 // first 8 characters of a device token and counts, never the post token, a proof, a message's
 // text or data.
