@@ -43,19 +43,6 @@ struct RelayPeer
     bool ended = false;      // refused or answered: nothing more it sends is read
 };
 
-// The connections open from address among the children of parent, but for socket.
-int openConnectionsFrom(const QObject* parent, const QHostAddress& address, const QTcpSocket* socket)
-{
-    int open = 0;
-    for (const QObject* child : parent->children()) {
-        const auto* other = qobject_cast<const QTcpSocket*>(child);
-        if (other && other != socket && other->state() != QAbstractSocket::UnconnectedState &&
-            other->peerAddress().isEqual(address, QHostAddress::StrictConversion))
-            ++open;
-    }
-    return open;
-}
-
 } // namespace
 
 class NotificationRelay::Impl
@@ -71,7 +58,49 @@ public:
     QHash<QString, QPointer<QTcpSocket>> devices;
     quint32 nextId = 50001;
     std::chrono::milliseconds proofDeadline = kProofDeadline;
-    bool reportedCrowd = false; // a connection over the cap was logged (until one is accepted again)
+    int maxUnproven = kMaxUnproven;
+    // The connections open and not registered (yet, or no more to come: answered or refused and
+    // still closing), oldest first. A registered one leaves it for good.
+    QList<QPointer<QTcpSocket>> unproven;
+    bool reportedCrowd = false; // a connection closed to make room was logged (until one fits again)
+
+    // Closes the oldest unproven connections until one more from address stays within both caps;
+    // answers whether it closed any.
+    bool makeRoomFor(const QHostAddress& address)
+    {
+        unproven.removeIf([](const QPointer<QTcpSocket>& socket) {
+            return !socket || socket->state() == QAbstractSocket::UnconnectedState;
+        });
+        const auto from = [&address](const QPointer<QTcpSocket>& socket) {
+            return socket->peerAddress().isEqual(address, QHostAddress::StrictConversion);
+        };
+        bool closed = false;
+        for (;;) {
+            const auto oldestFromPeer = std::find_if(unproven.cbegin(), unproven.cend(), from);
+            const bool peerFull =
+                std::count_if(unproven.cbegin(), unproven.cend(), from) >= kMaxUnprovenPerPeer;
+            if (!peerFull && unproven.size() < maxUnproven)
+                return closed;
+            closed = true;
+            const QPointer<QTcpSocket> oldest = peerFull ? *oldestFromPeer : unproven.first();
+            unproven.removeOne(oldest);
+            if (!reportedCrowd) {
+                reportedCrowd = true;
+                const QString open = peerFull ? QStringLiteral("%1 unproven connections from %2")
+                                                    .arg(kMaxUnprovenPerPeer)
+                                                    .arg(address.toString())
+                                              : QStringLiteral("%1 unproven connections").arg(maxUnproven);
+                qCWarning(lcNotify).noquote()
+                    << QStringLiteral("notify: %1 open already; the oldest is closed to make room").arg(open);
+            }
+            if (oldest->state() == QAbstractSocket::ConnectedState) {
+                oldest->write(line({{QStringLiteral("error"), QStringLiteral("too many connections")}}));
+                oldest->flush();
+            }
+            oldest->abort();
+            oldest->deleteLater();
+        }
+    }
 
     // The connected devices, by device token (sorted).
     QList<std::pair<QString, QTcpSocket*>> liveDevices() const
@@ -102,22 +131,9 @@ void NotificationRelay::accept(QTcpServer* server)
                 continue;
             }
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            if (openConnectionsFrom(d->listeners.connections(), socket->peerAddress(), socket) >=
-                kMaxConnectionsPerPeer) {
-                if (!d->reportedCrowd) {
-                    d->reportedCrowd = true;
-                    qCWarning(lcNotify).noquote()
-                        << QStringLiteral("notify: %1 connections from %2 open already; more are closed")
-                               .arg(kMaxConnectionsPerPeer)
-                               .arg(socket->peerAddress().toString());
-                }
-                socket->write(line({{QStringLiteral("error"), QStringLiteral("too many connections")}}));
-                socket->flush();
-                socket->abort();
-                socket->deleteLater();
-                continue;
-            }
-            d->reportedCrowd = false;
+            if (!d->makeRoomFor(socket->peerAddress()))
+                d->reportedCrowd = false;
+            d->unproven.append(socket);
             serve(socket);
         }
     });
@@ -207,6 +223,7 @@ void NotificationRelay::serve(QTcpSocket* socket)
                 if (QPointer<QTcpSocket> older = d->devices.value(token); older && older != socket)
                     older->disconnectFromHost();
                 d->devices.insert(token, socket);
+                d->unproven.removeIf([socket](const QPointer<QTcpSocket>& open) { return open == socket; });
                 peer->registered = true;
                 deadline->stop();
                 socket->write(line({{QStringLiteral("registered"), true}}));
@@ -239,6 +256,7 @@ void NotificationRelay::serve(QTcpSocket* socket)
                 peer->ended = true;
                 socket->write(delivered >= 0 ? line({{QStringLiteral("delivered"), delivered}})
                                              : line({{QStringLiteral("error"), error}}));
+                socket->flush(); // the answer is out even if the connection is closed to make room
                 socket->disconnectFromHost();
                 return;
             }
@@ -283,10 +301,16 @@ void NotificationRelay::setProofDeadline(std::chrono::milliseconds deadline)
     d->proofDeadline = deadline;
 }
 
+void NotificationRelay::setMaxUnprovenConnections(int connections)
+{
+    d->maxUnproven = std::max(connections, 1);
+}
+
 void NotificationRelay::stop()
 {
     d->listeners.close(); // the listening sockets and every connection, devices among them
     d->devices.clear();
+    d->unproven.clear();
     d->addresses.clear();
 }
 

@@ -38,10 +38,17 @@
 // Registering the same device token on another connection replaces the older connection. A
 // connection that has not registered within the proof deadline (kProofDeadline, settable with
 // setProofDeadline()) gets {"error":"no registration in time"} and is closed, so a half line or a
-// challenge never answered holds nothing for long (a poster is answered and closed before). At
-// most kMaxConnectionsPerPeer connections from one peer address are open at a time (registered
-// ones among them); one more gets {"error":"too many connections"} and is closed at once. (On
-// loopback a local process may take any 127.0.0.0/8 address; the cap is per address.)
+// challenge never answered holds nothing for long (a poster is answered and closed before).
+// Unproven connections (not registered: one that has yet to register or post, and one answered or
+// refused that is still closing) are capped, kMaxUnprovenPerPeer from one peer address and
+// kMaxUnproven (settable with setMaxUnprovenConnections()) from all addresses together. A new
+// connection is never refused for them: when it would pass a cap, the oldest unproven connection
+// (from its address for the first cap, from any for the second) gets
+// {"error":"too many connections"} and is closed to make room, so who holds connections open
+// without the token cannot keep the app or a poster out (every local client connects from
+// 127.0.0.1; a local process may take any 127.0.0.0/8 address, hence the total): a newcomer has
+// until kMaxUnprovenPerPeer later ones from its address (or kMaxUnproven from all) to register or
+// post. A registered device counts against neither cap and is never closed to make room.
 // Connections from other than loopback are closed. Log lines ("hc.localservice.notify") carry the
 // first 8 characters of a device token and counts, never the post token, a proof, a message's
 // text or data.
@@ -74,8 +81,9 @@ public:
     static constexpr quint16 kDefaultPort = 8700;
     // How long a connection may take to register or post.
     static constexpr std::chrono::milliseconds kProofDeadline{5000};
-    // The most connections open at a time from one peer address.
-    static constexpr int kMaxConnectionsPerPeer = 8;
+    // The most unproven connections open at a time from one peer address, and from all together.
+    static constexpr int kMaxUnprovenPerPeer = 8;
+    static constexpr int kMaxUnproven = 64;
 
     // push: where posted messages are added (must outlive the relay).
     explicit NotificationRelay(PushServer& push, QObject* parent = nullptr);
@@ -92,6 +100,9 @@ public:
     void stop();
     // For connections accepted from then on (kProofDeadline until set).
     void setProofDeadline(std::chrono::milliseconds deadline);
+    // The most unproven connections open at a time from all addresses together (at least 1;
+    // kMaxUnproven until set); applies from the next connection accepted.
+    void setMaxUnprovenConnections(int connections);
     quint16 port() const;
     QList<QHostAddress> addresses() const;
 

@@ -1,9 +1,11 @@
 // The stand-in's notification service keeps the app's notifications to the holder of its token: a
 // device registers only after the hello and with the proof made under that token at the service's
 // own endpoint for its device token, once per connection, and only registered devices receive
-// posts. A connection that does not register in time is closed, and one peer address holds only a
-// few connections. The app's side (which checks the service's proof) is tested in
-// tests/platform/tst_desktop_remote_notifications.cpp.
+// posts. A connection that does not register in time is closed, and connections that have not
+// registered are capped per peer address and in all, by closing the oldest of them, so that who holds
+// them cannot keep the app or a post out. The app's side (which checks the service's proof) is
+// tested in tests/platform/tst_desktop_remote_notifications.cpp.
+#include "localservice/LocalService.h"
 #include "localservice/NotificationRelay.h"
 #include "localservice/PushServer.h"
 #include "platform/NotificationHandshake.h"
@@ -12,9 +14,11 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace hc;
@@ -22,11 +26,11 @@ using namespace hc::localservice;
 
 namespace {
 
-// A client of the relay on loopback that collects the lines it receives.
+// A client of the relay on loopback (from the address from) that collects the lines it receives.
 class RelayClient
 {
 public:
-    explicit RelayClient(quint16 port)
+    explicit RelayClient(quint16 port, const QHostAddress& from = QHostAddress(QHostAddress::LocalHost))
     {
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
             buffer += socket.readAll();
@@ -36,6 +40,8 @@ public:
                 buffer.remove(0, end + 1);
             }
         });
+        if (!socket.bind(from))
+            qWarning("cannot bind a client to %s", qPrintable(from.toString()));
         socket.connectToHost(QHostAddress::LocalHost, port);
     }
     void send(const QJsonObject& object)
@@ -45,9 +51,10 @@ public:
     // Waits for the next line; an empty object when none came.
     QJsonObject next()
     {
-        if (!QTest::qWaitFor([this] { return !lines.isEmpty(); }, 5000))
-            return {};
-        return lines.takeFirst();
+        QSignalSpy received(&socket, &QTcpSocket::readyRead);
+        while (lines.isEmpty() && received.wait(5000)) {
+        }
+        return lines.isEmpty() ? QJsonObject{} : lines.takeFirst();
     }
     QString endpoint() const { return notification::endpointText(socket.peerAddress(), socket.peerPort()); }
 
@@ -84,6 +91,52 @@ QJsonObject relayRegistration(const RelayClient& client, const RelayNonces& nonc
             {QStringLiteral("proof"),
              notification::deviceProof(token, client.endpoint(), nonces.device, nonces.relay, provedToken)}};
 }
+
+// Says hello and registers deviceToken with the right proof: true when the relay answers so.
+bool registerDevice(RelayClient& client, const QString& token, const QString& deviceToken)
+{
+    const RelayNonces nonces = sayHello(client);
+    client.send(relayRegistration(client, nonces, token, deviceToken, deviceToken));
+    return client.next() == QJsonObject{{QStringLiteral("registered"), true}};
+}
+
+// Opens connections to port from the address from, one at a time, until count of those in held
+// are open; true when the relay served each one (it answered its hello).
+bool holdConnections(std::vector<std::unique_ptr<RelayClient>>& held, quint16 port, qsizetype count,
+                     const QHostAddress& from = QHostAddress(QHostAddress::LocalHost))
+{
+    std::erase_if(
+        held, [](const auto& client) { return client->socket.state() == QAbstractSocket::UnconnectedState; });
+    while (qsizetype(held.size()) < count) {
+        held.push_back(std::make_unique<RelayClient>(port, from));
+        if (!notification::isHexText(sayHello(*held.back()).relay))
+            return false;
+    }
+    return true;
+}
+
+// Posts a message to the relay on this port with `localservice --post-message`'s call, from a thread
+// of its own (the relay answers in this one); the number of devices, or nullopt.
+std::optional<int> postFromAnotherThread(quint16 port, const QString& token)
+{
+    std::optional<int> delivered;
+    QString error;
+    QThread* poster = QThread::create([&] {
+        const QJsonObject post{{QStringLiteral("message"), QStringLiteral("안내")},
+                               {QStringLiteral("data"), QStringLiteral("008^알림^^^^^^^^^^01^^")}};
+        delivered = postToRelay(QHostAddress::LocalHost, port, token, post, 5000, &error);
+    });
+    poster->start();
+    if (!QTest::qWaitFor([poster] { return poster->isFinished(); }, 20000))
+        qWarning("the poster did not end within 20 s");
+    poster->wait();
+    delete poster;
+    if (!delivered)
+        qWarning("the post failed: %s", qPrintable(error));
+    return delivered;
+}
+
+const QJsonObject kTooMany{{QStringLiteral("error"), QStringLiteral("too many connections")}};
 
 } // namespace
 
@@ -250,32 +303,84 @@ private Q_SLOTS:
         QCOMPARE(device.next().value(QStringLiteral("alert")).toString(), QStringLiteral("안내"));
     }
 
-    // One peer address holds at most kMaxConnectionsPerPeer connections: one more is told so and
-    // closed at once; when one of them ends, a new one is served again.
-    void aPeerHoldsFewConnections()
+    // Who holds the unproven connections one peer address may have (the app's: every local client
+    // connects from 127.0.0.1), opening another as soon as one is closed, keeps neither the app nor
+    // the owner's post out: each newcomer closes the oldest unproven connection of that address. A
+    // registered device is not closed to make room.
+    void unprovenConnectionsDoNotKeepTheAppOut()
     {
         PushServer push(PushServerFixture{});
         NotificationRelay relay(push);
+        relay.setProofDeadline(std::chrono::minutes(10)); // no connection here ends by it
         QString why;
         QVERIFY2(relay.start(QHostAddress::LocalHost, 0, &why), qPrintable(why));
+        const QString token = relay.postToken();
+        std::vector<std::unique_ptr<RelayClient>> held;
+        QVERIFY(holdConnections(held, relay.port(), NotificationRelay::kMaxUnprovenPerPeer));
+
+        RelayClient app(relay.port());
+        QVERIFY(registerDevice(app, token, relayDeviceToken('a')));
+        QCOMPARE(held.front()->next(), kTooMany); // the oldest made room
+        QTRY_COMPARE(held.front()->socket.state(), QAbstractSocket::UnconnectedState);
+        for (std::size_t i = 1; i < held.size(); ++i)
+            QCOMPARE(held.at(i)->socket.state(), QAbstractSocket::ConnectedState);
+
+        // The registered app counts against no cap: as many new unproven connections close all the
+        // earlier ones but not the app, now the oldest from its address; nor does the post's
+        // connection, which comes from there too and closes the oldest of the new ones.
+        std::vector<std::unique_ptr<RelayClient>> more;
+        QVERIFY(holdConnections(more, relay.port(), NotificationRelay::kMaxUnprovenPerPeer));
+        for (const auto& client : held)
+            QTRY_COMPARE(client->socket.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(postFromAnotherThread(relay.port(), token), 1);
+        QCOMPARE(app.next().value(QStringLiteral("alert")).toString(), QStringLiteral("안내"));
+        QCOMPARE(app.socket.state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(more.front()->next(), kTooMany);
+        QCOMPARE(relay.registeredTokens(), QStringList{relayDeviceToken('a')});
+    }
+
+    // Unproven connections from many addresses (a local process may take any 127.0.0.0/8 address)
+    // stay within the cap over all addresses: each newcomer past it closes the oldest. A registered
+    // device is not closed to make room.
+    void unprovenConnectionsStayWithinTheTotalCap_data()
+    {
+        QTest::addColumn<int>("cap");
+        QTest::newRow("the default cap") << int(NotificationRelay::kMaxUnproven);
+        QTest::newRow("a cap set lower") << 5;
+    }
+    void unprovenConnectionsStayWithinTheTotalCap()
+    {
+        QFETCH(int, cap);
+        PushServer push(PushServerFixture{});
+        NotificationRelay relay(push);
+        relay.setProofDeadline(std::chrono::minutes(10));
+        if (cap != NotificationRelay::kMaxUnproven)
+            relay.setMaxUnprovenConnections(cap);
+        QString why;
+        QVERIFY2(relay.start(QHostAddress::LocalHost, 0, &why), qPrintable(why));
+        RelayClient device(relay.port());
+        QVERIFY(registerDevice(device, relay.postToken(), relayDeviceToken('a')));
+
+        // One connection from each address, so that no address reaches its own cap.
+        const int past = 3;
         std::vector<std::unique_ptr<RelayClient>> open;
-        for (int i = 0; i < NotificationRelay::kMaxConnectionsPerPeer; ++i) {
-            open.push_back(std::make_unique<RelayClient>(relay.port()));
-            QVERIFY(open.back()->socket.waitForConnected(5000));
-            QVERIFY(notification::isHexText(sayHello(*open.back()).relay)); // served
+        for (int i = 0; i < cap + past; ++i) {
+            const QHostAddress from = ListenSpec::processLoopbackAddress(quint8(1 + i));
+            std::vector<std::unique_ptr<RelayClient>> one;
+            QVERIFY(holdConnections(one, relay.port(), 1, from));
+            QCOMPARE(one.front()->socket.localAddress(), from);
+            open.push_back(std::move(one.front()));
         }
+        for (int i = 0; i < past; ++i) {
+            QCOMPARE(open.at(i)->next(), kTooMany);
+            QTRY_COMPARE(open.at(i)->socket.state(), QAbstractSocket::UnconnectedState);
+        }
+        for (std::size_t i = past; i < open.size(); ++i)
+            QCOMPARE(open.at(i)->socket.state(), QAbstractSocket::ConnectedState);
 
-        RelayClient crowded(relay.port());
-        QCOMPARE(crowded.next(),
-                 (QJsonObject{{QStringLiteral("error"), QStringLiteral("too many connections")}}));
-        QTRY_COMPARE(crowded.socket.state(), QAbstractSocket::UnconnectedState);
-
-        // The relay ends one of them itself (a line that is not an object), so it knows it is gone.
-        open.front()->socket.write("[1]\n");
-        QTRY_COMPARE(open.front()->socket.state(), QAbstractSocket::UnconnectedState);
-        RelayClient next(relay.port());
-        QVERIFY(next.socket.waitForConnected(5000));
-        QVERIFY(notification::isHexText(sayHello(next).relay));
+        QCOMPARE(device.socket.state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(relay.postMessage(QStringLiteral("안내"), QStringLiteral("008^알림^^^^^^^^^^01^^")), 1);
+        QCOMPARE(device.next().value(QStringLiteral("alert")).toString(), QStringLiteral("안내"));
     }
 };
 
