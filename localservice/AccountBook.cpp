@@ -20,6 +20,13 @@ bool isDate(const QString& text)
     return date.match(text).hasMatch();
 }
 
+// A long-term-care recognition number: "L" and ten digits.
+bool isRecognitionNumber(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^L[0-9]{10}$"));
+    return number.match(text).hasMatch();
+}
+
 } // namespace
 
 bool isMobileNumber(const QString& digits)
@@ -98,10 +105,11 @@ std::optional<AccountBook> AccountBook::fromJson(const QJsonObject& json, QStrin
     }
     for (Members& m : root.objects("recipients")) {
         Recipient r;
-        m.onlyMembers({"allowNumEnc", "allowNum", "num", "birthday", "name", "agency"});
+        m.onlyMembers({"allowNumEnc", "allowNum", "num", "recognitionNumber", "birthday", "name", "agency"});
         m.text("allowNumEnc", r.allowNumEnc, true);
         m.text("allowNum", r.allowNum, true);
         m.text("num", r.num, true);
+        m.text("recognitionNumber", r.recognitionNumber);
         m.text("birthday", r.birthday, true);
         m.text("name", r.name, true);
         m.text("agency", r.agency);
@@ -113,6 +121,12 @@ std::optional<AccountBook> AccountBook::fromJson(const QJsonObject& json, QStrin
             m.fail(QStringLiteral("birthday"), QStringLiteral("is not eight digits yyyyMMdd"));
         if (m.ok() && book.recipient(r.allowNum))
             m.fail(QStringLiteral("allowNum"), QStringLiteral("is not unique"));
+        if (m.ok() && !isRecognitionNumber(r.recognitionNumber))
+            m.fail(QStringLiteral("recognitionNumber"), QStringLiteral("is not \"L\" and ten digits"));
+        for (const Recipient& other : std::as_const(book.recipients)) {
+            if (m.ok() && other.recognitionNumber == r.recognitionNumber)
+                m.fail(QStringLiteral("recognitionNumber"), QStringLiteral("is not unique"));
+        }
         book.recipients << r;
     }
     for (Members& m : root.objects("users")) {

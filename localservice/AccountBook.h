@@ -28,10 +28,13 @@ struct Recipient
 {
     QString allowNumEnc;
     QString allowNum;
-    QString num;
+    QString num;      // the recipient's sequence number
     QString birthday; // yyyyMMdd
     QString name;
     QString agency; // code of the agency the recipient has the care contract with ("": none)
+    // The long-term-care recognition number ("L" and ten digits): the receiver number of the
+    // recipient's plans and provided services, and of a visit's start record.
+    QString recognitionNumber;
 };
 
 struct UserAccount

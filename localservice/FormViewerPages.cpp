@@ -15,11 +15,18 @@ const QString kKeyViewForm = QStringLiteral("RE0001");
 const char kFormPage[] = R"(<!DOCTYPE html>
 <html lang="ko">
 <head><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
-<title>%1</title></head>
+<title>%1</title>
+<style>body{font-family:sans-serif;margin:1em;line-height:1.5;word-break:keep-all}h1{font-size:1.3em;text-align:center}
+table{border-collapse:collapse;width:100%;font-size:.9em;margin-bottom:.8em}
+th,td{border:1px solid #888;padding:.35em .3em;text-align:left}th{background:#f2f2f2;width:35%;font-weight:normal}
+th.part{background:#e4e4e4;font-weight:bold;text-align:center}td.blank{height:1.4em}
+p.date,p.sign,p.to{text-align:right}p.to{font-weight:bold}</style></head>
 <body>
 <h1>%1</h1>
-<p>서식번호: <span id="formCode">%2</span></p>
-%3<p>서식의 빈칸을 채운 뒤 제출하거나 인쇄하여 가까운 지사에 내세요.</p>
+%2<p>%3</p>
+<p class="date">&emsp;&emsp;&emsp;&emsp;년&emsp;&emsp;월&emsp;&emsp;일</p>
+<p class="sign">%4&emsp;&emsp;&emsp;&emsp;(서명 또는 인)</p>
+<p class="to">%5</p>
 </body>
 </html>
 )";
@@ -44,6 +51,223 @@ const char kTermPage[] = R"(<!DOCTYPE html>
 </body>
 </html>
 )";
+
+// One part of a blank form: a heading and its fields, each a label and what is printed in its
+// blank ("" for an empty one; ideographic spaces keep the room to write in); or, with columns, a
+// table of that many empty rows.
+struct FormPart
+{
+    const char* heading;
+    QList<QPair<const char*, const char*>> fields;
+    QList<const char*> columns = {};
+    int rows = 0;
+};
+
+// What a form shows below its title: its parts, the sentence above the date, who signs it and to
+// whom it goes.
+struct FormLayout
+{
+    QList<FormPart> parts;
+    const char* statement;
+    const char* signer = "신청인";
+    const char* addressee = "국민건강보험공단 이사장 귀하";
+};
+
+const FormPart kRecipientPart{
+    "수급자", {{"성명", ""}, {"생년월일", ""}, {"장기요양인정번호", ""}, {"주소", ""}, {"전화번호", ""}}};
+const FormPart kApplicantPart{
+    "신청인", {{"성명", ""}, {"수급자와의 관계", "□ 본인 □ 가족 □ 기타 (　　　)"}, {"전화번호", ""}}};
+const FormPart kAgencyPart{"장기요양기관",
+                           {{"기관명", ""}, {"장기요양기관기호", ""}, {"대표자", ""}, {"전화번호", ""}}};
+
+FormLayout distanceLayout(const char* area)
+{
+    return {{kRecipientPart,
+             kAgencyPart,
+             {"적용 내용",
+              {{"급여 종류", "□ 방문요양 □ 방문목욕 □ 방문간호"},
+               {"수급자 거주지", area},
+               {"기관에서 거주지까지의 거리", "km"},
+               {"적용 희망 기간", "부터　　　까지"}}}},
+            "위와 같이 원거리 교통비 적용을 신청합니다."};
+}
+
+// The blank body of each form, by form code.
+FormLayout formLayout(const QString& code)
+{
+    if (code == QLatin1String("RE0001"))
+        return {{{"신청인", {{"성명", ""}, {"생년월일", ""}, {"휴대전화번호", ""}, {"주소", ""}}},
+                 {"교육 내용",
+                  {{"교육과정명", ""},
+                   {"교육기관", ""},
+                   {"교육기간", "부터　　　까지"},
+                   {"납부한 교육비", "원"}}},
+                 {"환불 요청",
+                  {{"환불 요청 금액", "원"},
+                   {"환불 사유", "□ 수강 취소 □ 교육 미개설 □ 기타 (　　　)"},
+                   {"환불받을 계좌", "은행명:　　　예금주:　　　계좌번호:"}}}},
+                "위와 같이 교육비의 환불을 신청합니다.",
+                "신청인",
+                "교육기관의 장 귀하"};
+    if (code == QLatin1String("UB0001"))
+        return {{kRecipientPart,
+                 kApplicantPart,
+                 {"신청 내용", {{"예외 적용 사유", ""}, {"급여 제공 희망일", ""}, {"첨부 서류", ""}}}},
+                "위와 같이 장기요양급여 제공시기의 예외 적용을 신청합니다."};
+    if (code == QLatin1String("UE0001"))
+        return {{kRecipientPart,
+                 {"요청인", {{"성명", ""}, {"수급자와의 관계", "□ 본인 □ 가족"}, {"전화번호", ""}}},
+                 {"확인 요청 사항", {{"확인 목적", ""}, {"제출처", ""}}}},
+                "위와 같이 장기요양 수급자격의 확인을 요청합니다.",
+                "요청인"};
+    if (code == QLatin1String("UE0002"))
+        return {{kAgencyPart,
+                 {"수급자", {{"성명", ""}, {"생년월일", ""}, {"장기요양인정번호", ""}}},
+                 {"확인 요청 사항", {{"확인 목적", ""}, {"급여 제공 예정일", ""}}}},
+                "위와 같이 장기요양 수급자격의 확인을 요청합니다.",
+                "요청기관 대표자"};
+    if (code == QLatin1String("IA0001"))
+        return {{{"수급자", {{"성명", ""}, {"생년월일", ""}, {"장기요양인정번호", ""}, {"장기요양등급", ""}}},
+                 {"복지용구",
+                  {{"품목명", ""},
+                   {"제품코드", ""},
+                   {"급여 구분", "□ 구입 □ 대여"},
+                   {"급여 기간", "부터　　　까지"}}},
+                 {"사업소", {{"사업소명", ""}, {"장기요양기관기호", ""}, {"전화번호", ""}}}},
+                "위 수급자에게 위와 같이 복지용구 급여를 제공하였음을 확인합니다.",
+                "수급자 또는 보호자"};
+    if (code == QLatin1String("IA0002"))
+        return {{kRecipientPart,
+                 kApplicantPart,
+                 {"추가 급여 내용",
+                  {{"품목명", ""},
+                   {"추가 급여가 필요한 사유", ""},
+                   {"첨부 서류", "□ 의사소견서 □ 기타 (　　　)"}}}},
+                "위와 같이 복지용구 추가 급여를 신청합니다."};
+    if (code == QLatin1String("UG0001"))
+        return {{kRecipientPart,
+                 kApplicantPart,
+                 {"감경 신청 내용",
+                  {{"감경 구분", "□ 의료급여 수급권자 □ 소득·재산 기준 □ 천재지변 등"},
+                   {"감경 사유", ""},
+                   {"첨부 서류", ""}}}},
+                "위와 같이 본인일부부담금의 감경을 신청합니다."};
+    if (code == QLatin1String("RJ0001"))
+        return distanceLayout("도서지역 (섬 이름:　　　)");
+    if (code == QLatin1String("RJ0002"))
+        return distanceLayout("육지지역 (읍·면:　　　)");
+    if (code == QLatin1String("UB0002"))
+        return {{kRecipientPart,
+                 kApplicantPart,
+                 {"포기 내용",
+                  {{"현재 장기요양등급", ""}, {"인정 유효기간", "부터　　　까지"}, {"포기 사유", ""}}}},
+                "위와 같이 장기요양등급의 포기를 신청합니다."};
+    if (code == QLatin1String("UB0003"))
+        return {
+            {kRecipientPart, kApplicantPart, {"취소 내용", {{"등급 포기 신청일", ""}, {"취소 사유", ""}}}},
+            "위와 같이 장기요양등급 포기의 취소를 신청합니다."};
+    if (code == QLatin1String("UB0004"))
+        return {{kRecipientPart,
+                 {"인정 내용",
+                  {{"장기요양등급", ""},
+                   {"인정 유효기간", "부터　　　까지"},
+                   {"급여 종류 및 내용", ""},
+                   {"이용 시 유의사항", ""}}}},
+                "위 사람은 장기요양급여를 받을 수 있는 사람으로 인정되었음을 증명합니다.",
+                "발급기관의 장",
+                "수급자 귀하"};
+    if (code == QLatin1String("UB0005"))
+        return {{kRecipientPart, kApplicantPart, {"취소 내용", {{"인정신청일", ""}, {"취소 사유", ""}}}},
+                "위와 같이 장기요양 인정신청의 취소를 신청합니다."};
+    if (code == QLatin1String("UB0006"))
+        return {
+            {{"신청인",
+              {{"성명", ""},
+               {"생년월일", ""},
+               {"주소", ""},
+               {"전화번호", ""},
+               {"의료보장 구분", "□ 건강보험 □ 의료급여"}}},
+             {"대리인", {{"성명", ""}, {"신청인과의 관계", ""}, {"생년월일", ""}, {"전화번호", ""}}},
+             {"신청 내용",
+              {{"신청 구분", "□ 신규 □ 갱신 □ 등급변경"}, {"신청 사유", ""}, {"첨부 서류", "□ 의사소견서"}}}},
+            "위와 같이 장기요양인정을 신청합니다."};
+    if (code == QLatin1String("RJ0003"))
+        return {{kRecipientPart,
+                 {"주야간보호기관", {{"기관명", ""}, {"장기요양기관기호", ""}, {"전화번호", ""}}},
+                 {"이동서비스",
+                  {{"이용 요일", "□ 월 □ 화 □ 수 □ 목 □ 금 □ 토"},
+                   {"기관에서 거주지까지의 거리", "km"},
+                   {"적용 희망 기간", "부터　　　까지"}}}},
+                "위와 같이 주야간보호기관의 이동서비스 적용을 신청합니다."};
+    if (code == QLatin1String("BA0001"))
+        return {{{"수급자",
+                  {{"성명", ""},
+                   {"생년월일", ""},
+                   {"장기요양인정번호", ""},
+                   {"장기요양등급", ""},
+                   {"인정 유효기간", "부터　　　까지"},
+                   {"월 한도액", "원"}}},
+                 {"이용 계획", {}, {"급여 종류", "횟수", "1회 이용 시간", "월 비용"}, 4},
+                 {"이용 시 유의사항", {{"", ""}}}},
+                "위와 같이 표준장기요양이용계획서를 드립니다.",
+                "발급기관의 장",
+                "수급자 귀하"};
+    if (code == QLatin1String("BA0002"))
+        return {{kAgencyPart,
+                 {"수급자", {{"성명", ""}, {"생년월일", ""}, {"장기요양인정번호", ""}}},
+                 {"요청 내용", {{"요청 사유", ""}, {"제공 방법", "□ 우편 □ 팩스 □ 방문"}}},
+                 {"수급자 동의", {{"동의자 성명", ""}, {"수급자와의 관계", "□ 본인 □ 가족"}}}},
+                "위와 같이 표준장기요양이용계획서의 제공을 요청합니다.",
+                "요청기관 대표자"};
+    return {{}, ""};
+}
+
+QString formRow(const char* label, const char* value)
+{
+    const QString text = QString::fromUtf8(value);
+    return QStringLiteral("<tr><th>") + htmlEscape(QString::fromUtf8(label)) + QStringLiteral("</th><td") +
+           (text.isEmpty() ? QStringLiteral(" class=\"blank\">") : QStringLiteral(">")) + htmlEscape(text) +
+           QStringLiteral("</td></tr>\n");
+}
+
+QString formPartHtml(const FormPart& part)
+{
+    const QString heading = htmlEscape(QString::fromUtf8(part.heading));
+    QString html = QStringLiteral("<table>\n");
+    if (part.columns.isEmpty()) {
+        html += QStringLiteral("<tr><th class=\"part\" colspan=\"2\">") + heading +
+                QStringLiteral("</th></tr>\n");
+        for (const auto& field : part.fields) {
+            if (*field.first)
+                html += formRow(field.first, field.second);
+            else
+                html += QStringLiteral("<tr><td class=\"blank\" colspan=\"2\"></td></tr>\n");
+        }
+    } else {
+        html += QStringLiteral("<tr><th class=\"part\" colspan=\"%1\">").arg(part.columns.size()) + heading +
+                QStringLiteral("</th></tr>\n<tr>");
+        for (const char* column : part.columns)
+            html += QStringLiteral("<th>") + htmlEscape(QString::fromUtf8(column)) + QStringLiteral("</th>");
+        html += QStringLiteral("</tr>\n");
+        for (int i = 0; i < part.rows; ++i)
+            html += QStringLiteral("<tr>") +
+                    QStringLiteral("<td class=\"blank\"></td>").repeated(part.columns.size()) +
+                    QStringLiteral("</tr>\n");
+    }
+    return html + QStringLiteral("</table>\n");
+}
+
+QByteArray formPage(const ViewerForm& form)
+{
+    const FormLayout layout = formLayout(form.code);
+    QString parts;
+    for (const FormPart& part : layout.parts)
+        parts += formPartHtml(part);
+    return QString::fromUtf8(kFormPage)
+        .arg(htmlEscape(form.title), parts, htmlEscape(QString::fromUtf8(layout.statement)),
+             htmlEscape(QString::fromUtf8(layout.signer)), htmlEscape(QString::fromUtf8(layout.addressee)))
+        .toUtf8();
+}
 
 FormViewerAnswer missing(const QString& why)
 {
@@ -126,13 +350,7 @@ FormViewerAnswer formViewerAnswer(const QString& path, const QString& query)
     FormViewerAnswer answer;
     answer.status = 200;
     answer.pageKey = pageKey;
-    const QString requesterLine =
-        requester.isEmpty()
-            ? QString()
-            : QStringLiteral("<p>요청번호: <span id=\"dmndNo\">%1</span></p>\n").arg(htmlEscape(requester));
-    answer.html = QString::fromUtf8(kFormPage)
-                      .arg(htmlEscape(form->title), htmlEscape(form->code), requesterLine)
-                      .toUtf8();
+    answer.html = formPage(*form);
     answer.outcome = QStringLiteral("form %1 served").arg(form->code);
     return answer;
 }

@@ -4,8 +4,11 @@
 // - the report viewer of the electronic forms, outside /vemona (POST without a body, or GET):
 //   "/ClipReport4/crtRptKeyView.do?dmndNo=<login ID>&docFormCd=RE0001" (the key view, with the
 //   requester's number) and "/ClipReport4/pdfView.do?file=<form code>" for the sixteen other forms.
-//   Each answers a short HTML page naming the form (and the requester); an unknown form code, a
-//   key view without a requester or any other viewer path answers 404 with a short page.
+//   Each answers the blank form as the service prints it: its title, its parts as tables of
+//   labelled blanks (the recipient, the applicant or the agency, and what the form asks), the
+//   closing sentence, the date and signature lines and the addressee. Neither the form code nor
+//   the requester's number is shown. An unknown form code, a key view without a requester or any
+//   other viewer path answers 404 with a short page.
 // - the texts of the three required terms, "/vemona/hyWeb/vezarud_view01.jsp" to "...03.jsp", served
 //   as pages (names "termsText01" to "termsText03") like the others: the web body is read and
 //   logged, the fixture may give a page of its own, else the built-in text below.

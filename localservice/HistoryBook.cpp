@@ -26,7 +26,111 @@ QStringList moreRow(bool offer)
     return f;
 }
 
+// The seeded week of the recipient at place k of the fixture: home care on every weekday, and
+// by k % 3 a bath on Tuesdays and Fridays and nursing on Thursdays (0), nursing on Wednesdays (1),
+// or a bath on Wednesdays (2). Each service has its length, its earliest start (minutes from
+// midnight) and the place of its care worker among the agency's (for an agency's first two
+// recipients; the next two are served from the next worker on, and so on).
+struct SeededService
+{
+    const char* code;
+    int minutes;
+    int earliest;
+    int worker;
+};
+
+QList<SeededService> seededServices(qsizetype k, int dayOfWeek)
+{
+    QList<SeededService> out;
+    if (dayOfWeek > 5)
+        return out;
+    out.append({"001", 180, 9 * 60, 0});
+    const bool bath = (k % 3 == 0 && (dayOfWeek == 2 || dayOfWeek == 5)) || (k % 3 == 2 && dayOfWeek == 3);
+    const bool nursing = (k % 3 == 0 && dayOfWeek == 4) || (k % 3 == 1 && dayOfWeek == 3);
+    if (bath)
+        out.append({"002", 60, 14 * 60, 1});
+    if (nursing)
+        out.append({"003", 40, 15 * 60 + 30, 2});
+    return out;
+}
+
+bool isCareWorker(const UserAccount& user)
+{
+    // The first pair of the permission: care worker (real, test).
+    return user.permission.left(2).contains(u'1');
+}
+
+// The care workers of an agency in the order of the fixture; an agency without one: all its users.
+QStringList agencyWorkers(const AccountBook& book, const QString& agencyCode)
+{
+    QStringList all, workers;
+    for (const UserAccount& u : book.users) {
+        if (!u.agencies.contains(agencyCode))
+            continue;
+        all << u.loginId;
+        if (isCareWorker(u))
+            workers << u.loginId;
+    }
+    return workers.isEmpty() ? all : workers;
+}
+
 } // namespace
+
+// A visit of the seeded plans: minutes from midnight.
+struct HistoryBook::SeededVisit
+{
+    const Recipient* recipient = nullptr;
+    QString loginId;
+    QString service;
+    int start = 0;
+    int end = 0;
+};
+
+QList<HistoryBook::SeededVisit> HistoryBook::seededDay(const AccountBook& book, const QDate& day)
+{
+    constexpr int kWorkerGap = 60;    // from one visit of a worker to the next: travel and a break
+    constexpr int kRecipientGap = 30; // between two services of one recipient
+    constexpr int kLatestEnd = 20 * 60;
+    const auto halfHourAfter = [](int minute) { return (minute + 29) / 30 * 30; };
+
+    // Home care first, then baths, then nursing, each visit at the first time its worker and its
+    // recipient are both free: no worker and no recipient has two visits at once.
+    QList<SeededVisit> visits;
+    QHash<QString, int> workerFree;
+    QHash<QString, int> recipientFree;
+    QHash<QString, qsizetype> placeInAgency;
+    for (const char* code : {"001", "002", "003"}) {
+        placeInAgency.clear();
+        for (qsizetype k = 0; k < book.recipients.size(); ++k) {
+            const Recipient& r = book.recipients[k];
+            if (r.agency.isEmpty())
+                continue;
+            const qsizetype place = placeInAgency.value(r.agency);
+            placeInAgency.insert(r.agency, place + 1);
+            const QStringList workers = agencyWorkers(book, r.agency);
+            if (workers.isEmpty())
+                continue;
+            for (const SeededService& s : seededServices(k, day.dayOfWeek())) {
+                if (qstrcmp(s.code, code) != 0)
+                    continue;
+                // Two recipients of an agency share their workers: one's home care in the morning,
+                // the other's after lunch.
+                const QString login = workers[(s.worker + place / 2) % workers.size()];
+                const int start =
+                    std::max({s.earliest, workerFree.value(login), recipientFree.value(r.allowNum)});
+                const int end = start + s.minutes;
+                if (end > kLatestEnd)
+                    continue;
+                workerFree.insert(login, halfHourAfter(end) + kWorkerGap);
+                recipientFree.insert(r.allowNum, halfHourAfter(end) + kRecipientGap);
+                visits.append({&r, login, QString::fromLatin1(code), start, end});
+            }
+        }
+    }
+    std::stable_sort(visits.begin(), visits.end(),
+                     [](const SeededVisit& a, const SeededVisit& b) { return a.start < b.start; });
+    return visits;
+}
 
 bool HistoryBook::isHistoryWorkCode(const QString& workCode)
 {
@@ -107,7 +211,7 @@ void HistoryBook::addProvided(const AccountBook& book, const ProvidedVisit& visi
     const Agency* agency = book.agency(visit.agencyCode);
     const QString format = QStringLiteral("yyyyMMddHHmmss");
     addOffer(visit.loginId, visit.agencyCode, visit.start.date(),
-             {recipient ? recipient->name : QString(), recipient ? recipient->num : QString(),
+             {recipient ? recipient->name : QString(), recipient ? recipient->recognitionNumber : QString(),
               visit.start.toString(format), visit.end.toString(format), QString::number(visit.minutes),
               visit.service, QStringLiteral(" "), agency ? agency->name : visit.agencyCode});
 }
@@ -148,7 +252,7 @@ QList<HistoryRow> HistoryBook::recipientPlans(const Recipient& recipient, const 
                                               const QDate& to) const
 {
     return distinctRows(m_schedules, false, [&](const Row& r) {
-        return r.day >= from && r.day <= to && r.fields.value(3) == recipient.num &&
+        return r.day >= from && r.day <= to && r.fields.value(3) == recipient.recognitionNumber &&
                r.fields.value(2) == recipient.name;
     });
 }
@@ -157,7 +261,7 @@ QList<HistoryRow> HistoryBook::recipientOffers(const Recipient& recipient, const
                                                const QDate& to) const
 {
     return distinctRows(m_offers, true, [&](const Row& r) {
-        return r.day >= from && r.day <= to && r.fields.value(1) == recipient.num &&
+        return r.day >= from && r.day <= to && r.fields.value(1) == recipient.recognitionNumber &&
                r.fields.value(0) == recipient.name;
     });
 }
@@ -178,45 +282,38 @@ void HistoryBook::seed(const AccountBook& book, const QDate& today)
 {
     if (book.recipients.isEmpty() || !today.isValid())
         return;
-    static const QStringList codes = {QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003")};
     const QDate first(today.year(), today.month(), 1);
     const QDate earliest = first.addMonths(-1);
     const QDate latest = first.addMonths(2).addDays(-1);
-    for (const UserAccount& user : book.users) {
-        if (user.agencies.isEmpty())
-            continue;
-        for (QDate day = earliest; day <= latest; day = day.addDays(1)) {
-            const int count = int(day.toJulianDay() % 5) * 2;
-            for (int i = 0; i < count; ++i) {
-                const Recipient& r = book.recipients[i % book.recipients.size()];
-                const QString agencyCode = user.agencies[i % user.agencies.size()];
-                const Agency* agency = book.agency(agencyCode);
-                const QString agencyName = agency ? agency->name : agencyCode;
-                const QString code = codes[i % codes.size()];
-                const int hour = 8 + i;
-                const QString start = QStringLiteral("%1%2")
-                                          .arg(hour, 2, 10, QLatin1Char('0'))
-                                          .arg(i * 5, 2, 10, QLatin1Char('0'));
-                const QString end = QStringLiteral("%1%2")
-                                        .arg(hour + 1, 2, 10, QLatin1Char('0'))
-                                        .arg(i * 5, 2, 10, QLatin1Char('0'));
-                // The second plan of a day is an all-day one (its end is its start); the service
-                // provided for it lasted its hour like the others.
-                if (day >= today)
-                    addSchedule(user.loginId, day,
-                                {start, i == 1 ? start : end, r.name, r.num, code, agencyName});
-                // A service provided on an earlier day has ended and has its minutes; of the day's,
-                // the third is still going on (no end, no minutes yet).
-                if (day <= today) {
-                    const QString ymd = day.toString(QStringLiteral("yyyyMMdd"));
-                    const bool ongoing = day == today && i == 2;
-                    addOffer(user.loginId, agencyCode, day,
-                             {r.name, r.num, ymd + start + QStringLiteral("00"),
-                              ongoing ? QString() : ymd + end + QStringLiteral("00"),
-                              ongoing ? QString() : QStringLiteral("060"), code, QStringLiteral(" "),
-                              agencyName});
-                }
-            }
+    const QString ymd = QStringLiteral("yyyyMMdd");
+    const auto clock = [](int minute) { // "HHmm"
+        return QStringLiteral("%1%2")
+            .arg(minute / 60, 2, 10, QLatin1Char('0'))
+            .arg(minute % 60, 2, 10, QLatin1Char('0'));
+    };
+    for (QDate day = earliest; day <= latest; day = day.addDays(1)) {
+        QSet<QString> busy; // workers whose first visit of today has been filed
+        for (const SeededVisit& v : seededDay(book, day)) {
+            const Agency* agency = book.agency(v.recipient->agency);
+            const QString agencyName = agency ? agency->name : v.recipient->agency;
+            if (day >= today)
+                addSchedule(v.loginId, day,
+                            {clock(v.start), clock(v.end), v.recipient->name, v.recipient->recognitionNumber,
+                             v.service, agencyName});
+            // Every visit of an earlier day took place as planned; of today's, each worker's first is
+            // still going on (no end, no minutes yet) and the later ones are still to come.
+            if (day > today || (day == today && busy.contains(v.loginId)))
+                continue;
+            const bool ongoing = day == today;
+            busy.insert(v.loginId);
+            const QString date = day.toString(ymd);
+            addOffer(
+                v.loginId, v.recipient->agency, day,
+                {v.recipient->name, v.recipient->recognitionNumber,
+                 date + clock(v.start) + QStringLiteral("00"),
+                 ongoing ? QString() : date + clock(v.end) + QStringLiteral("00"),
+                 ongoing ? QString() : QStringLiteral("%1").arg(v.end - v.start, 3, 10, QLatin1Char('0')),
+                 v.service, QStringLiteral(" "), agencyName});
         }
     }
 }

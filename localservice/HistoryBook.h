@@ -78,26 +78,35 @@ public:
     void addOffer(const QString& loginId, const QString& agencyCode, const QDate& day,
                   const QStringList& fields);
     // A provided-service row of a visit ended here, filed on its start day under its login and
-    // agency: the recipient's name and number and the agency's name come from the accounts.
+    // agency: the recipient's name and recognition number and the agency's name come from the
+    // accounts.
     void addProvided(const AccountBook& book, const ProvidedVisit& visit);
     void clear();
 
-    // For the web pages: the rows of one recipient (matched on its number and name) from `from` to
-    // `to`, or of one agency on a day, whoever's they are, in the order of their days and start
-    // times; of rows with the same day, start and recipient only the first added is given.
+    // For the web pages: the rows of one recipient (matched on its recognition number and name) from `from`
+    // to `to`, or of one agency on a day, whoever's they are, in the order of their days and start times; of
+    // rows with the same day, start and recipient only the first added is given.
     QList<HistoryRow> recipientPlans(const Recipient& recipient, const QDate& from, const QDate& to) const;
     QList<HistoryRow> recipientOffers(const Recipient& recipient, const QDate& from, const QDate& to) const;
     QList<HistoryRow> agencyPlans(const Agency& agency, const QDate& day) const;
     QList<HistoryRow> agencyOffers(const Agency& agency, const QDate& day) const;
 
-    // The fixture's days around `today` for every login with an agency: plans from today to the end
-    // of the next month, provided services from the first of the previous month to today; the number
-    // of rows a day varies (0, 2, 4, 6, 8), with a 24-hour plan, a service without end time and one
-    // without minutes among them; the services are home care, bath and nursing ("001" to "003").
+    // The fixture's days around `today`: plans from today to the end of the next month, provided
+    // services from the first of the previous month to today, as a week of visits repeats: every
+    // recipient with a contract agency gets home care ("001", 3 hours) on weekdays and, by its place
+    // in the fixture, a bath ("002", 60 minutes) once or twice a week or nursing ("003", 40 minutes)
+    // once a week; never two visits of a recipient or of a worker at once, never two baths a day.
+    // Each visit goes to one care worker of the recipient's agency (or, with none, to one of its
+    // users). The visits of earlier days took place as planned; of today's, each worker's first is
+    // still going on (no end, no minutes), the later ones are only planned. Rows carry the
+    // recipient's recognition number.
     void seed(const AccountBook& book, const QDate& today);
 
 private:
     using Row = HistoryRow;
+    struct SeededVisit;
+    static QList<SeededVisit> seededDay(const AccountBook& book, const QDate& day);
+
     template <class Keep>
     QList<HistoryRow> distinctRows(const QList<Row>& rows, bool offers, Keep keep) const;
 

@@ -72,9 +72,47 @@ QString pageClock(const QString& hhmm)
 
 QString pagePlanTime(const QStringList& f)
 {
-    if (f.value(0) == f.value(1))
-        return QStringLiteral("24시간");
     return pageClock(f.value(0)) + u'-' + pageClock(f.value(1));
+}
+
+// The public holidays of Korea: the fixed-date ones of every year, and the lunar ones (설날, 부처님
+// 오신날, 추석), the election days and the substitute holidays of 2026 to 2028, the years a run and
+// the tests reach. Later years have only their fixed dates here.
+bool isPublicHoliday(const QDate& day)
+{
+    static const int fixed[][2] = {{1, 1}, {3, 1}, {5, 5}, {6, 6}, {8, 15}, {10, 3}, {10, 9}, {12, 25}};
+    for (const auto& md : fixed) {
+        if (day.month() == md[0] && day.day() == md[1])
+            return true;
+    }
+    // Month and day ("MMdd") of the others, by year.
+    static const struct
+    {
+        int year;
+        const char* days;
+    } other[] = {
+        // 설날, 삼일절 substitute, 부처님오신날 substitute, local elections, 광복절 substitute, 추석,
+        // 개천절 substitute
+        {2026, "0216 0217 0218 0302 0525 0603 0817 0924 0925 0926 1005"},
+        // 설날 and its substitute, 부처님오신날, 광복절 substitute, 추석, 개천절, 한글날 and 성탄절
+        // substitutes
+        {2027, "0206 0207 0208 0209 0513 0816 0914 0915 0916 1004 1011 1227"},
+        // 설날, general elections, 부처님오신날, 추석 (on 개천절) and its substitute
+        {2028, "0126 0127 0128 0412 0502 1002 1004 1005"},
+    };
+    for (const auto& year : other) {
+        if (year.year == day.year())
+            return QString::fromLatin1(year.days).split(u' ').contains(day.toString(QStringLiteral("MMdd")));
+    }
+    return false;
+}
+
+// The first working day (Monday to Friday, not a public holiday) on or after `day`.
+QDate workingDayFrom(QDate day)
+{
+    while (day.dayOfWeek() > 5 || isPublicHoliday(day))
+        day = day.addDays(1);
+    return day;
 }
 
 // A provided service's "09:00-10:00" (the end "진행 중" when it has none).
@@ -149,11 +187,9 @@ PageValues PageContent::values(const QString& key, const QString& data, const QH
         return agencyMain(data, today);
     if (key == contentKey(HiddenKey::EvaluationDateLinkText)) {
         // The next evaluation: a working day some weeks ahead of today.
-        QDate next = today.addDays(kEvaluationDaysAhead);
-        while (next.dayOfWeek() > 5)
-            next = next.addDays(1);
         PageValues v;
-        v.text.insert(QStringLiteral("evaluationDate"), pageDayText(next));
+        v.text.insert(QStringLiteral("evaluationDate"),
+                      pageDayText(workingDayFrom(today.addDays(kEvaluationDaysAhead))));
         return v;
     }
     return {};

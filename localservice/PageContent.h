@@ -9,7 +9,8 @@
 //   recipient's page ("87"): the three latest provided services
 //   recipient schedule ("77", D codeEnc^code^yyyyMMdd^): the agency's plans of that day
 //   agency manager's page ("81"): the agency's services of today, the section of the selector
-//   evaluation date ("83"): the agency's next evaluation, a working day some weeks after today
+//   evaluation date ("83"): the agency's next evaluation, a working day (Monday to Friday, not a
+//     public holiday) some weeks after today
 //
 // Times and short dates in the tables are kept on one line (white-space:nowrap), so that a narrow
 // column never breaks "15:35-16:35" inside a number.

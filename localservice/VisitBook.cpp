@@ -367,7 +367,7 @@ VisitReply VisitBook::tag(const QString& loginId, bool manager, const QStringLis
         }
         const VisitPlan::RecipientServices* s = servicesOf(allowNum);
         record << ((s && s->service24) ? QStringLiteral("Y") : QStringLiteral("N")) << QStringLiteral("N")
-               << QStringLiteral("N") << QStringLiteral("RN") + allowNum;
+               << QStringLiteral("N") << recipient->recognitionNumber;
         return VisitReply{manager ? QStringLiteral("15") : QStringLiteral("11"), kVisitOk, QString(),
                           record.join(u'^'), QStringLiteral("a visit may start")};
     }

@@ -159,7 +159,8 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("1025100042"), QStringLiteral("05"), QStringLiteral("001")}));
         QCOMPARE(startRequest.value(4), QStringLiteral("A0001"));
         QCOMPARE(startRequest.value(8), QStringLiteral("N"));
-        QCOMPARE(Settings::isServiceStart(), std::optional<QString>(QStringLiteral("1025100042^RNR0001")));
+        QCOMPARE(Settings::isServiceStart(),
+                 std::optional<QString>(QStringLiteral("1025100042^L1403021587")));
         QVERIFY(!m_app->service->service->visits()
                      .openVisitStart(QStringLiteral("01012345678"), QStringLiteral("R0001"))
                      .isEmpty());
@@ -207,7 +208,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(lastMessage(),
                                   QStringLiteral("홍길동님의 방문요양 서비스 시작이 승인되었습니다."), 10000);
         press(0);
-        QCOMPARE(Settings::isServiceStart(), std::optional<QString>(beaconId + QStringLiteral("^RNR0001")));
+        QCOMPARE(Settings::isServiceStart(),
+                 std::optional<QString>(beaconId + QStringLiteral("^L1403021587")));
         const QString today = now.date().toString(QStringLiteral("yyyyMMdd"));
         QCOMPARE(m_app->service->sent(QStringLiteral("11")).value(0).section(u'^', 3, 3),
                  today + QStringLiteral("100000")); // the tag's time
@@ -292,8 +294,8 @@ private Q_SLOTS:
 
         // The care worker's provided services ("72") of the day list the visit, from the start the
         // app sent to the closing tag.
-        const QString row = QStringLiteral("홍길동^1^") + today + QStringLiteral("100000^") + today +
-                            QStringLiteral("110000^60^001^ ^행복 재가센터^");
+        const QString row = QStringLiteral("홍길동^L1403021587^") + today + QStringLiteral("100000^") +
+                            today + QStringLiteral("110000^60^001^ ^행복 재가센터^");
         QStringList rows;
         for (int page = 1; page <= 3; ++page) {
             const auto answer = m_app->service->service->history().answer(

@@ -1,7 +1,9 @@
 // The stand-in's plan and provided-service work codes: a table of requests (pages, the more-row,
-// empty days, unknown pages, broken data, other logins and agencies) with the reply each gets.
+// empty days, unknown pages, broken data, other logins and agencies) with the reply each gets; the
+// seeded days of the default fixture read as a real schedule.
 #include "localservice/HistoryBook.h"
 
+#include "localservice/Fixture.h"
 #include "model/RecordLists.h"
 
 #include <QtTest>
@@ -11,6 +13,31 @@ using namespace hc::localservice;
 namespace {
 
 const QDate kDay(2026, 12, 14);
+
+// Every row (without the more-rows) of a login's "71" or "72" answers of a day.
+QList<QStringList> allRows(const HistoryBook& book, const char* code, const QDate& day, const QString& login,
+                           const QStringList& agencies)
+{
+    QList<QStringList> out;
+    for (int page = 1;; ++page) {
+        const auto r =
+            book.answer(code, day.toString("yyyyMMdd") + "^" + QString::number(page) + "^", login, agencies);
+        if (!r || r->data.isEmpty())
+            return out;
+        for (const QString& row : r->data.split(u'|')) {
+            if (row.section(u'^', 0, 2).contains(HistoryBook::kMoreName))
+                continue;
+            out << row.split(u'^');
+        }
+    }
+}
+
+// "HHmm" or the time of "yyyyMMddHHmmss" in minutes from midnight.
+int minuteOf(const QString& time)
+{
+    const QString hhmm = time.size() == 14 ? time.mid(8, 4) : time;
+    return hhmm.left(2).toInt() * 60 + hhmm.mid(2, 2).toInt();
+}
 
 QStringList plan(int i)
 {
@@ -144,7 +171,7 @@ private Q_SLOTS:
     {
         HistoryBook book;
         AccountBook accounts;
-        accounts.recipients = {Recipient{"e", "R0001", "1", "19400101", "홍길동", ""}};
+        accounts.recipients = {Recipient{"e", "R0001", "1", "19400101", "홍길동", "", "L1403021587"}};
         accounts.agencies = {Agency{"e", "A0001", "행복 재가센터"}};
         const QString login = "01012345678";
         QStringList late = offer(1), early = offer(2);
@@ -176,7 +203,7 @@ private Q_SLOTS:
         QCOMPARE(rows.at(0).startTime(), QStringLiteral("20261214080000"));
         QCOMPARE(rows.at(2).startTime(), QStringLiteral("20261214150000"));
         QCOMPARE(offers->data.split(u'|').at(1),
-                 QStringLiteral("홍길동^1^20261214100005^20261214105007^50^002^ ^행복 재가센터^"));
+                 QStringLiteral("홍길동^L1403021587^20261214100005^20261214105007^50^002^ ^행복 재가센터^"));
         QCOMPARE(book.answer("78", "20261214^1^A0001^", "01022223333", {"A0001"})->data, offers->data);
         QCOMPARE(book.answer("72", "20261213^1^", login, {"A0001"})->data.count(u'|'), 0);
         QVERIFY(!book.answer("72", "20261213^1^", login, {"A0001"})->data.isEmpty());
@@ -197,7 +224,7 @@ private Q_SLOTS:
         accounts.users = {UserAccount{}};
         accounts.users[0].loginId = "01012345678";
         accounts.users[0].agencies = {"A0001"};
-        accounts.recipients = {Recipient{"e", "R1", "1", "19400101", "홍길동", ""}};
+        accounts.recipients = {Recipient{"e", "R1", "1", "19400101", "홍길동", "A0001", "L1403021587"}};
         accounts.agencies = {Agency{"e", "A0001", "행복 재가센터"}};
         const QDate today(2026, 1, 10);
         book.seed(accounts, today);
@@ -247,6 +274,84 @@ private Q_SLOTS:
         }
         QVERIFY(plans > 0);
         QVERIFY(offers > 0);
+    }
+
+    // The default fixture's seeded days read as a real schedule: home care on weekdays, at most
+    // one bath a day, no all-day or empty plan, never two visits of a recipient or of a care
+    // worker at once, and every row names the recipient by its recognition number.
+    void seededDaysReadAsASchedule_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::newRow("a Saturday") << QDate(2026, 1, 10);
+        QTest::newRow("a Monday") << QDate(2026, 12, 14);
+        QTest::newRow("a Wednesday in a leap year") << QDate(2028, 2, 23);
+    }
+    void seededDaysReadAsASchedule()
+    {
+        QFETCH(QDate, today);
+        QString error;
+        const std::optional<Fixture> fixture =
+            Fixture::fromFile(QStringLiteral(HC_LOCALSERVICE_FIXTURE), &error);
+        QVERIFY2(fixture, qPrintable(error));
+        const AccountBook& accounts = fixture->accounts;
+        HistoryBook book;
+        book.seed(accounts, today);
+        const QDate from = QDate(today.year(), today.month(), 1).addMonths(-1);
+        const QDate to = QDate(today.year(), today.month(), 1).addMonths(2).addDays(-1);
+        static const QRegularExpression recognition(QStringLiteral("^L[0-9]{10}$"));
+
+        int baths = 0;
+        for (const Recipient& r : accounts.recipients) {
+            QVERIFY2(recognition.match(r.recognitionNumber).hasMatch(), qPrintable(r.recognitionNumber));
+            const QList<HistoryRow> plans = book.recipientPlans(r, today, to);
+            const QList<HistoryRow> offers = book.recipientOffers(r, from, today);
+            QVERIFY(!plans.isEmpty());
+            QVERIFY(!offers.isEmpty());
+            for (bool plan : {true, false}) {
+                QHash<QDate, int> bathsOfDay;
+                QHash<QDate, int> lastEnd;
+                for (const HistoryRow& row : plan ? plans : offers) {
+                    const QString what = row.day.toString(Qt::ISODate) + ' ' + row.fields.join('^');
+                    const QString service = row.fields.value(plan ? 4 : 5);
+                    QCOMPARE(row.fields.value(plan ? 3 : 1), r.recognitionNumber);
+                    if (service == QLatin1String("001"))
+                        QVERIFY2(row.day.dayOfWeek() <= 5, qPrintable(what));
+                    if (service == QLatin1String("002"))
+                        QVERIFY2(++bathsOfDay[row.day] == 1, qPrintable(what));
+                    baths += service == QLatin1String("002");
+                    const QString end = row.fields.value(plan ? 1 : 3);
+                    if (!plan && end.isEmpty()) { // going on: only today's
+                        QCOMPARE(row.day, today);
+                        QVERIFY2(row.fields.value(4).isEmpty(), qPrintable(what));
+                        continue;
+                    }
+                    const int start = minuteOf(row.fields.value(plan ? 0 : 2));
+                    QVERIFY2(minuteOf(end) > start, qPrintable(what));
+                    if (!plan)
+                        QCOMPARE(row.fields.value(4).toInt(), minuteOf(end) - start);
+                    QVERIFY2(start >= lastEnd.value(row.day), qPrintable(what));
+                    lastEnd[row.day] = minuteOf(end);
+                }
+            }
+        }
+        QVERIFY(baths > 0);
+
+        // A care worker is at one recipient at a time.
+        for (const UserAccount& user : accounts.users) {
+            for (QDate day = from; day <= to; day = day.addDays(1)) {
+                for (const char* code : {"71", "72"}) {
+                    const bool plan = QLatin1String(code) == QLatin1String("71");
+                    QList<QStringList> rows = allRows(book, code, day, user.loginId, user.agencies);
+                    int lastEnd = 0;
+                    for (const QStringList& row : rows) {
+                        const QString what = day.toString(Qt::ISODate) + ' ' + row.join('^');
+                        QVERIFY2(minuteOf(row.value(plan ? 0 : 2)) >= lastEnd, qPrintable(what));
+                        lastEnd =
+                            row.value(plan ? 1 : 3).isEmpty() ? 24 * 60 : minuteOf(row.value(plan ? 1 : 3));
+                    }
+                }
+            }
+        }
     }
 };
 

@@ -7,9 +7,11 @@
 #include "localservice/DevelopmentPki.h"
 #include "localservice/EnvelopeCodec.h"
 #include "localservice/FormBody.h"
+#include "localservice/FormViewerPages.h"
 #include "localservice/LocalService.h"
 #include "localservice/NotificationRelay.h"
 #include "localservice/PageCatalog.h"
+#include "localservice/PageContent.h"
 #include "net/envelope/Kovrin.h"
 #include "net/envelope/KovrinInternal.h"
 #include "net/envelope/KovrinServer.h"
@@ -995,6 +997,64 @@ private Q_SLOTS:
         QCOMPARE(logged.data, data);
         // Pages also load by GET, without a body.
         QCOMPARE(h.get(h.service->pageUrl(page, kLoopback, h.apiPort)).status, 200);
+    }
+
+    // The next evaluation is a working day: 74 days after today, moved past weekends and public
+    // holidays (삼일절, 설날 with its substitute day, 추석, a substitute 개천절).
+    void evaluationDateIsAWorkingDay_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a Friday") << QDate(2026, 1, 5) << "2026년 3월 20일 (금)";
+        QTest::newRow("on 삼일절") << QDate(2026, 12, 17) << "2027년 3월 2일 (화)";
+        QTest::newRow("a Sunday before 삼일절") << QDate(2026, 12, 16) << "2027년 3월 2일 (화)";
+        QTest::newRow("설날 and its substitute day") << QDate(2026, 11, 24) << "2027년 2월 10일 (수)";
+        QTest::newRow("추석 and a weekend") << QDate(2026, 7, 12) << "2026년 9월 28일 (월)";
+        QTest::newRow("a Sunday before a substitute 개천절") << QDate(2026, 7, 22) << "2026년 10월 6일 (화)";
+    }
+    void evaluationDateIsAWorkingDay()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QString, shown);
+        const AccountBook accounts;
+        const HistoryBook history;
+        const PageValues v = PageContent(accounts, history)
+                                 .values(hc::HiddenConfig::keyName(hc::HiddenKey::EvaluationDateLinkText),
+                                         QString(), {}, today);
+        QCOMPARE(v.text.value(QStringLiteral("evaluationDate")), shown);
+    }
+
+    // Every form of the viewer is its blank form under its title: tables of labelled blanks, the
+    // date and signature lines; never the form code, the requester's number or a "fill in the
+    // blanks" note without blanks.
+    void formViewerShowsBlankForms()
+    {
+        for (const ViewerForm& form : viewerForms()) {
+            const bool keyView = form.code == QLatin1String("RE0001");
+            const FormViewerAnswer answer =
+                keyView ? formViewerAnswer(QStringLiteral("/ClipReport4/crtRptKeyView.do"),
+                                           QStringLiteral("dmndNo=01012345678&docFormCd=RE0001"))
+                        : formViewerAnswer(QStringLiteral("/ClipReport4/pdfView.do"),
+                                           QStringLiteral("file=") + form.code);
+            QCOMPARE(answer.status, 200);
+            const QString html = QString::fromUtf8(answer.html);
+            QVERIFY2(html.contains(QStringLiteral("<h1>") + form.title + QStringLiteral("</h1>")),
+                     qPrintable(html));
+            QVERIFY2(html.count(QStringLiteral("<table>")) >= 2, qPrintable(html));
+            QVERIFY2(html.contains(QStringLiteral("<td class=\"blank\">")), qPrintable(html));
+            QVERIFY2(html.contains(QStringLiteral("(서명 또는 인)")), qPrintable(html));
+            for (const QString& inner : {form.code, QStringLiteral("서식번호"), QStringLiteral("요청번호"),
+                                         QStringLiteral("01012345678"), QStringLiteral("빈칸")})
+                QVERIFY2(!html.contains(inner), qPrintable(inner + "\n" + html));
+        }
+        const auto title = [](const char* code) {
+            for (const ViewerForm& form : viewerForms()) {
+                if (form.code == QLatin1String(code))
+                    return form.title;
+            }
+            return QString();
+        };
+        QCOMPARE(title("IA0002"), QStringLiteral("복지용구 추가 급여 신청서"));
     }
 
     // A page the fixture has no HTML for names itself by its title, never by its internal name,

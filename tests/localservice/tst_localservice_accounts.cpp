@@ -796,10 +796,10 @@ private Q_SLOTS:
         const QDate today = h.now.date();
         const QString yesterday = today.addDays(-1).toString(QStringLiteral("yyyyMMdd"));
         h.service->history().addSchedule(kAccountsCareWorker, today,
-                                         {"0900", "1200", "홍길동", "1", "001", "행복 재가센터"});
-        h.service->history().addOffer(
-            kAccountsCareWorker, "A0001", today.addDays(-1),
-            {"홍길동", "1", yesterday + "090000", yesterday + "100000", "060", "002", " ", "행복 재가센터"});
+                                         {"0900", "1200", "홍길동", "L1403021587", "001", "행복 재가센터"});
+        h.service->history().addOffer(kAccountsCareWorker, "A0001", today.addDays(-1),
+                                      {"홍길동", "L1403021587", yesterday + "090000", yesterday + "100000",
+                                       "060", "002", " ", "행복 재가센터"});
         if (!loginId.isEmpty())
             h.login(loginId, pin);
         const Page p = h.page(page, workCode, headerId, data);
@@ -1112,6 +1112,17 @@ private Q_SLOTS:
             << QByteArray(R"({"masterLogin":{"on":true}})") << "\"accounts.masterLogin.marker\"";
         QTest::newRow("SMS limit of 0 per hour")
             << QByteArray(R"({"sms":{"perHour":0}})") << "\"accounts.sms.perHour\"";
+        const QByteArray recipient =
+            R"({"recipients":[{"allowNumEnc":"QQ==","allowNum":"R1","num":"1","birthday":"19400101","name":"가")";
+        QTest::newRow("recipient without a recognition number")
+            << recipient + "}]}"
+            << "\"accounts.recipients[0].recognitionNumber\"";
+        QTest::newRow("recognition number of a sequence number")
+            << recipient + R"(,"recognitionNumber":"1"}]})"
+            << "\"accounts.recipients[0].recognitionNumber\"";
+        QTest::newRow("recognition number of nine digits")
+            << recipient + R"(,"recognitionNumber":"L140302158"}]})"
+            << "\"accounts.recipients[0].recognitionNumber\"";
         QTest::newRow("recipient of an unknown agency")
             << "{" + agency +
                    R"(,"recipients":[{"allowNumEnc":"QQ==","allowNum":"R1","num":"1",)"

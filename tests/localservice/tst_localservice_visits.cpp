@@ -143,15 +143,15 @@ private Q_SLOTS:
         QCOMPARE(
             reply.data,
             QStringLiteral("1025100042^홍길동^05^20261214100000^1^A0001^행복 재가센터^1^A0001^행복 재가센터^"
-                           "0^^^Y^N^N^RNR0001"));
+                           "0^^^Y^N^N^L1403021587"));
         // Nothing is open until the start request.
         QCOMPARE(b.book.openVisitStart(kCareWorker, QStringLiteral("R0001")), QString());
-        reply = b.ask(QStringLiteral("11"),
-                      kBeacon +
-                          QStringLiteral(
-                              "^05^002^20261214100000^A0001^0.000000^0.000000^0.000000^N^RNR0001^20190612^"));
+        reply = b.ask(
+            QStringLiteral("11"),
+            kBeacon + QStringLiteral(
+                          "^05^002^20261214100000^A0001^0.000000^0.000000^0.000000^N^L1403021587^20190612^"));
         QCOMPARE(reply.replyWorkCode, QStringLiteral("12"));
-        QCOMPARE(reply.data, kBeacon + QStringLiteral("^RNR0001"));
+        QCOMPARE(reply.data, kBeacon + QStringLiteral("^L1403021587"));
         QCOMPARE(b.book.openVisitStart(kCareWorker, QStringLiteral("R0001")),
                  QStringLiteral("20261214100000"));
 
@@ -182,7 +182,7 @@ private Q_SLOTS:
         b.now = b.now.addSecs(75); // the worker reads the start screen for a while
         reply = b.ask(QStringLiteral("11"),
                       kBeacon + QStringLiteral("^05^001^") + tagged +
-                          QStringLiteral("^A0001^0.000000^0.000000^0.000000^N^RNR0001^20190612^"));
+                          QStringLiteral("^A0001^0.000000^0.000000^0.000000^N^L1403021587^20190612^"));
         QCOMPARE(reply.replyWorkCode, QStringLiteral("12"));
         QCOMPARE(b.book.openVisitStart(kCareWorker, QStringLiteral("R0001")), tagged);
         QVERIFY(!b.book.takeEndedVisit(kCareWorker, QStringLiteral("R0001"), kBeacon)); // still open
@@ -211,8 +211,9 @@ private Q_SLOTS:
     {
         Book b;
         b.ask(QStringLiteral("11"),
-              kBeacon + QStringLiteral(
-                            "^05^001^20261214100000^A0001^0.000000^0.000000^0.000000^N^RNR0001^20190612^"));
+              kBeacon +
+                  QStringLiteral(
+                      "^05^001^20261214100000^A0001^0.000000^0.000000^0.000000^N^L1403021587^20190612^"));
         b.now = b.now.addSecs(29 * 60 + 59);
         QCOMPARE(b.ask(QStringLiteral("10"), kBeacon + QStringLiteral("^05^")).replyWorkCode,
                  QStringLiteral("41"));
@@ -228,8 +229,9 @@ private Q_SLOTS:
         Book b;
         b.book.setMinimumMinutes(1);
         b.ask(QStringLiteral("11"),
-              kBeacon + QStringLiteral(
-                            "^05^002^20261214100000^A0001^0.000000^0.000000^0.000000^N^RNR0001^20190612^"));
+              kBeacon +
+                  QStringLiteral(
+                      "^05^002^20261214100000^A0001^0.000000^0.000000^0.000000^N^L1403021587^20190612^"));
         b.now = b.now.addSecs(59);
         QCOMPARE(b.ask(QStringLiteral("10"), kBeacon + QStringLiteral("^05^")).replyWorkCode,
                  QStringLiteral("61"));
@@ -239,8 +241,9 @@ private Q_SLOTS:
 
         b.book.setMinimumMinutes(std::nullopt);
         b.ask(QStringLiteral("11"),
-              kBeacon + QStringLiteral(
-                            "^05^001^20261214110000^A0001^0.000000^0.000000^0.000000^N^RNR0001^20190612^"));
+              kBeacon +
+                  QStringLiteral(
+                      "^05^001^20261214110000^A0001^0.000000^0.000000^0.000000^N^L1403021587^20190612^"));
         b.now = b.now.addSecs(5 * 60);
         QCOMPARE(b.ask(QStringLiteral("10"), kBeacon + QStringLiteral("^05^")).replyWorkCode,
                  QStringLiteral("41"));
@@ -278,11 +281,12 @@ private Q_SLOTS:
         QCOMPARE(reply.data, QStringLiteral("H0001^김요양|H0002^이돌봄"));
         reply = b.ask(
             QStringLiteral("15"),
-            kBeacon + QStringLiteral(
-                          "^05^001^20261214100000^A0003^0.000000^0.000000^0.000000^H0002^RNR0001^20190612^"),
+            kBeacon +
+                QStringLiteral(
+                    "^05^001^20261214100000^A0003^0.000000^0.000000^0.000000^H0002^L1403021587^20190612^"),
             kMulti, QStringLiteral("04"));
         QCOMPARE(reply.replyWorkCode, QStringLiteral("16"));
-        QCOMPARE(reply.data, kBeacon + QStringLiteral("^RNR0001"));
+        QCOMPARE(reply.data, kBeacon + QStringLiteral("^L1403021587"));
         for (const QString& entry : {QStringLiteral("1025100042^05^R0001^Y^0.0^0.0^0.0^20261214100000^"),
                                      QString(), QStringLiteral("no separators")})
             QCOMPARE(b.ask(QStringLiteral("17"), entry).responseCode, QStringLiteral("00"));

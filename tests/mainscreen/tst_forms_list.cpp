@@ -5,6 +5,7 @@
 #include "ui/support/ShellTestKit.h"
 
 #include "localservice/FormBody.h"
+#include "localservice/FormViewerPages.h"
 #include "model/Settings.h"
 #include "platform/ui/NavigationController.h"
 #include "visit/QVTEdsTableViewController.h"
@@ -22,6 +23,17 @@ using hc::test::settle;
 using Forms = QVTEdsTableViewController;
 
 namespace {
+
+// The stand-in's own title of a form: its page's heading.
+QString viewerHeading(const QString& code)
+{
+    for (const localservice::ViewerForm& form : localservice::viewerForms()) {
+        if (form.code == code)
+            return QStringLiteral("<h1>") + localservice::htmlEscape(form.title) + QStringLiteral("</h1>");
+    }
+    return QStringLiteral("(no form %1)").arg(code);
+}
+
 class FormsListRoot : public QVTBaseViewController
 {
 };
@@ -201,10 +213,11 @@ private Q_SLOTS:
         QCOMPARE(answer.status, status);
         if (status != 200)
             return;
-        QVERIFY(answer.html.contains(QStringLiteral("<span id=\"formCode\">%1</span>").arg(form.desc())));
+        // The form under the stand-in's own title, without its code or the requester's number.
+        QVERIFY2(answer.html.contains(viewerHeading(form.desc())), qPrintable(answer.html));
+        QVERIFY2(!answer.html.contains(form.desc()), qPrintable(answer.html));
         if (row == 0)
-            QVERIFY(answer.html.contains(
-                QStringLiteral("<span id=\"dmndNo\">%1</span>").arg(localservice::htmlEscape(lastLoginID))));
+            QVERIFY2(!answer.html.contains(localservice::htmlEscape(lastLoginID)), qPrintable(answer.html));
         QCOMPARE(m_service->service->requestLog().last().pageKey,
                  row == 0 ? QStringLiteral("formKeyView") : QStringLiteral("formPdfView"));
 
@@ -223,7 +236,8 @@ private Q_SLOTS:
             QVERIFY(web);
             const Answer answer = post(web->request()->url);
             QCOMPARE(answer.status, 200);
-            QVERIFY2(answer.html.contains(m_forms->menus().at(row).desc()), qPrintable(answer.html));
+            QVERIFY2(answer.html.contains(viewerHeading(m_forms->menus().at(row).desc())),
+                     qPrintable(answer.html));
             m_stack->popViewController(false);
             settle();
         }

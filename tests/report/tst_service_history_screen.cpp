@@ -5,6 +5,7 @@
 #include "ui/support/ShellTestKit.h"
 
 #include "localservice/LocalService.h"
+#include "model/RecordLists.h"
 #include "report/QVTServiceHistoryViewController.h"
 #include "ui/QVTPopupView.h"
 
@@ -185,13 +186,19 @@ private Q_SLOTS:
         QVTServiceHistoryViewController screen(200); // the real clock: the fixture is seeded around today
         screen.view();
         QTRY_COMPARE(sent("71").size(), 1);
-        const int expected = int(QDate::currentDate().toJulianDay() % 5) * 2;
-        QTRY_COMPARE(screen.list().historyArray().size(), qMin(expected, 5) + (expected > 5 ? 1 : 0));
+        // The first page of the worker's plans of today, as the stand-in holds them.
+        const auto answer = m_service->service->history().answer(
+            "71", QDate::currentDate().toString("yyyyMMdd") + "^1^", "01012345678", {"A0001"});
+        QVERIFY(answer);
+        QStringList expected;
+        for (const QVTSchedule& row : QVTSchedule_List::initWithString(answer->data))
+            expected << row.receiver_name();
+        QTRY_COMPARE(rowNames(screen), expected);
         QVERIFY(!m_shell->lastPopup());
         for (const auto& row : screen.list().historyArray())
             QVERIFY2(QStringList({"홍길동", "김영희", "박순자", "더보기"}).contains(row.receiver_name()),
                      qPrintable(row.receiver_name()));
-        QCOMPARE(!screen.lbNoResult()->isHidden(), expected == 0);
+        QCOMPARE(!screen.lbNoResult()->isHidden(), expected.isEmpty());
 
         // An agency the worker does not manage is refused.
         QVTAgency other;
