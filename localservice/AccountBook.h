@@ -8,6 +8,7 @@
 // is valid. The book is plain data; the state that changes while the stand-in runs (failure
 // counts, PINs set, SMS codes, logins) lives in Accounts.
 
+#include <QDate>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -46,6 +47,7 @@ struct UserAccount
     QString permission; // 10 characters, five pairs (real, test) for the five roles
     bool suspended = false;
     bool agreed = true; // the mandatory terms were agreed
+    QDate agreedOn;     // the day of that agreement, when made while the stand-in runs
     bool pwForceChange = false;
     int loginFailCnt = 0;
     QStringList agencies;   // codes of the agencies this login manages ("81")

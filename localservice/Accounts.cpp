@@ -112,6 +112,9 @@ QString pageKey(HiddenKey key)
     return HiddenConfig::keyName(key);
 }
 
+// The request header's user type of the recipient role (500001).
+const QString kRecipientUserType = QStringLiteral("02");
+
 } // namespace
 
 Accounts::Accounts(AccountBook book)
@@ -385,6 +388,8 @@ PageAccess Accounts::pageAccess(const QString& key, const QString& data, const Q
              key == pageKey(HiddenKey::TagApplicationLinkText) ||
              key == pageKey(HiddenKey::EvaluationDateLinkText) || key == PageCatalog::kInfoPageKey)
         kind = Kind::Bridge;
+    else if (key == pageKey(HiddenKey::TermsPagePath))
+        return termsAccess(sessionId, header);
     else
         return {};
     PageAccess access;
@@ -434,30 +439,40 @@ PageAccess Accounts::pageAccess(const QString& key, const QString& data, const Q
         }
         return refuse(QStringLiteral("the recipient is not one of the login's"));
     }
+    const bool recipientRole = roleAllowed(user.permission, 1);
+    const bool asRecipient = recipientRole && header.section(u'^', 3, 3) == kRecipientUserType;
+    // A bridge page in the recipient role: the login's own recipients of the agency ("": any).
+    const auto recipientView = [&](const QString& agencyCode) {
+        access.view = PageCatalog::kRecipientView;
+        for (const Recipient& r : m_recipients) {
+            if (user.recipients.contains(r.allowNum) && (agencyCode.isEmpty() || r.agency == agencyCode))
+                access.recipients << r.allowNum;
+        }
+        return access;
+    };
     if (kind == Kind::Bridge && !linkAgency.isEmpty()) {
         // A link of the recipient's page: the agency it names, when the login sees it.
-        const bool recipientRole = roleAllowed(user.permission, 1);
-        const auto seen = [&](const Agency& a) {
-            if (a.code != linkAgency)
-                return false;
-            if (user.agencies.contains(a.code))
-                return true;
+        const auto throughRecipients = [&](const Agency& a) {
             return recipientRole &&
                    std::any_of(m_recipients.cbegin(), m_recipients.cend(), [&](const Recipient& r) {
                        return r.agency == a.code && user.recipients.contains(r.allowNum);
                    });
         };
-        const auto agency = std::find_if(m_agencies.cbegin(), m_agencies.cend(), seen);
+        const auto agency = std::find_if(m_agencies.cbegin(), m_agencies.cend(), [&](const Agency& a) {
+            return a.code == linkAgency && (user.agencies.contains(a.code) || throughRecipients(a));
+        });
         if (agency == m_agencies.cend())
             return refuse(QStringLiteral("the link's agency is not one of the login's"));
         access.values.insert(QStringLiteral("agencyName"), agency->name);
         access.values.insert(QStringLiteral("agencyCode"), agency->code);
+        if (asRecipient || !user.agencies.contains(agency->code))
+            return recipientView(agency->code);
         return access;
     }
     if (kind == Kind::Bridge && f.value(0).isEmpty() && f.value(1).isEmpty()) {
         access.values.insert(QStringLiteral("agencyName"), QStringLiteral("기관 미선택"));
         access.values.insert(QStringLiteral("agencyCode"), QString());
-        return access;
+        return asRecipient ? recipientView(QString()) : access;
     }
     for (const Agency& a : m_agencies) {
         if (user.agencies.contains(a.code) && f.value(0) == a.codeEnc && f.value(1) == a.code) {
@@ -466,10 +481,36 @@ PageAccess Accounts::pageAccess(const QString& key, const QString& data, const Q
             if (kind == Kind::Agency)
                 access.values.insert(QStringLiteral("selector"),
                                      f.value(3).isEmpty() ? QStringLiteral("0") : f.value(3));
-            return access;
+            return kind == Kind::Bridge && asRecipient ? recipientView(a.code) : access;
         }
     }
     return refuse(QStringLiteral("the agency is not one of the login's"));
+}
+
+PageAccess Accounts::termsAccess(const QString& sessionId, const QString& header) const
+{
+    PageAccess access;
+    if (!m_active)
+        return access;
+    QMutexLocker lock(&m_mutex);
+    const QString sessionLogin = sessionId.isEmpty() ? QString() : m_sessionLogins.value(sessionId).loginId;
+    // Without a login the header's login ID tells whose agreement this is (the first set-up asks
+    // before any login); then the page says nothing of that user beyond showing the terms.
+    const QString id = sessionLogin.isEmpty() ? normalizedLoginId(header.section(u'^', 4, 4)) : sessionLogin;
+    const auto user = m_users.constFind(id);
+    if (id.isEmpty() || user == m_users.constEnd() || !user->agreed)
+        return access;
+    access.view = PageCatalog::kAgreedView;
+    QString agreement = QStringLiteral("아래 약관의 내용을 안내합니다.");
+    if (!sessionLogin.isEmpty()) {
+        agreement = user->agreedOn.isValid() ? QStringLiteral("%1년 %2월 %3일에 이용약관에 동의하셨습니다.")
+                                                   .arg(user->agreedOn.year())
+                                                   .arg(user->agreedOn.month())
+                                                   .arg(user->agreedOn.day())
+                                             : QStringLiteral("이용약관에 동의하셨습니다.");
+    }
+    access.values.insert(QStringLiteral("agreement"), agreement);
+    return access;
 }
 
 bool Accounts::setMasterLogin(bool on, const QString& marker)
@@ -495,7 +536,7 @@ int Accounts::loginFailCount(const QString& loginId) const
     return it == m_users.constEnd() ? -1 : it->loginFailCnt;
 }
 
-bool Accounts::recordAgreement(const QString& header)
+bool Accounts::recordAgreement(const QString& header, const QDate& day)
 {
     if (!m_active)
         return false;
@@ -505,6 +546,7 @@ bool Accounts::recordAgreement(const QString& header)
     if (it == m_users.end())
         return false;
     it->agreed = true;
+    it->agreedOn = day;
     return true;
 }
 

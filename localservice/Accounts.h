@@ -25,6 +25,11 @@
 // ("?agency=A0001", `linkAgency`): a bridge page for such a link shows that agency, served when it
 // is one of the login's or, for a login with the recipient role, the agency of one of its
 // recipients. The header's login ID, when it decrypts, must be the session's.
+// A bridge page asked for in the recipient role (the header's user type "02", or an agency the
+// login reaches only through its recipients) is the recipient's view of it (PageAccess::view):
+// it shows the login's own recipients of that agency, never the agency's figures.
+// The terms page is served to everyone; for a user who has agreed (the session's login, else the
+// login ID of the header) it is the terms as agreed, not the agreement form.
 //
 // PINs are held only as pinhash records (never the PIN itself). Times come from the caller (the
 // stand-in's clock). Thread-safe.
@@ -56,6 +61,11 @@ struct PageAccess
     bool allowed = true;
     QString note;                   // why refused, for the request log
     QHash<QString, QString> values; // page placeholders: userName, agencyName, agencyCode, ...
+    // The variant of the page for this request (PageCatalog's views): PageCatalog::kRecipientView
+    // for a bridge page in the recipient role, PageCatalog::kAgreedView for the terms page of a
+    // user who has agreed; "" for the page itself.
+    QString view;
+    QStringList recipients; // the recipient view: allowNums of the login's recipients it shows
 };
 
 class Accounts
@@ -85,9 +95,9 @@ public:
     PageAccess pageAccess(const QString& pageKey, const QString& data, const QString& sessionId,
                           const QString& header, const QString& linkAgency = QString()) const;
 
-    // The terms signature ("02") was accepted for the login ID of a request header: that user has
-    // agreed from now on. False for an unknown login ID (or when not active).
-    bool recordAgreement(const QString& header);
+    // The terms signature ("02") was accepted on `day` for the login ID of a request header: that
+    // user has agreed from now on. False for an unknown login ID (or when not active).
+    bool recordAgreement(const QString& header, const QDate& day = QDate());
 
     // Test switch of the master login; false (nothing changed) for a marker that is not five
     // upper-case letters while switching on.
@@ -115,6 +125,7 @@ private:
                         const QDateTime& now);
     AccountReply changePin(UserAccount& user, const QStringList& fields);
     void bind(const QString& sessionId, const QString& loginId, const QByteArray& sessionKey);
+    PageAccess termsAccess(const QString& sessionId, const QString& header) const;
 
     const bool m_active;
     const QList<Agency> m_agencies;

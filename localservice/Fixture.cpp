@@ -2,6 +2,7 @@
 
 #include "localservice/DevelopmentPki.h"
 #include "localservice/JsonMembers.h"
+#include "localservice/PageCatalog.h"
 
 #include <QDir>
 #include <QFile>
@@ -254,6 +255,8 @@ std::optional<Fixture> Fixture::fromJson(const QByteArray& json, const QString& 
                     entry->fail(page.key(), QStringLiteral("is not a file name"));
                 else if (page.key().startsWith(u'?') && !namesQueryItems(page.key()))
                     entry->fail(page.key(), QStringLiteral("is not a query of name=value items"));
+                else if (page.key().startsWith(u'@') && !PageCatalog::isView(page.key().mid(1)))
+                    entry->fail(page.key(), QStringLiteral("is not a view (\"@recipient\", \"@agreed\")"));
                 else if (!readFile(baseDir, page.value().toString(), html, problem))
                     entry->fail(page.key(), problem);
                 if (!root.ok())

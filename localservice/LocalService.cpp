@@ -9,6 +9,7 @@
 #include "localservice/PageCatalog.h"
 #include "localservice/PageContent.h"
 #include "localservice/PushSettingBook.h"
+#include "localservice/RecipientViewContent.h"
 #include "net/RequestFraming.h"
 #include "net/envelope/KovrinServer.h"
 #include "platform/HiddenConfig.h"
@@ -771,7 +772,7 @@ Response LocalService::Impl::api(const QHttpServerRequest& request, RequestLogEn
                                   ended->data};
             accountNote = ended->note;
             if (e.workCode == QLatin1String("02") && ended->responseCode == QLatin1String("00") &&
-                m_accounts.recordAgreement(e.header))
+                m_accounts.recordAgreement(e.header, e.time.date()))
                 accountNote += QStringLiteral(", terms agreed");
             if (ended->responseCode == QLatin1String("00") &&
                 (e.workCode == QLatin1String("91") || e.workCode == QLatin1String("23"))) {
@@ -791,7 +792,7 @@ Response LocalService::Impl::api(const QHttpServerRequest& request, RequestLogEn
         } else if (TraineeBook::isTraineeWorkCode(e.workCode) && m_accounts.isActive()) {
             const QString login = m_accounts.sessionLogin(e.sessionId);
             const auto trainee =
-                m_trainees.answer(e.workCode, data, m_fixture.accounts.user(login), e.time.date());
+                m_trainees.answer(e.workCode, data, login, m_fixture.accounts.user(login), e.time.date());
             reply =
                 WorkCodeReply{QString(), trainee->responseCode, QString(), trainee->message, trainee->data};
             accountNote = trainee->note;
@@ -921,15 +922,22 @@ Response LocalService::Impl::page(const QHttpServerRequest& request, const QStri
                                 ? m_accounts.pageAccess(HiddenConfig::keyName(HiddenKey::RecipientPagePath),
                                                         data, keyFits ? e.sessionId : QString(), e.header)
                                 : access;
+    const bool recipientView =
+        access.view == PageCatalog::kRecipientView && RecipientViewContent::hasRecipientView(key);
     const PageValues content =
-        PageContent(m_fixture.accounts, m_history).values(key, data, seen.values, s.clock().date());
+        recipientView
+            ? RecipientViewContent(m_fixture.accounts, m_history, m_fixture.visits)
+                  .values(key, access.recipients, access.values.value(QStringLiteral("agencyCode")),
+                          s.clock().date())
+            : PageContent(m_fixture.accounts, m_history).values(key, data, seen.values, s.clock().date());
     QHash<QString, QString> values = access.values;
     values.insert(content.text);
     e.outcome = content.note.isEmpty() ? QStringLiteral("page served")
                                        : QStringLiteral("page served: %1").arg(content.note);
     if (!content.message.isEmpty())
         return {200, kHtmlType, m_pages.notice(key, content.message)};
-    return {200, kHtmlType, m_pages.render(key, e.workCode, data, values, content.html, e.query)};
+    return {200, kHtmlType,
+            m_pages.render(key, e.workCode, data, values, content.html, e.query, access.view)};
 }
 
 Response LocalService::Impl::pushCheck(const QHttpServerRequest& request, RequestLogEntry& e,

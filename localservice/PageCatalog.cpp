@@ -58,9 +58,16 @@ bool queryChoiceFits(const QString& choice, const QUrlQuery& query)
     return true;
 }
 
-// The page of a set for a request: by its data, else by its address's query, else the set's "".
-const QByteArray* choosePage(const PageSet& set, const QString& data, const QUrlQuery& query)
+// The page of a set for a request: by its view, else by its data, else by its address's query,
+// else the set's "".
+const QByteArray* choosePage(const PageSet& set, const QString& view, const QString& data,
+                             const QUrlQuery& query)
 {
+    if (!view.isEmpty()) {
+        const auto page = set.byData.constFind(u'@' + view);
+        if (page != set.byData.constEnd())
+            return &*page;
+    }
     if (!data.isEmpty()) {
         const auto page = set.byData.constFind(data);
         if (page != set.byData.constEnd())
@@ -78,6 +85,13 @@ const QByteArray* choosePage(const PageSet& set, const QString& data, const QUrl
 
 const QString PageCatalog::kInfoPageKey = QStringLiteral("infoPage");
 const QString PageCatalog::kPublicPageKey = QStringLiteral("publicPage");
+const QString PageCatalog::kRecipientView = QStringLiteral("recipient");
+const QString PageCatalog::kAgreedView = QStringLiteral("agreed");
+
+bool PageCatalog::isView(const QString& view)
+{
+    return view == kRecipientView || view == kAgreedView;
+}
 
 PageCatalog::PageCatalog(const QHash<QString, PageSet>& pages, const HiddenConfig& hidden) : m_pages(pages)
 {
@@ -148,7 +162,8 @@ QString PageCatalog::title(const QString& key)
 
 QByteArray PageCatalog::render(const QString& key, const QString& workCode, const QString& data,
                                const QHash<QString, QString>& values,
-                               const QHash<QString, QString>& htmlValues, const QString& query) const
+                               const QHash<QString, QString>& htmlValues, const QString& query,
+                               const QString& view) const
 {
     const QUrlQuery items(query);
     QByteArray html;
@@ -157,7 +172,7 @@ QByteArray PageCatalog::render(const QString& key, const QString& workCode, cons
         const auto set = m_pages.constFind(entry);
         if (set == m_pages.constEnd())
             continue;
-        if (const QByteArray* page = choosePage(*set, data, items)) {
+        if (const QByteArray* page = choosePage(*set, view, data, items)) {
             html = *page;
             found = true;
             break;

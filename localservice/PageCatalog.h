@@ -2,11 +2,12 @@
 // The web pages of the stand-in: one route for every page path and link text among the hidden
 // values ("/vemona" + the value, without its query), each answered with the fixture's HTML.
 //
-// A page is chosen by the hidden value's name, the request's data text (the notice code) and the
-// query of its address (a notice link's "seq=2"): the fixture's page for that name and data, else
-// its page for a query ("?seq=2": every item of it is one of the address's), else its page for ""
-// (any request), else the "*" entry's page chosen the same way, else a plain built-in page. Placeholders in
-// the HTML:
+// A page is chosen by the hidden value's name, the request's view, its data text (the notice
+// code) and the query of its address (a notice link's "seq=2"): the fixture's page for the view
+// ("@recipient", "@agreed": the variant that the accounts choose for the requesting login, see
+// Accounts::pageAccess), else its page for that data, else its page for a query ("?seq=2": every
+// item of it is one of the address's), else its page for "" (any request), else the "*" entry's
+// page chosen the same way, else a plain built-in page. Placeholders in the HTML:
 // {{page}} the hidden value's name, {{workCode}} and {{data}} of the request (HTML-escaped),
 // {{path:NAME}} the route of the hidden value NAME (for links between pages), {{NAME}} for each of
 // the values given to render() (HTML-escaped) and {{html:NAME}} for each of its HTML fragments
@@ -35,6 +36,10 @@ public:
     static const QString kInfoPageKey;
     // Name of the stand-in's public page (no app body, read by GET).
     static const QString kPublicPageKey;
+    // The views a page may have besides itself (a fixture page named "@" + the view).
+    static const QString kRecipientView; // an agency's page as one of its recipients sees it
+    static const QString kAgreedView;    // the terms page of a user who has agreed
+    static bool isView(const QString& view);
 
     PageCatalog(const QHash<QString, PageSet>& pages, const HiddenConfig& hidden);
 
@@ -42,10 +47,12 @@ public:
     QString keyForPath(const QString& path) const;
     // The route of a hidden value's name ("/vemona/page/notice"), or "".
     QString pathForKey(const QString& key) const;
-    // query: the request address's query, as sent (encoded, without "?").
+    // query: the request address's query, as sent (encoded, without "?"); view: "" or one of the
+    // views above.
     QByteArray render(const QString& key, const QString& workCode, const QString& data,
                       const QHash<QString, QString>& values = {},
-                      const QHash<QString, QString>& htmlValues = {}, const QString& query = QString()) const;
+                      const QHash<QString, QString>& htmlValues = {}, const QString& query = QString(),
+                      const QString& view = QString()) const;
     // The Korean title of a page, as its screen names it ("서비스 계획보기"), or "안내".
     static QString title(const QString& key);
     // The built-in page of a page, titled as it is, saying `message` (a page with nothing to show).

@@ -27,13 +27,17 @@ bool TraineeBook::isTraineeWorkCode(const QString& workCode)
 }
 
 std::optional<TraineeAnswer> TraineeBook::answer(const QString& workCode, const QString& data,
-                                                 const UserAccount* user, const QDate& today)
+                                                 const QString& loginId, const UserAccount* user,
+                                                 const QDate& today)
 {
     if (!isTraineeWorkCode(workCode))
         return std::nullopt;
-    if (!user)
+    if (loginId.isEmpty())
+        return TraineeAnswer{QStringLiteral("L9"), QStringLiteral("로그인 후 이용하세요."), QString(),
+                             QStringLiteral("trainee: the session has no login")};
+    if (!user || user->loginId != loginId)
         return TraineeAnswer{QStringLiteral("6216"), QStringLiteral("교육생 정보를 찾을 수 없습니다."),
-                             QString(), QStringLiteral("trainee: no login")};
+                             QString(), QStringLiteral("trainee: the login's account not found")};
     if (!isTrainee(*user))
         return TraineeAnswer{QStringLiteral("6215"), QStringLiteral("교육생이 아닙니다."), QString(),
                              QStringLiteral("trainee: not a trainee")};

@@ -1,12 +1,16 @@
 #pragma once
 // The stand-in's side of the trainee's QR attendance, kept per login ID and day. The caller
-// passes the requesting login's account (null: none known).
+// passes the login bound to the request's session ("" when none) and its account (null when the
+// books hold none for it).
 //   "62"  the day: a trainee (permission pair 5 other than "00") gets "00" and D
 //         "<training>^<today yyyy.MM.dd>^<mark1>^<mark2>", each mark "1" when that attendance was
-//         recorded today, else "0"; a login that is not a trainee "6215"; no login "6216".
+//         recorded today, else "0"; a login that is not a trainee "6215".
 //   "63"  the attendance code: D is the QR text as scanned (no "^" added). kFirstCode records the
 //         first attendance of the day, kSecondCode the second: "00" (again "00" when already
-//         recorded). Any other text "6301"; not a trainee "6215"; no login "6216".
+//         recorded). Any other text "6301"; not a trainee "6215".
+// Both need a login, as every work code of a logged-in user does: without one (a session the
+// stand-in set up after the app's login, such as after its restart) "L9". "6216", the trainee
+// lookup failing, answers a login whose account cannot be found.
 // Replies carry a message for the app's popups. Thread-safe.
 #include <QDate>
 #include <QHash>
@@ -40,8 +44,8 @@ public:
     static bool isTraineeWorkCode(const QString& workCode);
 
     // Empty for any other work code.
-    std::optional<TraineeAnswer> answer(const QString& workCode, const QString& data, const UserAccount* user,
-                                        const QDate& today);
+    std::optional<TraineeAnswer> answer(const QString& workCode, const QString& data, const QString& loginId,
+                                        const UserAccount* user, const QDate& today);
 
     // The attendances recorded for a login on a day: 0 none, 1 first, 2 second, 3 both.
     int marks(const QString& loginId, const QDate& day) const;

@@ -2,7 +2,8 @@
 // terms page posted (with its form body) to the in-process stand-in, the page's own script
 // answering through the app URL "vemo://?result=...", frames from other hosts never requested (a
 // click on their link to the app URL answers nothing), the public page's scripts and history, and
-// a refused connection reaching the screen's failure alert. Runs offscreen, with the engine's GPU use and
+// a refused connection reaching the screen's failure alert, and a notice's "목록" link in the
+// screen the notice list opens it in. Runs offscreen, with the engine's GPU use and
 // sandbox switched off (see initMain()). Waits only on the engine's signals and the screens' state, with a
 // generous bound for slow (sanitizer) builds.
 #include "app/support/AppTestKit.h"
@@ -16,6 +17,8 @@
 #include "ui/QVTScreenFactory.h"
 #include "ui/QVTTermsAgreeWebViewController.h"
 #include "ui/WebRequestFactory.h"
+#include "visit/QVTNoticeListWebViewController.h"
+#include "visit/QVTSubWebViewController.h"
 #include "visit/SecondViewController.h"
 
 #include <QSignalSpy>
@@ -279,13 +282,13 @@ private Q_SLOTS:
     void subFrameAnswerChangesNothing_data()
     {
         QTest::addColumn<QString>("frame"); // a script that adds the sub-frame to the page
-        QTest::newRow("frame address") << QStringLiteral(
-            "var f = document.createElement('iframe'); f.src = 'vemo://?result=00%5EY';"
-            " document.body.appendChild(f); true");
-        QTest::newRow("frame script") << QStringLiteral(
-            "var f = document.createElement('iframe');"
-            " f.srcdoc = '<script>location.href = \"vemo://?result=00%5EY\"</' + 'script>';"
-            " document.body.appendChild(f); true");
+        QTest::newRow("frame address")
+            << QStringLiteral("var f = document.createElement('iframe'); f.src = 'vemo://?result=00%5EY';"
+                              " document.body.appendChild(f); true");
+        QTest::newRow("frame script")
+            << QStringLiteral("var f = document.createElement('iframe');"
+                              " f.srcdoc = '<script>location.href = \"vemo://?result=00%5EY\"</' + 'script>';"
+                              " document.body.appendChild(f); true");
     }
     void subFrameAnswerChangesNothing()
     {
@@ -299,10 +302,10 @@ private Q_SLOTS:
             test::UiLogCapture log;
             QCOMPARE(runScript(web, frame).toBool(), true);
             // Until the rule has refused it, or (a fault) the answer was taken.
-            QTRY_VERIFY_WITH_TIMEOUT(log.text().contains(QStringLiteral("app URL from a sub-frame refused")) ||
-                                         m_stack->viewControllers().size() != 1 ||
-                                         m_shell->popups().size() != popups,
-                                     kEngineTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                log.text().contains(QStringLiteral("app URL from a sub-frame refused")) ||
+                    m_stack->viewControllers().size() != 1 || m_shell->popups().size() != popups,
+                kEngineTimeoutMs);
             QVERIFY2(!log.text().contains(QStringLiteral("terms answer")), qPrintable(log.text()));
         }
         test::settle();
@@ -488,6 +491,49 @@ private Q_SLOTS:
         m_finished.reset();
         page->prevButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(!m_stack->presentedViewController(), kEngineTimeoutMs);
+    }
+
+    // The notice list opens a notice in a screen of its own (a POST of the detail link with the
+    // body of "93"), whose back button returns to the list: there the notice offers no "목록" that
+    // would load the list inside the notice's screen. Followed within one view from the list, the
+    // notice's "목록" goes back to the list.
+    void noticeListLinkGoesBackToTheList()
+    {
+        QVERIFY(m_service->setUpSession());
+        const QByteArray body =
+            m_service->client->getURLBodyStringWithWorkCode(QStringLiteral("93"), QString());
+        const QString detail = m_service->pageURL(HiddenKey::NoticeLinkPath) + QStringLiteral("?seq=1");
+        auto* screen = new QVTSubWebViewController(makeWebRequestWithURL(detail, body),
+                                                   QVTNoticeListWebViewController::kDetailTitle);
+        m_stack = new ui::NavigationController(screen);
+        m_shell->window->setRootViewController(m_stack);
+        ui::WebView* web = screen->webView();
+        QVERIFY(web);
+        m_finished = std::make_unique<QSignalSpy>(web, &ui::WebView::loadFinished);
+        QSignalSpy* finished = m_finished.get();
+        m_shell->window->makeKeyAndVisible();
+        QTRY_COMPARE_WITH_TIMEOUT(finished->size(), 1, kEngineTimeoutMs);
+        const QString toList = QStringLiteral("String(document.querySelector('p.to-list').hidden)");
+        QCOMPARE(runScript(web, toList).toString(), QStringLiteral("true"));
+
+        // Within one view: the list, a notice of it, then "목록" back to the list.
+        const QString list = QStringLiteral("http://%1/vemona").arg(m_service->serverIP()) +
+                             HiddenConfig::current()
+                                 ->value(HiddenKey::NoticeListPagePath)
+                                 .arg(QStringLiteral("01012345678"), QStringLiteral("1"));
+        QCOMPARE(runScript(web, QStringLiteral("location.href = '%1'; true").arg(list)).toBool(), true);
+        QTRY_COMPARE_WITH_TIMEOUT(finished->size(), 2, kEngineTimeoutMs);
+        QCOMPARE(runScript(web, QStringLiteral("document.querySelector('a[href*=\"seq=1\"]').click(); true"))
+                     .toBool(),
+                 true);
+        QTRY_COMPARE_WITH_TIMEOUT(finished->size(), 3, kEngineTimeoutMs);
+        QVERIFY(web->url().toString() != QUrl(list).toString());
+        QCOMPARE(runScript(web, toList).toString(), QStringLiteral("false"));
+        QCOMPARE(
+            runScript(web, QStringLiteral("document.querySelector('p.to-list a').click(); true")).toBool(),
+            true);
+        QTRY_COMPARE_WITH_TIMEOUT(web->url().toString(), QUrl(list).toString(), kEngineTimeoutMs);
+        QCOMPARE(m_stack->viewControllers().size(), 1);
     }
 
     void refusedConnectionShowsTheConnectionAlert()

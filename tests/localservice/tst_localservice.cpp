@@ -964,10 +964,9 @@ private Q_SLOTS:
                                      << "A001" << QStringList{"서버 연결 안내 (A001)"};
         QTest::newRow("notice, another code, escaped") << "noticePagePath"
                                                        << "<A010>" << QStringList{"<b>&lt;A010&gt;</b>"};
+        // The header names a user who has agreed: the terms as agreed, not the agreement form.
         QTest::newRow("terms page") << "termsPagePath"
-                                    << ""
-                                    << QStringList{"function set_param()",
-                                                   "vemo://?result=", "href=\"/vemona/page/termsDetail\""};
+                                    << "" << QStringList{"<h1>이용약관</h1>", "제1조 (목적)"};
         QTest::newRow("recipient's page without a login")
             << "careRecordPagePath"
             << "UkVDSVAwMQ==^R0001^1^"
@@ -1138,6 +1137,23 @@ private Q_SLOTS:
                  page);
     }
 
+    // A login's view of a page ("@recipient") comes before its data and query; a page without
+    // that view is chosen as for any request.
+    void pagesByView()
+    {
+        PageSet set;
+        set.byData.insert(QString(), "any");
+        set.byData.insert(QStringLiteral("A009"), "code");
+        set.byData.insert(QStringLiteral("@recipient"), "recipient view");
+        const PageCatalog catalog({{QStringLiteral("contractStatusLinkText"), set}},
+                                  *hc::HiddenConfig::current());
+        const QString key = QStringLiteral("contractStatusLinkText");
+        QCOMPARE(catalog.render(key, "82", "A009", {}, {}, {}, PageCatalog::kRecipientView),
+                 QByteArray("recipient view"));
+        QCOMPARE(catalog.render(key, "82", "A009", {}, {}, {}, QString()), QByteArray("code"));
+        QCOMPARE(catalog.render(key, "82", "", {}, {}, {}, PageCatalog::kAgreedView), QByteArray("any"));
+    }
+
     void listeningIsLoopbackOnly()
     {
         QString error;
@@ -1226,6 +1242,14 @@ private Q_SLOTS:
             << "{" + pki +
                    R"(,"pages":{"noticeLinkPath":{"?seq":"localservice/fixtures/pages/notice.html"}}})"
             << "\"pages.noticeLinkPath.?seq\"";
+        QTest::newRow("page for a view")
+            << "{" + pki +
+                   R"(,"pages":{"termsPagePath":{"@agreed":"localservice/fixtures/pages/notice.html"}}})"
+            << QString();
+        QTest::newRow("page for an unknown view")
+            << "{" + pki +
+                   R"(,"pages":{"termsPagePath":{"@manager":"localservice/fixtures/pages/notice.html"}}})"
+            << "\"pages.termsPagePath.@manager\"";
     }
     void fixtureChecks()
     {

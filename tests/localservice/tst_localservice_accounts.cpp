@@ -46,9 +46,10 @@ const QString kAgency1 = QStringLiteral("QUdFTkNZMDE=^A0001^행복 재가센터"
 const QString kAgency2 = QStringLiteral("QUdFTkNZMDI=^A0002^사랑 방문요양");
 const QString kAgency3 = QStringLiteral("QUdFTkNZMDM=^A0003^푸른 노인복지센터");
 
-QString accountsHeader(const QString& workCode, const QString& loginId)
+// userType: the header's user type ("02" recipient, "03" agency manager; "" none chosen).
+QString accountsHeader(const QString& workCode, const QString& loginId, const QString& userType = QString())
 {
-    return QStringLiteral("%1^K^R^^%2^iPhone 7^I^13.5^215^").arg(workCode, loginId);
+    return QStringLiteral("%1^K^R^%3^%2^iPhone 7^I^13.5^215^").arg(workCode, loginId, userType);
 }
 
 QByteArray encryptAccountField(const QByteArray& session, const QByteArray& plain)
@@ -176,7 +177,7 @@ public:
     Page pageAt(const QUrl& url, const QString& workCode, const QString& loginId, const QString& data)
     {
         const QByteArray body =
-            "H=" + encryptAccountField(session, accountsHeader(workCode, loginId).toUtf8()) +
+            "H=" + encryptAccountField(session, accountsHeader(workCode, loginId, userType).toUtf8()) +
             "&D=" + percentEncode(data) + "&S=" + sessionId.toLatin1();
         Page p;
         p.html = QString::fromUtf8(post(url, body, &p.status));
@@ -195,6 +196,7 @@ public:
     quint16 port = 0;
     QString sessionId;
     QByteArray session;
+    QString userType; // the user type of the page requests' headers
 };
 
 // One request of a scenario: after moving the clock on, work code, login ID and data ("{code}"
@@ -476,6 +478,13 @@ private Q_SLOTS:
                            {0, "04", kAccountsCareWorker, "000000^246802^", "W2"},
                            {0, "04", kAccountsCareWorker, "135790^24680^", "W1"},
                            {0, "06", kAccountsCareWorker, "000000^^^", "P3"}};
+        // A session set up anew without a login (as after a restart of the stand-in): every work
+        // code of a logged-in user, the trainee's among them, asks for the login.
+        QTest::newRow("trainee codes without a login")
+            << QList<Step>{{0, "63", kTrainee, "HCEDU-2026-0001-1", "L9"},
+                           {0, "62", kTrainee, "", "L9"},
+                           {0, "06", kTrainee, "314159^^^", "00"},
+                           {0, "63", kTrainee, "HCEDU-2026-0001-1", "00"}};
         QTest::newRow("04 after logout")
             << QList<Step>{{0, "06", kAccountsCareWorker, "135790^^^", "00"},
                            {0, "05", kAccountsCareWorker, "", "00"},
@@ -653,7 +662,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("workCode");
         QTest::addColumn<QString>("data");
         QTest::addColumn<int>("status");
-        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("texts"); // shown; "!text": not shown
 
         const QStringList bridgeLinks{
             "href=\"/vemona/page/contractStatus\"", "href=\"/vemona/page/tagApplicationStatus\"",
@@ -772,10 +781,31 @@ private Q_SLOTS:
                                                        << "" << kRecipient << "infoPage"
                                                        << ""
                                                        << "^^^" << 403 << refused;
-        QTest::newRow("terms page needs no login") << ""
-                                                   << "" << kFirstSetup << "termsPagePath"
-                                                   << "Z1"
-                                                   << "" << 200 << QStringList{"set_param()"};
+        QTest::newRow("terms page needs no login")
+            << ""
+            << "" << kFirstSetup << "termsPagePath"
+            << "Z1"
+            << "" << 200
+            << QStringList{"function set_param()", "vemo://?result=", "href=\"/vemona/page/termsDetail\""};
+        // The terms page: the agreement form for a user who has not agreed, the terms as agreed
+        // for one who has.
+        QTest::newRow("terms page of a login that has agreed")
+            << kAccountsCareWorker << "135790" << kAccountsCareWorker << "termsPagePath"
+            << "Z1"
+            << "" << 200
+            << QStringList{"<h1>이용약관</h1>", "이용약관에 동의하셨습니다.", "제1조 (목적)", "!set_param",
+                           "!동의</button>"};
+        QTest::newRow("terms page of a login that has not agreed")
+            << kNotAgreed << "620481" << kNotAgreed << "termsPagePath"
+            << "Z1"
+            << "" << 200 << QStringList{"set_param()", "vemo://?result="};
+        QTest::newRow("terms page, no login, header of a user who has agreed")
+            << ""
+            << "" << kAccountsCareWorker << "termsPagePath"
+            << "Z1"
+            << "" << 200
+            << QStringList{"<h1>이용약관</h1>", "아래 약관의 내용을 안내합니다.", "!동의하셨습니다",
+                           "!set_param"};
         QTest::newRow("notice page needs no login") << ""
                                                     << "" << kFirstSetup << "noticePagePath"
                                                     << "00"
@@ -804,8 +834,10 @@ private Q_SLOTS:
             h.login(loginId, pin);
         const Page p = h.page(page, workCode, headerId, data);
         QCOMPARE(p.status, status);
-        for (const QString& text : texts)
-            QVERIFY2(p.html.contains(text), qPrintable(text + "\n" + p.html));
+        for (const QString& text : texts) {
+            const bool shown = !text.startsWith(u'!');
+            QVERIFY2(p.html.contains(shown ? text : text.mid(1)) == shown, qPrintable(text + "\n" + p.html));
+        }
         // A page reads as the service's: none of its internal names, none of the encoded data.
         for (const QString& inner :
              {page, QStringLiteral("{{"), QStringLiteral("QUdFTkNZ"), QStringLiteral("UkVDSVAw")})
@@ -953,6 +985,99 @@ private Q_SLOTS:
         QCOMPARE(h.service->requestLog().last().pageKey, page);
     }
 
+    // An agency's pages reached from the recipient's page show a login in its recipient role only
+    // its own recipients of that agency; an agency manager still sees the agency's figures.
+    void recipientSeesOnlyTheirOwn_data()
+    {
+        QTest::addColumn<QString>("loginId");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("userType"); // of the header
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QStringList>("texts"); // shown; "!text": not shown
+        const QStringList agencyFigures{"!계약 수급자", "!신청 3건"};
+        QTest::newRow("guardian, contract status")
+            << kRecipient << "860213"
+            << "02"
+            << "contractStatusLinkText"
+            << "agency=A0001"
+            << "^^1^1^^"
+            << QStringList{"홍길동 (1940년)", "계약 기관: 행복 재가센터", "이용 급여: 방문요양, 방문목욕",
+                           "이번 달 받은 서비스: 1건, 모두 60분"} +
+                   agencyFigures;
+        QTest::newRow("guardian, tag applications")
+            << kRecipient << "860213"
+            << "02"
+            << "tagApplicationLinkText"
+            << "agency=A0001"
+            << "^^^"
+            << QStringList{"홍길동 (1940년)", "<td>비콘</td><td>1025100042</td><td>설치 완료</td>"} +
+                   agencyFigures;
+        QTest::newRow("multi-role login as recipient, an agency it also manages")
+            << kAccountsMulti << "470258"
+            << "02"
+            << "contractStatusLinkText"
+            << "agency=A0001"
+            << "^^1^1^^"
+            << QStringList{"김영희 (1938년)", "이용 급여: 방문요양, 방문간호", "!홍길동"} + agencyFigures;
+        QTest::newRow("multi-role login as agency manager")
+            << kAccountsMulti << "470258"
+            << "03"
+            << "contractStatusLinkText"
+            << ""
+            << "QUdFTkNZMDE=^A0001^1^1^^" << QStringList{"계약 수급자 12명", "!김영희"};
+        QTest::newRow("agency manager, tag applications")
+            << kManager << "246813"
+            << "03"
+            << "tagApplicationLinkText"
+            << ""
+            << "QUdFTkNZMDE=^A0001^^" << QStringList{"신청 3건"};
+    }
+    void recipientSeesOnlyTheirOwn()
+    {
+        QFETCH(QString, loginId);
+        QFETCH(QString, pin);
+        QFETCH(QString, userType);
+        QFETCH(QString, page);
+        QFETCH(QString, query);
+        QFETCH(QString, data);
+        QFETCH(QStringList, texts);
+        AccountsHarness h;
+        const QString yesterday = h.now.date().addDays(-1).toString(QStringLiteral("yyyyMMdd"));
+        h.service->history().addOffer(
+            kAccountsCareWorker, "A0001", h.now.date().addDays(-1),
+            {"홍길동", "1", yesterday + "090000", yesterday + "100000", "060", "002", " ", "행복 재가센터"});
+        QCOMPARE(h.login(loginId, pin).code(), QStringLiteral("00"));
+        h.userType = userType;
+        QUrl url = h.service->pageUrl(page, kAccountsLoopback, h.port);
+        url.setQuery(query);
+        const Page p = h.pageAt(url, page == "contractStatusLinkText" ? "82" : "83", loginId, data);
+        QCOMPARE(p.status, 200);
+        for (const QString& text : texts) {
+            const bool shown = !text.startsWith(u'!');
+            QVERIFY2(p.html.contains(shown ? text : text.mid(1)) == shown, qPrintable(text + "\n" + p.html));
+        }
+        QVERIFY2(!p.html.contains(QStringLiteral("{{")), qPrintable(p.html));
+    }
+
+    // The terms as agreed name the day of an agreement made while the stand-in runs; before it the
+    // same login is given the agreement form.
+    void termsPageNamesTheDayOfAgreement()
+    {
+        AccountsHarness h;
+        QCOMPARE(h.login(kNotAgreed, QStringLiteral("620481")).code(), QStringLiteral("00"));
+        const QString page = QStringLiteral("termsPagePath");
+        QVERIFY(h.page(page, QStringLiteral("Z1"), kNotAgreed, QString())
+                    .html.contains(QStringLiteral("set_param()")));
+        QVERIFY(h.service->accounts().recordAgreement(accountsHeader(QStringLiteral("02"), kNotAgreed),
+                                                      h.now.date()));
+        const Page agreed = h.page(page, QStringLiteral("Z1"), kNotAgreed, QString());
+        QVERIFY2(agreed.html.contains(QStringLiteral("2024년 3월 5일에 이용약관에 동의하셨습니다.")),
+                 qPrintable(agreed.html));
+        QVERIFY(!agreed.html.contains(QStringLiteral("set_param")));
+    }
+
     // The notice list as the stand-in serves it: every link is the service's own (a notice on the
     // service's host, or the phone link), and each notice link opens that notice's own text.
     void noticeLinksOpenTheirOwnNotices()
@@ -981,6 +1106,13 @@ private Q_SLOTS:
             const QString title = QString(m.captured(2)).remove(tag);
             QCOMPARE(heading.match(notice.html).captured(1), title);
             titles << title;
+            // Opened in a screen of its own, "목록" goes back to the list, never loads the list
+            // inside the notice's screen (offered only when the page's view has the list before it).
+            QVERIFY2(
+                notice.html.contains(QStringLiteral("onclick=\"history.back(); return false;\">목록</a>")),
+                qPrintable(notice.html));
+            QVERIFY2(notice.html.contains(QStringLiteral("if (history.length <= 1)")),
+                     qPrintable(notice.html));
         }
         QVERIFY2(titles.size() >= 3, qPrintable(list.html));
         QCOMPARE(QSet<QString>(titles.cbegin(), titles.cend()).size(), titles.size());

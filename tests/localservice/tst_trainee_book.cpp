@@ -24,7 +24,7 @@ class TestTraineeBook : public QObject
 private Q_SLOTS:
     void answers_data()
     {
-        QTest::addColumn<QString>("permission");   // "-": no login
+        QTest::addColumn<QString>("permission");   // "-": no login, "?": a login without an account
         QTest::addColumn<QStringList>("requests"); // "62" or "63 <text>"
         QTest::addColumn<QStringList>("answers");  // "<code> <data>"
         const QString day = QDate(2026, 12, 14).toString(QStringLiteral("yyyy.MM.dd"));
@@ -42,7 +42,9 @@ private Q_SLOTS:
             << QStringList{"6301 ", "6301 ", "00 치매전문교육^" + day + "^0^0"};
         QTest::newRow("not a trainee")
             << "1000000000" << QStringList{"62", "63 " + first} << QStringList{"6215 ", "6215 "};
-        QTest::newRow("no login") << "-" << QStringList{"62", "63 " + first} << QStringList{"6216 ", "6216 "};
+        QTest::newRow("no login") << "-" << QStringList{"62", "63 " + first} << QStringList{"L9 ", "L9 "};
+        QTest::newRow("a login without an account")
+            << "?" << QStringList{"62", "63 " + first} << QStringList{"6216 ", "6216 "};
     }
     void answers()
     {
@@ -51,11 +53,13 @@ private Q_SLOTS:
         QFETCH(QStringList, answers);
         TraineeBook book;
         const UserAccount user = account(QStringLiteral("01044445555"), permission);
-        const UserAccount* who = permission == QLatin1String("-") ? nullptr : &user;
+        const bool noLogin = permission == QLatin1String("-");
+        const UserAccount* who = noLogin || permission == QLatin1String("?") ? nullptr : &user;
         QStringList got;
         for (const QString& request : requests) {
             const QString workCode = request.left(2);
-            const auto answer = book.answer(workCode, request.mid(3), who, QDate(2026, 12, 14));
+            const auto answer = book.answer(workCode, request.mid(3), noLogin ? QString() : user.loginId, who,
+                                            QDate(2026, 12, 14));
             QVERIFY(answer);
             QVERIFY(!answer->message.isEmpty());
             got << answer->responseCode + u' ' + answer->data;
@@ -68,7 +72,8 @@ private Q_SLOTS:
         TraineeBook book;
         const UserAccount a = account(QStringLiteral("01044445555"), QStringLiteral("0000000010"));
         const UserAccount b = account(QStringLiteral("01000000000"), QStringLiteral("0000000010"));
-        QVERIFY(book.answer(QStringLiteral("63"), TraineeBook::kSecondCode, &a, QDate(2026, 12, 14)));
+        QVERIFY(
+            book.answer(QStringLiteral("63"), TraineeBook::kSecondCode, a.loginId, &a, QDate(2026, 12, 14)));
         QCOMPARE(book.marks(a.loginId, QDate(2026, 12, 14)), 2);
         QCOMPARE(book.marks(a.loginId, QDate(2026, 12, 15)), 0);
         QCOMPARE(book.marks(b.loginId, QDate(2026, 12, 14)), 0);
@@ -79,7 +84,7 @@ private Q_SLOTS:
         TraineeBook book;
         const UserAccount a = account(QStringLiteral("01044445555"), QStringLiteral("0000000010"));
         for (const QString& code : {QStringLiteral("64"), QStringLiteral("61"), QString()})
-            QVERIFY(!book.answer(code, QString(), &a, QDate(2026, 12, 14)));
+            QVERIFY(!book.answer(code, QString(), a.loginId, &a, QDate(2026, 12, 14)));
     }
 };
 
