@@ -411,9 +411,16 @@ int main(int argc, char* argv[])
     }
 
     // The app chooses its secure store after the first paint (or at the first secret it needs);
-    // the console tools at once.
+    // the console tools at once. The runs that keep a session key there (the app, --once) log the
+    // choice; the other tools choose quietly (SecureStoreChoiceLog).
+    const bool usesServer =
+        line.mode == hc::CommandLine::Mode::App || line.mode == hc::CommandLine::Mode::Once;
+    const hc::SecureStoreChoiceLog choiceLog =
+        usesServer ? hc::SecureStoreChoiceLog::Announced : hc::SecureStoreChoiceLog::Quiet;
     std::shared_ptr<hc::DeferredSecureStore> deferredSecureStore;
-    hc::DesktopPlatform::SecureStoreFactory secureStoreFactory = hc::chooseSecureStore;
+    hc::DesktopPlatform::SecureStoreFactory secureStoreFactory = [choiceLog](const QString& dataDirectory) {
+        return hc::chooseSecureStore(dataDirectory, choiceLog);
+    };
     if (line.mode == hc::CommandLine::Mode::App) {
         secureStoreFactory = [&deferredSecureStore](const QString& dataDirectory) {
             deferredSecureStore = std::make_shared<hc::DeferredSecureStore>(
@@ -422,8 +429,6 @@ int main(int argc, char* argv[])
         };
     }
     QString error = hc::DesktopPlatform::install(secureStoreFactory);
-    const bool usesServer =
-        line.mode == hc::CommandLine::Mode::App || line.mode == hc::CommandLine::Mode::Once;
     if (error.isEmpty() && usesServer)
         error = configureClient();
     if (!error.isEmpty()) {

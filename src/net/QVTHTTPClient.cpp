@@ -46,14 +46,26 @@ bool isHttpStatusError(QNetworkReply::NetworkError error)
             qCDebug(lcNet).noquote() << (text);                                                              \
     } while (false)
 
+// bodyHeadForLog(shown), but with the size of the text that shown stands for in the log.
+QString headForLogWithSize(const QByteArray& shown, qsizetype size)
+{
+    const QString head = bodyHeadForLog(shown);
+    return QStringLiteral("(%1 bytes)").arg(size) + head.mid(head.indexOf(u')') + 1);
+}
+
 // The set-up reply for the log as bodyHeadForLog() shows it, but with the session id it starts
 // with (the text before the first "^") shortened as maskToken() does; the size is the reply's.
 QString setupReplyForLog(const QByteArray& body)
 {
     const qsizetype idEnd = body.indexOf('^');
     const QByteArray id = idEnd < 0 ? body : body.left(idEnd);
-    const QString head = bodyHeadForLog(maskToken(QString::fromUtf8(id)).toUtf8() + body.mid(id.size()));
-    return QStringLiteral("(%1 bytes)").arg(body.size()) + head.mid(head.indexOf(u')') + 1);
+    return headForLogWithSize(maskToken(QString::fromUtf8(id)).toUtf8() + body.mid(id.size()), body.size());
+}
+
+// The session id for the log: its size, and its head shortened as maskToken() does.
+QString sessionIDForLog(const QString& sessionID)
+{
+    return headForLogWithSize(maskToken(sessionID).toUtf8(), sessionID.toUtf8().size());
 }
 
 } // namespace
@@ -362,7 +374,7 @@ void QVTHTTPClient::sendASyncRequestServerCert(ResultBlock result)
         // A reply that cannot be read is a failed set-up like one whose session cannot be made.
         std::optional<QString> error = kAuthFailureText;
         if (fields.size() == 3) {
-            NET_LOG(QStringLiteral("sSessionID = %1").arg(bodyHeadForLog(maskToken(fields.at(0)).toUtf8())));
+            NET_LOG(QStringLiteral("sSessionID = %1").arg(sessionIDForLog(fields.at(0))));
             NET_LOG(QStringLiteral("sServerCert = %1").arg(bodyHeadForLog(fields.at(1).toUtf8())));
             NET_LOG(QStringLiteral("serverAppVersion = %1").arg(bodyHeadForLog(fields.at(2).toUtf8())));
             // The session id is kept only with a session string: an id without one would make

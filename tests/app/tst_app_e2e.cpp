@@ -122,6 +122,7 @@ private Q_SLOTS:
         const qsizetype painted = err.indexOf(QLatin1String("first screen painted: starting the services"));
         QVERIFY2(painted >= 0, qPrintable(err.right(4000)));
         QVERIFY2(err.indexOf(QLatin1String("secure store: ")) > painted, qPrintable(err.right(4000)));
+        QCOMPARE(err.count(QLatin1String("secure store: ")), 1);
         // The device token, made at the first paint, is logged by its first 8 characters only.
         const QString token = JsonSettingsStore(data.filePath(QStringLiteral("settings.json")))
                                   .text(SettingsKey::DeviceToken)

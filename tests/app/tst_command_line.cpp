@@ -431,6 +431,28 @@ private Q_SLOTS:
         QCOMPARE(hc::BeaconDecoder(defaults).decode(advertisement).refusal, hc::BeaconRefusal::WrongUuid);
     }
 
+    // The console tools that scripts/run.sh runs before the app choose the secure store without
+    // logging it, so that a run's output names the choice once, at the app's own start.
+    void consoleToolsChooseTheSecureStoreQuietly()
+    {
+        if (!QFileInfo(appPath()).isExecutable())
+            QSKIP("the app is not built beside the tests");
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        const QList<QStringList> tools{
+            {QStringLiteral("--mark-first-start-done")},
+            {QStringLiteral("--set-port-offset"), QStringLiteral("7")},
+            {QStringLiteral("--set-server-host"), QStringLiteral("127.0.0.9")},
+            {QStringLiteral("--forget-session")},
+            {QStringLiteral("--encode-beacon"), QStringLiteral("1"), QStringLiteral("2")}};
+        for (const QStringList& tool : tools) {
+            const auto [code, stdOut, stdErr] = run(data.path(), tool);
+            QVERIFY2(code == 0, qPrintable(tool.first() + u' ' + stdErr));
+            QVERIFY2(!stdErr.contains(QLatin1String("secure store: ")),
+                     qPrintable(tool.first() + u' ' + stdErr));
+        }
+    }
+
 private:
     struct Run
     {

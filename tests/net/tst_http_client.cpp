@@ -16,6 +16,7 @@
 #include "net/ServerKeyPin.h"
 #include "platform/HiddenConfig.h"
 #include "platform/HiddenString.h"
+#include "platform/Log.h"
 #include "platform/fake/FakePlatform.h"
 #include "platform/fake/FakeReachability.h"
 
@@ -342,6 +343,8 @@ private Q_SLOTS:
 
     void setUpStoresSessionAndAnswersOnMainThread()
     {
+        QLoggingCategory::setFilterRules(QStringLiteral("hc.net.debug=true"));
+        nettest::NetLogCapture capture;
         Outcomes outcomes;
         m_client->sendASyncRequestServerCert(outcomes.block());
         QCOMPARE(outcomes.size(), 0); // never before the reply
@@ -355,6 +358,13 @@ private Q_SLOTS:
         QCOMPARE(m_service->sessionIds().size(), 1);
         QCOMPARE(Settings::E2ESessionID(), std::optional<QString>(m_service->sessionIds().first()));
         QCOMPARE(replyText(outcome, QStringLiteral("sSessionID")), m_service->sessionIds().first());
+        // The log counts the whole id and shows only its head.
+        const QString sessionID = m_service->sessionIds().first();
+        QVERIFY(sessionID.size() > kTokenShownChars);
+        QVERIFY(capture.lines().contains(QStringLiteral("sSessionID = (%1 bytes) %2")
+                                             .arg(sessionID.toUtf8().size())
+                                             .arg(maskToken(sessionID))));
+        QVERIFY(!capture.text().contains(sessionID));
         QVERIFY(Settings::E2ESessionKey() && !Settings::E2ESessionKey()->isEmpty());
         QCOMPARE(m_activity->events(), (QStringList{"network on", "network off"}));
         QVERIFY(m_activity->allOn(QThread::currentThread()));

@@ -60,20 +60,23 @@ KeychainSource keychainModule(const QString& moduleFolder)
     return {nullptr, module.error()};
 }
 
-std::shared_ptr<SecureStore> chooseSecureStore(const QString& dataDirectory)
+std::shared_ptr<SecureStore> chooseSecureStore(const QString& dataDirectory, SecureStoreChoiceLog log)
 {
-    return chooseSecureStoreWith(dataDirectory, keychainModule());
+    return chooseSecureStoreWith(dataDirectory, keychainModule(), log);
 }
 
-std::shared_ptr<SecureStore> chooseSecureStoreWith(const QString& dataDirectory, const KeychainSource& source)
+std::shared_ptr<SecureStore> chooseSecureStoreWith(const QString& dataDirectory, const KeychainSource& source,
+                                                   SecureStoreChoiceLog log)
 {
+    const bool announced = log == SecureStoreChoiceLog::Announced;
     const QString path = QDir(dataDirectory).filePath(kSecureStoreFile);
     QString why = source.unavailable;
     std::shared_ptr<KeychainStore> keychain =
         source.make ? source.make(keychainServiceFor(dataDirectory)) : nullptr;
     if (!keychain || !keychain->probe(&why)) {
-        qCInfo(lcPlatform).noquote()
-            << QStringLiteral("secure store: the file %1 (no keychain: %2)").arg(path, why);
+        if (announced)
+            qCInfo(lcPlatform).noquote()
+                << QStringLiteral("secure store: the file %1 (no keychain: %2)").arg(path, why);
         return std::make_shared<FileSecureStore>(path);
     }
     if (!moveFileIntoKeychain(path, *keychain)) {
@@ -82,8 +85,9 @@ std::shared_ptr<SecureStore> chooseSecureStoreWith(const QString& dataDirectory,
                    .arg(path);
         return std::make_shared<FileSecureStore>(path);
     }
-    qCInfo(lcPlatform).noquote()
-        << QStringLiteral("secure store: the platform keychain (service %1)").arg(keychain->service());
+    if (announced)
+        qCInfo(lcPlatform).noquote()
+            << QStringLiteral("secure store: the platform keychain (service %1)").arg(keychain->service());
     return keychain;
 }
 
