@@ -1047,7 +1047,7 @@ private Q_SLOTS:
         const QString yesterday = h.now.date().addDays(-1).toString(QStringLiteral("yyyyMMdd"));
         h.service->history().addOffer(
             kAccountsCareWorker, "A0001", h.now.date().addDays(-1),
-            {"홍길동", "1", yesterday + "090000", yesterday + "100000", "060", "002", " ", "행복 재가센터"});
+            {"홍길동", "L1403021587", yesterday + "090000", yesterday + "100000", "060", "002", " ", "행복 재가센터"});
         QCOMPARE(h.login(loginId, pin).code(), QStringLiteral("00"));
         h.userType = userType;
         QUrl url = h.service->pageUrl(page, kAccountsLoopback, h.port);
