@@ -188,10 +188,7 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         if (owner != ::geteuid() && ::geteuid() != 0)
             QSKIP("giving a file to root or another user needs root");
-        const fake::MachineGroup given = group == QLatin1String("private") ? fake::usersPrivateGroup()
-                                         : group == QLatin1String("shared")
-                                             ? fake::groupHoldingAnotherAccount()
-                                             : fake::MachineGroup();
+        const fake::MachineGroup given = fake::groupOfRow(group);
         if (!group.isEmpty() && !given.gid)
             QSKIP(qPrintable(QStringLiteral("no such group here: ") + given.missing));
         QTemporaryDir folder;

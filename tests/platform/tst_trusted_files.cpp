@@ -141,10 +141,7 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         if (!otherOwns.isEmpty() && ::geteuid() != 0)
             QSKIP("giving a file to another user needs root");
-        const fake::MachineGroup given = group == QLatin1String("private") ? fake::usersPrivateGroup()
-                                         : group == QLatin1String("shared")
-                                             ? fake::groupHoldingAnotherAccount()
-                                             : fake::MachineGroup();
+        const fake::MachineGroup given = fake::groupOfRow(group);
         if (!group.isEmpty() && !given.gid)
             QSKIP(qPrintable(QStringLiteral("no such group here: ") + given.missing));
         for (const QString& name : {QStringLiteral("settings.json"), QStringLiteral("hidden-values.json"),

@@ -98,4 +98,13 @@ bool giveToGroup(const QString& path, gid_t gid)
     return ::lchown(QFile::encodeName(path).constData(), uid_t(-1), gid) == 0;
 }
 
+MachineGroup groupOfRow(const QString& word)
+{
+    if (word == QLatin1String("private"))
+        return usersPrivateGroup();
+    if (word == QLatin1String("shared"))
+        return groupHoldingAnotherAccount();
+    return {};
+}
+
 } // namespace hc::fake

@@ -24,6 +24,9 @@ MachineGroup usersPrivateGroup();
 // A group the user may give files to that another account has as its primary group, or that
 // lists another member.
 MachineGroup groupHoldingAnotherAccount();
+// A test row's group by its word: "private" (usersPrivateGroup), "shared"
+// (groupHoldingAnotherAccount); any other word: no group (gid unset, nothing missing).
+MachineGroup groupOfRow(const QString& word);
 
 // Gives the file or folder at path (not through a link) to the group; true when done.
 bool giveToGroup(const QString& path, gid_t gid);
