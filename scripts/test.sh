@@ -47,6 +47,9 @@ stage() {
 bash scripts/setup-deps.sh
 
 export QT_QPA_PLATFORM=offscreen
+# ccache's depend mode: a compile that misses the cache is not preprocessed a second time for its
+# hash (the compiler's own dependency file names the headers read), which a cold build feels.
+export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
 
 build() { # build PRESET [TARGET]
   cmake --preset "$1"
