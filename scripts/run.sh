@@ -126,42 +126,10 @@ done
 bash scripts/setup-deps.sh
 build_dir="${HC_BUILD_DIR:-build/dev}"
 jobs="${JOBS:-$(nproc)}"
-# Runs side by side configure and build one at a time, under a lock on a file in the build folder.
-# Opens that file as descriptor 9, never truncated: made private to the user when missing
-# (noclobber creates only where nothing is, not even a link), else the user's own regular file with
-# no other name (hard link), never a symbolic link or what one leads to. It is opened for reading
-# and writing, which does not wait as a read-only open would on a FIFO put in its place meanwhile;
-# then what was opened is judged.
-open_build_lock() {
-  local lock="$1"
-  if [ ! -e "$lock" ] && [ ! -L "$lock" ]; then
-    (umask 077 && set -o noclobber && : >"$lock") 2>/dev/null || true
-  fi
-  if [ -L "$lock" ] || [ ! -f "$lock" ] || [ ! -O "$lock" ]; then
-    echo "run.sh: $lock is not a regular file of yours; remove it" >&2
-    return 1
-  fi
-  exec 9<>"$lock" || return 1
-  # What was opened is a regular file of the user's with one name, the file judged, not something
-  # put in its place meanwhile.
-  if [ ! -f /dev/fd/9 ] || [ ! -O /dev/fd/9 ]; then
-    exec 9>&-
-    echo "run.sh: $lock is not a regular file of yours; remove it" >&2
-    return 1
-  fi
-  if [ "$(stat -L -c %h /dev/fd/9)" != 1 ]; then
-    exec 9>&-
-    echo "run.sh: $lock has another name (a hard link); remove it" >&2
-    return 1
-  fi
-  if [ "$(stat -L -c %d:%i /dev/fd/9)" != "$(stat -c %d:%i -- "$lock")" ]; then
-    exec 9>&-
-    echo "run.sh: $lock changed while it was opened" >&2
-    return 1
-  fi
-  # A lock file of an earlier run may still be 0644.
-  chmod 600 /dev/fd/9
-}
+# Runs side by side configure and build one at a time, under a lock on a file in the build folder
+# (scripts/build-lock.sh).
+# shellcheck source=scripts/build-lock.sh
+source scripts/build-lock.sh
 mkdir -p "$build_dir"
 open_build_lock "$build_dir/.run.sh.lock"
 flock 9
