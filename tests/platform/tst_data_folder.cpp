@@ -3,7 +3,7 @@
 // the stores write later is created private. Anything else in it is left as it is (a folder named
 // by mistake keeps its scripts runnable), named in one log line. A folder the start makes must stay
 // the one it made: a link or another user's folder put in its place before its mode is set is
-// refused, neither changed nor filled.
+// refused, neither changed nor filled; so is a data folder that is not the user's own.
 #include "model/Settings.h"
 #include "platform/DesktopPlatform.h"
 #include "platform/FolderMadeHook.h"
@@ -183,6 +183,44 @@ private Q_SLOTS:
         const QString error = DesktopPlatform::install();
         QVERIFY2(error.contains(QStringLiteral("the folder %1 is a symbolic link").arg(unchangeable)),
                  qPrintable(error));
+    }
+
+    // A data folder that another user made (as anyone may under /tmp), or a link to one, is
+    // refused as found: neither made private nor written in.
+    void anotherUsersDataFolderIsRefused_data()
+    {
+        QTest::addColumn<bool>("link");      // the data folder is the user's link to the other's folder
+        QTest::addColumn<QString>("reason"); // <theirs>: the other's folder
+        QTest::newRow("another user's folder") << false << "it is owned by another user (uid 4242)";
+        QTest::newRow("a link to another user's folder")
+            << true << "it leads to <theirs>, which is owned by another user (uid 4242)";
+    }
+    void anotherUsersDataFolderIsRefused()
+    {
+        QFETCH(bool, link);
+        QFETCH(QString, reason);
+        if (::geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString theirs = dir.filePath(QStringLiteral("theirs"));
+        QVERIFY(QDir().mkdir(theirs));
+        QVERIFY(::chown(QFile::encodeName(theirs).constData(), kFolderOwner, kFolderOwner) == 0);
+        QVERIFY(::chmod(QFile::encodeName(theirs).constData(), 0777) == 0);
+        const QString data = link ? dir.filePath(QStringLiteral("data")) : theirs;
+        if (link)
+            QVERIFY(QFile::link(theirs, data));
+        qputenv("HC_DATA_DIR", QFile::encodeName(data));
+
+        QCOMPARE(
+            DesktopPlatform::install(),
+            QStringLiteral("the data folder %1 is not trusted: %2 (it must be the user's own and writable "
+                           "by nobody else)")
+                .arg(data, QString(reason).replace(QStringLiteral("<theirs>"), theirs)));
+        QCOMPARE(modeOf(theirs), mode_t(0777));
+        QCOMPARE(
+            QDir(theirs).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
     }
 
     // Between the making of a folder of the data folder's path and the setting of its mode, a link
