@@ -50,7 +50,9 @@ QString DesktopPlatform::install(const SecureStoreFactory& makeSecureStore)
 {
     const QString dir = dataDirectory();
     QString error;
-    if (!ensurePrivateDirectory(dir, &error))
+    // Before anything is made or written there: the folder's whole way must be trusted, and the
+    // folder the user's own (TrustedFile.h).
+    if (!ensureTrustedPrivateDirectory(dir, QStringLiteral("the data folder"), &error))
         return error;
     const QDir data(dir);
     const QString settingsPath = data.filePath(QStringLiteral("settings.json"));

@@ -11,12 +11,17 @@
 //                        scripts/run.sh copies it from the stand-in; optional)
 //
 // The data folder is $HC_DATA_DIR when set (tests and the stand-in run use it so they never touch
-// the user's home), else the platform's application data folder. It is created with mode 0700,
-// as is every folder of its path that is missing (ensurePrivateDirectory), whatever the umask,
-// and at every install it and what the app writes there (settings.json, secure-store.json,
-// vendor-identifier, hidden-values.json and the download cache "Documents") are made private to
-// their owner again (folders 0700, files 0600; see makeFolderPrivate()). Anything else in it is
-// left as it is; one log line names what of it group or others may reach.
+// the user's home), else the platform's application data folder. At every install, before anything
+// is made or written there, its whole path is judged as a trusted file's (TrustedFile.h): every
+// folder on it, and every link followed, must be the user's or root's and writable by nobody else
+// unless sticky, and the data folder itself must be the user's own; else the install stops with an
+// error naming the folder ("... its path goes through the folder /x, which is owned by another user
+// (uid 1001) ..."). It is created with mode 0700, as is every folder of its path that is missing
+// (ensureTrustedPrivateDirectory), whatever the umask, and at every install it and what the app
+// writes there (settings.json, secure-store.json, vendor-identifier, hidden-values.json and the
+// download cache "Documents") are made private to their owner again (folders 0700, files 0600; see
+// makeFolderPrivate()). Anything else in it is left as it is; one log line names what of it group
+// or others may reach.
 //
 // settings.json and hidden-values.json (and the CA file the app reads there, CaCertificateFile.h)
 // must be trusted (TrustedFile.h): a file, or the file its link leads to, that is not the user's
@@ -45,8 +50,8 @@ public:
     // secure store's choice (the app passes chooseSecureStore, see keychain/SecureStoreChoice.h);
     // empty: the file store. Returns "" on success, else the configuration error (a damaged device
     // profile or hidden-values file, an untrusted settings or hidden-values file, or a data folder
-    // that cannot be made or made private; nothing is installed then), or the names of services
-    // still missing afterwards.
+    // whose path is not trusted or that cannot be made or made private; nothing is installed
+    // then), or the names of services still missing afterwards.
     static QString install(const SecureStoreFactory& makeSecureStore = {});
 };
 

@@ -1,5 +1,8 @@
 #include "platform/PrivateFile.h"
 
+#include "platform/FolderMadeHook.h"
+#include "platform/TrustedFile.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -10,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,21 +64,50 @@ bool isOwnFile(const QString& name, const QStringList& files)
     return false;
 }
 
-// Sets the mode of a folder just made to kPrivateFolderMode (the folder itself, never through a
-// link put in its place).
+// The most folders ensureTrustedPrivateDirectory makes or finds made meanwhile for one path.
+constexpr int kMostFoldersOnAWay = 256;
+
+std::function<void(const QString&)>& folderMadeHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+// Sets the mode of a folder just made to kPrivateFolderMode: the folder itself, never through a
+// link put in its place, and only when it is the user's own (another user's folder put in its
+// place is neither changed nor taken).
 bool setNewFolderMode(const QByteArray& folder, QString* error)
 {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st = {};
-    const bool done = fd >= 0 && ::fstat(fd, &st) == 0 &&
-                      ((st.st_mode & 07777) == kPrivateFolderMode || ::fchmod(fd, kPrivateFolderMode) == 0);
-    const int reason = errno;
-    if (fd >= 0)
-        ::close(fd);
-    if (!done)
+    if (const auto& hook = folderMadeHook())
+        hook(QFile::decodeName(folder));
+    const auto fail = [&](const QString& why) {
         setError(error, QStringLiteral("cannot make the folder %1 private to its owner: %2")
-                            .arg(QFile::decodeName(folder), QString::fromLocal8Bit(std::strerror(reason))));
-    return done;
+                            .arg(QFile::decodeName(folder), why));
+        return false;
+    };
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        // A link there is not followed (O_NOFOLLOW; with O_DIRECTORY the system says ENOTDIR).
+        const int reason = errno;
+        struct stat there = {};
+        if (::lstat(folder.constData(), &there) == 0 && S_ISLNK(there.st_mode))
+            return fail(QStringLiteral("it is a symbolic link"));
+        return fail(QString::fromLocal8Bit(std::strerror(reason)));
+    }
+    struct stat st = {};
+    bool done = ::fstat(fd, &st) == 0;
+    int reason = errno;
+    const bool mine = done && st.st_uid == ::geteuid();
+    if (mine && (st.st_mode & 07777) != kPrivateFolderMode) {
+        done = ::fchmod(fd, kPrivateFolderMode) == 0;
+        reason = errno;
+    }
+    ::close(fd);
+    if (!done)
+        return fail(QString::fromLocal8Bit(std::strerror(reason)));
+    if (!mine)
+        return fail(QStringLiteral("it is owned by another user (uid %1)").arg(st.st_uid));
+    return true;
 }
 
 } // namespace
@@ -138,6 +171,44 @@ bool ensurePrivateDirectory(const QString& dir, QString* error)
         if (end < 0)
             return true;
     }
+}
+
+bool ensureTrustedPrivateDirectory(const QString& dir, const QString& what, QString* error)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    // One folder at a time, each in a folder whose way was judged just before; the way is judged
+    // again after each, so that a folder someone else made meanwhile is judged, not taken.
+    for (int step = 0; step < kMostFoldersOnAWay; ++step) {
+        const TrustedFolderWay way = judgeFolderWay(absolute);
+        switch (way.outcome) {
+        case TrustedFolderWay::Outcome::Trusted:
+            return true;
+        case TrustedFolderWay::Outcome::Untrusted:
+            setError(error, what + QLatin1Char(' ') + untrustedFileText(absolute, way.text));
+            return false;
+        case TrustedFolderWay::Outcome::Unusable:
+            setError(error, QStringLiteral("cannot create the folder %1: %2").arg(absolute, way.text));
+            return false;
+        case TrustedFolderWay::Outcome::Missing:
+            break;
+        }
+        const QByteArray folder = QFile::encodeName(way.missing);
+        if (::mkdir(folder.constData(), kPrivateFolderMode) == 0) {
+            if (!setNewFolderMode(folder, error))
+                return false;
+        } else if (errno != EEXIST) {
+            setError(error, QStringLiteral("cannot create the folder %1: %2")
+                                .arg(way.missing, QString::fromLocal8Bit(std::strerror(errno))));
+            return false;
+        }
+    }
+    setError(error, QStringLiteral("cannot create the folder %1: its path keeps changing").arg(absolute));
+    return false;
+}
+
+void setFolderMadeHookForTests(std::function<void(const QString& folder)> hook)
+{
+    folderMadeHook() = std::move(hook);
 }
 
 bool makeFolderPrivate(const QString& dir, const OwnEntries& own, QStringList* leftOpen, QString* error)

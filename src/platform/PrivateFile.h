@@ -13,8 +13,18 @@ namespace hc {
 bool writePrivateFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
 
 // Creates dir when absent, with the folders of its path that are missing: every folder made here
-// gets mode 0700, whatever the umask; folders that are there keep their modes.
+// gets mode 0700, whatever the umask; folders that are there keep their modes. A folder made here
+// is opened to set its mode without following a link, and must then be the effective user's own:
+// a link or another user's folder put in its place is neither changed nor taken (false).
 bool ensurePrivateDirectory(const QString& dir, QString* error = nullptr);
+
+// As ensurePrivateDirectory, but dir's whole way is judged first by the trusted-file rule
+// (judgeFolderWay, TrustedFile.h: every folder and link on it, and dir itself must be the user's
+// own folder), and nothing is made on a way that is not trusted. The missing folders are made one
+// at a time, and the way is judged again after each, so a folder that someone else made meanwhile
+// is judged, not taken. An untrusted way's error: "<what> <dir> is not trusted: <reason> (it must
+// be the user's own and writable by nobody else)", e.g. with what "the data folder".
+bool ensureTrustedPrivateDirectory(const QString& dir, const QString& what, QString* error = nullptr);
 
 // What of a folder is the app's own (makeFolderPrivate): files it writes there, also their
 // temporary and set-aside copies ("<name>.tmp-...", "<name>.corrupt-..."), and folders it writes

@@ -88,6 +88,7 @@ struct PathWay
     Outcome outcome = Outcome::Judged;
     QString text;
     struct stat end = {};
+    QByteArray missing; // Missing: what is not there (links resolved)
 };
 
 // The components of a path, last first (so that the next one is taken from the back).
@@ -142,8 +143,10 @@ PathWay followPath(const QString& path)
         const QByteArray at = resolved + '/' + name;
         if (::lstat(at.constData(), &st) != 0) {
             const int error = errno;
-            if (error == ENOENT)
+            if (error == ENOENT) {
+                way.missing = at;
                 return stop(PathWay::Outcome::Missing, errnoText(error));
+            }
             return stop(PathWay::Outcome::Unreadable, errnoText(error));
         }
         if (S_ISLNK(st.st_mode)) {
@@ -233,6 +236,39 @@ std::optional<QString> untrustedReason(const QString& path, TrustedOwner owner)
     if (QString reason = reasonAbout(path, distrustOf(st, owner)); !reason.isEmpty())
         return reason;
     return judgeWay(path, st).text;
+}
+
+TrustedFolderWay judgeFolderWay(const QString& path)
+{
+    TrustedFolderWay verdict;
+    const PathWay way = followPath(path);
+    switch (way.outcome) {
+    case PathWay::Outcome::Judged:
+        break;
+    case PathWay::Outcome::Untrusted:
+        verdict.outcome = TrustedFolderWay::Outcome::Untrusted;
+        verdict.text = way.text;
+        return verdict;
+    case PathWay::Outcome::Missing:
+        verdict.outcome = TrustedFolderWay::Outcome::Missing;
+        verdict.missing = QFile::decodeName(way.missing);
+        return verdict;
+    case PathWay::Outcome::Unreadable:
+        verdict.text = QStringLiteral("its path cannot be followed (%1)").arg(way.text);
+        return verdict;
+    }
+    if (!S_ISDIR(way.end.st_mode)) {
+        verdict.text = QStringLiteral("it is not a folder");
+        return verdict;
+    }
+    if (way.end.st_uid != ::geteuid()) {
+        verdict.outcome = TrustedFolderWay::Outcome::Untrusted;
+        verdict.text =
+            reasonAbout(path, QStringLiteral("is owned by another user (uid %1)").arg(way.end.st_uid));
+        return verdict;
+    }
+    verdict.outcome = TrustedFolderWay::Outcome::Trusted;
+    return verdict;
 }
 
 QString untrustedFileText(const QString& path, const QString& reason)

@@ -49,6 +49,26 @@ enum class TrustedReaders { Anyone, UserOnly };
 // folder, a pipe) is a read error, not an untrusted file.
 TrustedFileRead readTrustedFile(const QString& path, TrustedReaders readers = TrustedReaders::Anyone);
 
+// How the folder at path (through links) stands, before anything is made or written in it: every
+// folder on its way up to "/" and every symbolic link followed are judged as for a trusted file
+// above, and the folder itself must be a folder owned by the user the process runs as (its mode is
+// the caller's to narrow).
+struct TrustedFolderWay
+{
+    enum class Outcome {
+        Trusted,   // the folder is there, its way trusted
+        Missing,   // the way is trusted as far as it goes; missing: the first folder not there
+        Untrusted, // text: why, as a sentence about the folder ("its path goes through the folder
+                   // /x, which is owned by another user (uid 1001)", "it is owned by another user
+                   // (uid 1001)", "it leads to /y, which is owned by another user (uid 1001)")
+        Unusable,  // text: why the way cannot be followed, or what is there is no folder
+    };
+    Outcome outcome = Outcome::Unusable;
+    QString text;
+    QString missing; // Missing: the first folder of the way that is not there, links resolved
+};
+TrustedFolderWay judgeFolderWay(const QString& path);
+
 // The configuration error for an untrusted file: "<path> is not trusted: <reason> (it must be the
 // user's own and writable by nobody else)"; callers put what the file is in front.
 QString untrustedFileText(const QString& path, const QString& reason);

@@ -5,7 +5,8 @@
 // (`homecare --once`) ends cleanly while the session refresh its reply started is still in flight
 // (under the sanitizers, anything left behind fails the run); a run's output shows no whole device
 // token; `homecare --forget-session` leaves nothing of a stored session behind; under umask 002 with
-// a fresh home, the folders the app makes are 0700 and the next starts go on. Skipped when the
+// a fresh home, the folders the app makes are 0700 and the next starts go on; a home that another
+// user made first is refused at the first start, with nothing written there. Skipped when the
 // program has not been built beside the tests.
 #include "app/support/AppTestKit.h"
 
@@ -25,6 +26,7 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace hc;
 
@@ -290,6 +292,60 @@ private Q_SLOTS:
         QVERIFY2(once.exitCode == 0, qPrintable(once.out + once.err));
         QVERIFY2(once.out.contains(QLatin1String("session set up")), qPrintable(once.out));
         QCOMPARE(notPrivate(), QStringList());
+    }
+
+    // Anyone may make a folder under /tmp first. A home that another user made there (0777), or a
+    // link to such a folder, is refused by the first start already, the app's and a console
+    // tool's, which names the folder and writes nothing there.
+    void refusesAHomeAnotherUserMadeAtTheFirstStart_data()
+    {
+        QTest::addColumn<bool>("link"); // the home is a link (the user's own) to the other's folder
+        QTest::addColumn<QStringList>("arguments");
+        const QStringList app{QStringLiteral("--exit-at-login")};
+        const QStringList tool{QStringLiteral("--mark-first-start-done")};
+        QTest::newRow("another user's home, the app") << false << app;
+        QTest::newRow("another user's home, a console tool") << false << tool;
+        QTest::newRow("a link to another user's folder, the app") << true << app;
+        QTest::newRow("a link to another user's folder, a console tool") << true << tool;
+    }
+    void refusesAHomeAnotherUserMadeAtTheFirstStart()
+    {
+        QFETCH(bool, link);
+        QFETCH(QStringList, arguments);
+        if (!QFileInfo(appPath()).isExecutable())
+            QSKIP("the app is not built beside the tests");
+        if (::geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        constexpr uid_t kNobody = 65534;
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString theirs = root.filePath(QStringLiteral("theirs"));
+        QVERIFY(QDir().mkdir(theirs));
+        QVERIFY(::chown(QFile::encodeName(theirs).constData(), kNobody, kNobody) == 0);
+        QVERIFY(::chmod(QFile::encodeName(theirs).constData(), 0777) == 0);
+        const QString home = link ? root.filePath(QStringLiteral("home")) : theirs;
+        if (link)
+            QVERIFY(QFile::link(theirs, home));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"HC_DATA_DIR", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HC_NOTIFICATION_SERVICE"), QStringLiteral("off"));
+
+        const AppRun run = runApp(env, arguments);
+        QVERIFY(run.ended);
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.exitCode, 2);
+        const QString refusal =
+            QStringLiteral("homecare: configuration error: the data folder %1 is not trusted: its path goes "
+                           "through the folder %2, which is owned by another user (uid %3)")
+                .arg(QDir(home).filePath(QStringLiteral(".local/share/homecare")), theirs)
+                .arg(kNobody);
+        QVERIFY2(run.err.contains(refusal), qPrintable(run.err));
+        QCOMPARE(
+            QDir(theirs).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
     }
 };
 

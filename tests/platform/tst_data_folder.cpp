@@ -1,9 +1,12 @@
 // The data folder at start: whatever modes an earlier run or another program left, the folder and
 // what the app writes in it are private to their owner after DesktopPlatform::install(), and what
 // the stores write later is created private. Anything else in it is left as it is (a folder named
-// by mistake keeps its scripts runnable), named in one log line.
+// by mistake keeps its scripts runnable), named in one log line. A folder the start makes must stay
+// the one it made: a link or another user's folder put in its place before its mode is set is
+// refused, neither changed nor filled; so is a data folder that is not the user's own.
 #include "model/Settings.h"
 #include "platform/DesktopPlatform.h"
+#include "platform/FolderMadeHook.h"
 #include "platform/Platform.h"
 #include "support/PlatformLogCapture.h"
 
@@ -14,10 +17,13 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace hc;
 
 namespace {
+
+constexpr uid_t kFolderOwner = 4242; // another user, who owns the folder put in place
 
 mode_t modeOf(const QString& path)
 {
@@ -53,6 +59,7 @@ class TestDataFolder : public QObject
 private Q_SLOTS:
     void cleanup()
     {
+        setFolderMadeHookForTests({});
         Platform::reset();
         qunsetenv("HC_DATA_DIR");
     }
@@ -176,6 +183,97 @@ private Q_SLOTS:
         const QString error = DesktopPlatform::install();
         QVERIFY2(error.contains(QStringLiteral("the folder %1 is a symbolic link").arg(unchangeable)),
                  qPrintable(error));
+    }
+
+    // A data folder that another user made (as anyone may under /tmp), or a link to one, is
+    // refused as found: neither made private nor written in.
+    void anotherUsersDataFolderIsRefused_data()
+    {
+        QTest::addColumn<bool>("link");      // the data folder is the user's link to the other's folder
+        QTest::addColumn<QString>("reason"); // <theirs>: the other's folder
+        QTest::newRow("another user's folder") << false << "it is owned by another user (uid 4242)";
+        QTest::newRow("a link to another user's folder")
+            << true << "it leads to <theirs>, which is owned by another user (uid 4242)";
+    }
+    void anotherUsersDataFolderIsRefused()
+    {
+        QFETCH(bool, link);
+        QFETCH(QString, reason);
+        if (::geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString theirs = dir.filePath(QStringLiteral("theirs"));
+        QVERIFY(QDir().mkdir(theirs));
+        QVERIFY(::chown(QFile::encodeName(theirs).constData(), kFolderOwner, kFolderOwner) == 0);
+        QVERIFY(::chmod(QFile::encodeName(theirs).constData(), 0777) == 0);
+        const QString data = link ? dir.filePath(QStringLiteral("data")) : theirs;
+        if (link)
+            QVERIFY(QFile::link(theirs, data));
+        qputenv("HC_DATA_DIR", QFile::encodeName(data));
+
+        QCOMPARE(
+            DesktopPlatform::install(),
+            QStringLiteral("the data folder %1 is not trusted: %2 (it must be the user's own and writable "
+                           "by nobody else)")
+                .arg(data, QString(reason).replace(QStringLiteral("<theirs>"), theirs)));
+        QCOMPARE(modeOf(theirs), mode_t(0777));
+        QCOMPARE(
+            QDir(theirs).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
+    }
+
+    // Between the making of a folder of the data folder's path and the setting of its mode, a link
+    // or another user's folder takes its place (anyone may do so where they may write; here the
+    // test itself does). The start stops, and what was put there keeps its mode and stays empty.
+    void aFolderPutInPlaceOfOneJustMadeIsRefused_data()
+    {
+        QTest::addColumn<bool>("link");      // a link to the folder put there, else the folder itself
+        QTest::addColumn<bool>("another");   // the folder put there is another user's (needs root)
+        QTest::addColumn<QString>("reason"); // what follows "cannot make the folder <made> private to
+                                             // its owner: "
+        QTest::newRow("a link to the user's own folder") << true << false << "it is a symbolic link";
+        QTest::newRow("another user's folder") << false << true << "it is owned by another user (uid 4242)";
+        QTest::newRow("a link to another user's folder") << true << true << "it is a symbolic link";
+    }
+    void aFolderPutInPlaceOfOneJustMadeIsRefused()
+    {
+        QFETCH(bool, link);
+        QFETCH(bool, another);
+        QFETCH(QString, reason);
+        if (another && ::geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        OpenUmask open;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString put = dir.filePath(QStringLiteral("put"));
+        QVERIFY(QDir().mkdir(put));
+        const mode_t putMode = another ? 0777 : 0755;
+        QVERIFY(::chmod(QFile::encodeName(put).constData(), putMode) == 0);
+        if (another)
+            QVERIFY(::chown(QFile::encodeName(put).constData(), kFolderOwner, kFolderOwner) == 0);
+        const QString made = dir.filePath(QStringLiteral("made"));
+        bool swapped = false;
+        setFolderMadeHookForTests([&](const QString& folder) {
+            if (folder != made)
+                return;
+            const QByteArray from = QFile::encodeName(put);
+            const QByteArray to = QFile::encodeName(made);
+            swapped =
+                ::rmdir(to.constData()) == 0 && (link ? ::symlink(from.constData(), to.constData())
+                                                      : ::rename(from.constData(), to.constData())) == 0;
+        });
+        const QString data = QDir(made).filePath(QStringLiteral("data"));
+        qputenv("HC_DATA_DIR", QFile::encodeName(data));
+
+        const QString error = DesktopPlatform::install();
+        QVERIFY(swapped);
+        QCOMPARE(error,
+                 QStringLiteral("cannot make the folder %1 private to its owner: %2").arg(made, reason));
+        const QString there = link ? put : made;
+        QCOMPARE(modeOf(there), putMode);
+        QCOMPARE(QDir(there).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 };
 
