@@ -82,11 +82,13 @@ struct HistoryBook::SeededVisit
     const Recipient* recipient = nullptr;
     QString loginId;
     QString service;
+    QString agency;
     int start = 0;
     int end = 0;
 };
 
-QList<HistoryBook::SeededVisit> HistoryBook::seededDay(const AccountBook& book, const QDate& day)
+QList<HistoryBook::SeededVisit> HistoryBook::seededDay(const AccountBook& book, const QDate& day,
+                                                       const ServiceAgencyOf& agencyOf)
 {
     constexpr int kWorkerGap = 60;    // from one visit of a worker to the next: travel and a break
     constexpr int kRecipientGap = 30; // between two services of one recipient
@@ -101,13 +103,18 @@ QList<HistoryBook::SeededVisit> HistoryBook::seededDay(const AccountBook& book, 
     QHash<QString, qsizetype> placeInAgency;
     for (const char* code : {"001", "002", "003"}) {
         placeInAgency.clear();
+        const QString service = QString::fromLatin1(code);
         for (qsizetype k = 0; k < book.recipients.size(); ++k) {
             const Recipient& r = book.recipients[k];
             if (r.agency.isEmpty())
                 continue;
-            const qsizetype place = placeInAgency.value(r.agency);
-            placeInAgency.insert(r.agency, place + 1);
-            const QStringList workers = agencyWorkers(book, r.agency);
+            // The one agency that gives the recipient this service.
+            const QString agency = agencyOf ? agencyOf(r, service) : r.agency;
+            if (agency.isEmpty())
+                continue;
+            const qsizetype place = placeInAgency.value(agency);
+            placeInAgency.insert(agency, place + 1);
+            const QStringList workers = agencyWorkers(book, agency);
             if (workers.isEmpty())
                 continue;
             for (const SeededService& s : seededServices(k, day.dayOfWeek())) {
@@ -123,7 +130,7 @@ QList<HistoryBook::SeededVisit> HistoryBook::seededDay(const AccountBook& book, 
                     continue;
                 workerFree.insert(login, halfHourAfter(end) + kWorkerGap);
                 recipientFree.insert(r.allowNum, halfHourAfter(end) + kRecipientGap);
-                visits.append({&r, login, QString::fromLatin1(code), start, end});
+                visits.append({&r, login, service, agency, start, end});
             }
         }
     }
@@ -165,23 +172,24 @@ std::optional<HistoryAnswer> HistoryBook::answer(const QString& workCode, const 
         return refusedHistory(QStringLiteral("99"), QStringLiteral("조회할 수 없는 기관입니다."),
                               QStringLiteral("agency not the login's"));
 
+    const QDateTime time = now();
     QMutexLocker lock(&m_mutex);
     const bool plan = workCode == QLatin1String("71");
-    QList<const Row*> matching;
-    for (const Row& r : plan ? m_schedules : m_offers) {
+    QList<Row> matching;
+    for (const Row& r : plan ? m_schedules : shownOffers(time)) {
         if (r.day != day)
             continue;
         if (manager ? r.agencyCode == agency : r.loginId == loginId)
-            matching << &r;
+            matching << r;
     }
     // Plans start at field 0 (HHmm), provided services at field 2 (yyyyMMddHHmmss).
     const qsizetype startField = plan ? 0 : 2;
-    std::stable_sort(matching.begin(), matching.end(), [startField](const Row* a, const Row* b) {
-        return a->fields.value(startField) < b->fields.value(startField);
+    std::stable_sort(matching.begin(), matching.end(), [startField](const Row& a, const Row& b) {
+        return a.fields.value(startField) < b.fields.value(startField);
     });
     QStringList rows;
-    for (const Row* r : matching)
-        rows << joined(r->fields);
+    for (const Row& r : matching)
+        rows << joined(r.fields);
     const qsizetype first = qsizetype(page - 1) * kPageSize;
     QStringList pageRows = rows.mid(first, kPageSize);
     const bool more = first + kPageSize < rows.size();
@@ -202,7 +210,7 @@ void HistoryBook::addOffer(const QString& loginId, const QString& agencyCode, co
                            const QStringList& fields)
 {
     QMutexLocker lock(&m_mutex);
-    m_offers.append(Row{loginId, agencyCode, day, fields});
+    m_offers.append(Offer{Row{loginId, agencyCode, day, fields}, QString(), QDateTime(), QDateTime()});
 }
 
 void HistoryBook::addProvided(const AccountBook& book, const ProvidedVisit& visit)
@@ -214,6 +222,21 @@ void HistoryBook::addProvided(const AccountBook& book, const ProvidedVisit& visi
              {recipient ? recipient->name : QString(), recipient ? recipient->recognitionNumber : QString(),
               visit.start.toString(format), visit.end.toString(format), QString::number(visit.minutes),
               visit.service, QStringLiteral(" "), agency ? agency->name : visit.agencyCode});
+    QMutexLocker lock(&m_mutex);
+    for (TaggedVisit& t : m_tagged) {
+        if (t.loginId == visit.loginId && t.allowNum == visit.allowNum && t.start == visit.start &&
+            !t.end.isValid()) {
+            t.end = visit.end;
+            return;
+        }
+    }
+    m_tagged.append({visit.loginId, visit.allowNum, visit.start, visit.end});
+}
+
+void HistoryBook::addVisitStart(const QString& loginId, const QString& allowNum, const QDateTime& start)
+{
+    QMutexLocker lock(&m_mutex);
+    m_tagged.append({loginId, allowNum, start, QDateTime()});
 }
 
 void HistoryBook::clear()
@@ -221,6 +244,53 @@ void HistoryBook::clear()
     QMutexLocker lock(&m_mutex);
     m_schedules.clear();
     m_offers.clear();
+    m_tagged.clear();
+}
+
+void HistoryBook::setClock(std::function<QDateTime()> clock)
+{
+    QMutexLocker lock(&m_mutex);
+    m_clock = std::move(clock);
+}
+
+QDateTime HistoryBook::now() const
+{
+    std::function<QDateTime()> clock;
+    {
+        QMutexLocker lock(&m_mutex);
+        clock = m_clock;
+    }
+    // Read outside the lock: the clock may be another object's.
+    return clock ? clock() : QDateTime::currentDateTime();
+}
+
+QList<HistoryRow> HistoryBook::shownOffers(const QDateTime& now) const
+{
+    QList<Row> out;
+    for (const Offer& o : m_offers) {
+        if (!o.plannedStart.isValid()) {
+            out << o.row;
+            continue;
+        }
+        if (now < o.plannedStart)
+            continue; // still to come
+        // A visit tagged here at the same time, by its worker or with its recipient, takes its place;
+        // an open one lasts to the end of its day.
+        const bool replaced = std::any_of(m_tagged.cbegin(), m_tagged.cend(), [&o](const TaggedVisit& t) {
+            const QDateTime end = t.end.isValid() ? t.end : QDateTime(t.start.date().addDays(1), QTime(0, 0));
+            return (t.loginId == o.row.loginId || t.allowNum == o.allowNum) && t.start < o.plannedEnd &&
+                   o.plannedStart < end;
+        });
+        if (replaced)
+            continue;
+        Row row = o.row;
+        if (now < o.plannedEnd) { // going on: no end, no minutes yet
+            row.fields[3].clear();
+            row.fields[4].clear();
+        }
+        out << row;
+    }
+    return out;
 }
 
 template <class Keep>
@@ -231,7 +301,6 @@ QList<HistoryRow> HistoryBook::distinctRows(const QList<Row>& rows, bool offers,
     const qsizetype numberField = offers ? 1 : 3;
     QList<HistoryRow> out;
     QSet<QString> seen;
-    QMutexLocker lock(&m_mutex);
     for (const Row& r : rows) {
         if (!keep(r))
             continue;
@@ -251,6 +320,7 @@ QList<HistoryRow> HistoryBook::distinctRows(const QList<Row>& rows, bool offers,
 QList<HistoryRow> HistoryBook::recipientPlans(const Recipient& recipient, const QDate& from,
                                               const QDate& to) const
 {
+    QMutexLocker lock(&m_mutex);
     return distinctRows(m_schedules, false, [&](const Row& r) {
         return r.day >= from && r.day <= to && r.fields.value(3) == recipient.recognitionNumber &&
                r.fields.value(2) == recipient.name;
@@ -260,7 +330,9 @@ QList<HistoryRow> HistoryBook::recipientPlans(const Recipient& recipient, const 
 QList<HistoryRow> HistoryBook::recipientOffers(const Recipient& recipient, const QDate& from,
                                                const QDate& to) const
 {
-    return distinctRows(m_offers, true, [&](const Row& r) {
+    const QDateTime time = now();
+    QMutexLocker lock(&m_mutex);
+    return distinctRows(shownOffers(time), true, [&](const Row& r) {
         return r.day >= from && r.day <= to && r.fields.value(1) == recipient.recognitionNumber &&
                r.fields.value(0) == recipient.name;
     });
@@ -268,17 +340,20 @@ QList<HistoryRow> HistoryBook::recipientOffers(const Recipient& recipient, const
 
 QList<HistoryRow> HistoryBook::agencyPlans(const Agency& agency, const QDate& day) const
 {
+    QMutexLocker lock(&m_mutex);
     return distinctRows(m_schedules, false,
                         [&](const Row& r) { return r.day == day && r.fields.value(5) == agency.name; });
 }
 
 QList<HistoryRow> HistoryBook::agencyOffers(const Agency& agency, const QDate& day) const
 {
-    return distinctRows(m_offers, true,
+    const QDateTime time = now();
+    QMutexLocker lock(&m_mutex);
+    return distinctRows(shownOffers(time), true,
                         [&](const Row& r) { return r.day == day && r.agencyCode == agency.code; });
 }
 
-void HistoryBook::seed(const AccountBook& book, const QDate& today)
+void HistoryBook::seed(const AccountBook& book, const QDate& today, const ServiceAgencyOf& agencyOf)
 {
     if (book.recipients.isEmpty() || !today.isValid())
         return;
@@ -292,28 +367,27 @@ void HistoryBook::seed(const AccountBook& book, const QDate& today)
             .arg(minute % 60, 2, 10, QLatin1Char('0'));
     };
     for (QDate day = earliest; day <= latest; day = day.addDays(1)) {
-        QSet<QString> busy; // workers whose first visit of today has been filed
-        for (const SeededVisit& v : seededDay(book, day)) {
-            const Agency* agency = book.agency(v.recipient->agency);
-            const QString agencyName = agency ? agency->name : v.recipient->agency;
+        for (const SeededVisit& v : seededDay(book, day, agencyOf)) {
+            const Agency* agency = book.agency(v.agency);
+            const QString agencyName = agency ? agency->name : v.agency;
             if (day >= today)
                 addSchedule(v.loginId, day,
                             {clock(v.start), clock(v.end), v.recipient->name, v.recipient->recognitionNumber,
                              v.service, agencyName});
-            // Every visit of an earlier day took place as planned; of today's, each worker's first is
-            // still going on (no end, no minutes yet) and the later ones are still to come.
-            if (day > today || (day == today && busy.contains(v.loginId)))
-                continue;
-            const bool ongoing = day == today;
-            busy.insert(v.loginId);
+            // Each visit takes place as planned; the clock tells whether it has begun or ended.
             const QString date = day.toString(ymd);
-            addOffer(
-                v.loginId, v.recipient->agency, day,
-                {v.recipient->name, v.recipient->recognitionNumber,
-                 date + clock(v.start) + QStringLiteral("00"),
-                 ongoing ? QString() : date + clock(v.end) + QStringLiteral("00"),
-                 ongoing ? QString() : QStringLiteral("%1").arg(v.end - v.start, 3, 10, QLatin1Char('0')),
-                 v.service, QStringLiteral(" "), agencyName});
+            const QDateTime start(day, QTime(v.start / 60, v.start % 60));
+            const QDateTime end(day, QTime(v.end / 60, v.end % 60));
+            QMutexLocker lock(&m_mutex);
+            m_offers.append(Offer{
+                Row{v.loginId,
+                    v.agency,
+                    day,
+                    {v.recipient->name, v.recipient->recognitionNumber,
+                     date + clock(v.start) + QStringLiteral("00"), date + clock(v.end) + QStringLiteral("00"),
+                     QStringLiteral("%1").arg(v.end - v.start, 3, 10, QLatin1Char('0')), v.service,
+                     QStringLiteral(" "), agencyName}},
+                v.recipient->allowNum, start, end});
         }
     }
 }

@@ -13,6 +13,11 @@
 // day without rows, answers "00" with an empty D. A request without a login answers "L9"; a bad
 // date or page, or another agency, answers "99" with a message (never a crash). Only the login's
 // own rows (or its agencies' rows) are ever answered. Thread-safe.
+//
+// A provided service of the seeded days shows by the stand-in's clock (setClock()): not before its
+// planned start, going on (no end, no minutes) until its planned end, then ended with its minutes.
+// It does not show at all when its care worker or its recipient has a visit tagged here
+// (addVisitStart()) at the same time: the tagged visit takes its place.
 #include "localservice/AccountBook.h"
 
 #include <QDate>
@@ -23,6 +28,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace hc::localservice {
@@ -50,6 +56,10 @@ struct HistoryRow
     QDate day;
     QStringList fields;
 };
+
+// The agency that gives a recipient a service ("001", "002", "003"), "" when the recipient does not
+// get that service.
+using ServiceAgencyOf = std::function<QString(const Recipient& recipient, const QString& service)>;
 
 struct HistoryAnswer
 {
@@ -79,9 +89,15 @@ public:
                   const QStringList& fields);
     // A provided-service row of a visit ended here, filed on its start day under its login and
     // agency: the recipient's name and recognition number and the agency's name come from the
-    // accounts.
+    // accounts. It ends the visit addVisitStart() gave with the same login, recipient and start.
     void addProvided(const AccountBook& book, const ProvidedVisit& visit);
+    // A visit of a login and a recipient tagged here (or left open by the fixture), open from
+    // `start`: until addProvided() ends it, it lasts to the end of its day.
+    void addVisitStart(const QString& loginId, const QString& allowNum, const QDateTime& start);
     void clear();
+
+    // The clock by which seeded visits take place (default: the current local time).
+    void setClock(std::function<QDateTime()> clock);
 
     // For the web pages: the rows of one recipient (matched on its recognition number and name) from `from`
     // to `to`, or of one agency on a day, whoever's they are, in the order of their days and start times; of
@@ -91,28 +107,49 @@ public:
     QList<HistoryRow> agencyPlans(const Agency& agency, const QDate& day) const;
     QList<HistoryRow> agencyOffers(const Agency& agency, const QDate& day) const;
 
-    // The fixture's days around `today`: plans from today to the end of the next month, provided
-    // services from the first of the previous month to today, as a week of visits repeats: every
-    // recipient with a contract agency gets home care ("001", 3 hours) on weekdays and, by its place
-    // in the fixture, a bath ("002", 60 minutes) once or twice a week or nursing ("003", 40 minutes)
-    // once a week; never two visits of a recipient or of a worker at once, never two baths a day.
-    // Each visit goes to one care worker of the recipient's agency (or, with none, to one of its
-    // users). The visits of earlier days took place as planned; of today's, each worker's first is
-    // still going on (no end, no minutes), the later ones are only planned. Rows carry the
+    // The fixture's days around `today`, as a week of visits repeats: plans from today to the end
+    // of the next month, provided services from the first of the previous month on, each shown by
+    // the clock (above). Every recipient with a contract agency gets home care ("001", 3 hours) on
+    // weekdays and, by its place in the fixture, a bath ("002", 60 minutes) once or twice a week or
+    // nursing ("003", 40 minutes) once a week, each service from the one agency agencyOf names
+    // (none: the contract agency gives every service; "": the recipient does not get it); never
+    // two visits of a recipient or of a worker at once, never two baths a day. Each visit goes to
+    // one care worker of that agency (or, with none, to one of its users). Rows carry the
     // recipient's recognition number.
-    void seed(const AccountBook& book, const QDate& today);
+    void seed(const AccountBook& book, const QDate& today, const ServiceAgencyOf& agencyOf = {});
 
 private:
     using Row = HistoryRow;
+    // A provided-service row; a seeded one with its recipient and its planned time.
+    struct Offer
+    {
+        HistoryRow row;
+        QString allowNum;
+        QDateTime plannedStart; // invalid: not seeded, shown as it is
+        QDateTime plannedEnd;
+    };
+    struct TaggedVisit
+    {
+        QString loginId;
+        QString allowNum;
+        QDateTime start;
+        QDateTime end; // invalid while open
+    };
     struct SeededVisit;
-    static QList<SeededVisit> seededDay(const AccountBook& book, const QDate& day);
+    static QList<SeededVisit> seededDay(const AccountBook& book, const QDate& day,
+                                        const ServiceAgencyOf& agencyOf);
 
+    QDateTime now() const;
+    // The provided services as they show at `now` (m_mutex held).
+    QList<Row> shownOffers(const QDateTime& now) const;
     template <class Keep>
     QList<HistoryRow> distinctRows(const QList<Row>& rows, bool offers, Keep keep) const;
 
     mutable QMutex m_mutex;
     QList<Row> m_schedules;
-    QList<Row> m_offers;
+    QList<Offer> m_offers;
+    QList<TaggedVisit> m_tagged;
+    std::function<QDateTime()> m_clock;
 };
 
 } // namespace hc::localservice

@@ -1,6 +1,7 @@
 #include "localservice/LocalService.h"
 
 #include "localservice/Accounts.h"
+#include "localservice/AgencyViewContent.h"
 #include "localservice/EnvelopeCodec.h"
 #include "localservice/FormBody.h"
 #include "localservice/FormViewerPages.h"
@@ -393,7 +394,15 @@ LocalService::Impl::Impl(LocalService* owner, Fixture fixture)
     s.slowReplyDelay = std::chrono::milliseconds(m_fixture.slowReplyMs);
     s.clock = [] { return QDateTime::currentDateTime(); };
     m_codec.setCacheEnabled(m_fixture.cacheSessionKeys);
-    m_history.seed(m_fixture.accounts, QDate::currentDate());
+    // The seeded days and the visits left open are placed around the same today; the visits take
+    // place by the stand-in's clock.
+    m_history.setClock([this] { return snapshot().clock(); });
+    const QDate today = QDate::currentDate();
+    const VisitPlan& plan = m_fixture.visits;
+    m_history.seed(m_fixture.accounts, today,
+                   [&plan](const Recipient& r, const QString& service) { return plan.agencyOf(r, service); });
+    for (const ProvidedVisit& open : m_visits.placeOpenVisits(today))
+        m_history.addVisitStart(open.loginId, open.allowNum, open.start);
 
     if (!kovrin::initialiseProviders()) {
         m_error = QStringLiteral("the ciphers of the envelope cannot be loaded");
@@ -789,6 +798,9 @@ Response LocalService::Impl::api(const QHttpServerRequest& request, RequestLogEn
             reply = WorkCodeReply{visit->replyWorkCode, visit->responseCode, QString(), visit->message,
                                   visit->data};
             accountNote = visit->note;
+            if (visit->started) // the tagged visit takes the place of the seeded ones it meets
+                m_history.addVisitStart(visit->started->loginId, visit->started->allowNum,
+                                        visit->started->start);
         } else if (TraineeBook::isTraineeWorkCode(e.workCode) && m_accounts.isActive()) {
             const QString login = m_accounts.sessionLogin(e.sessionId);
             const auto trainee =
@@ -924,12 +936,17 @@ Response LocalService::Impl::page(const QHttpServerRequest& request, const QStri
                                 : access;
     const bool recipientView =
         access.view == PageCatalog::kRecipientView && RecipientViewContent::hasRecipientView(key);
-    const PageValues content =
-        recipientView
-            ? RecipientViewContent(m_fixture.accounts, m_history, m_fixture.visits)
-                  .values(key, access.recipients, access.values.value(QStringLiteral("agencyCode")),
-                          s.clock().date())
-            : PageContent(m_fixture.accounts, m_history).values(key, data, seen.values, s.clock().date());
+    const QString agencyCode = access.values.value(QStringLiteral("agencyCode"));
+    const QDate today = s.clock().date();
+    PageValues content;
+    if (recipientView)
+        content = RecipientViewContent(m_fixture.accounts, m_history, m_fixture.visits)
+                      .values(key, access.recipients, agencyCode, today);
+    else if (AgencyViewContent::hasAgencyView(key))
+        content =
+            AgencyViewContent(m_fixture.accounts, m_history, m_fixture.visits).values(key, agencyCode, today);
+    else
+        content = PageContent(m_fixture.accounts, m_history).values(key, data, seen.values, today);
     QHash<QString, QString> values = access.values;
     values.insert(content.text);
     e.outcome = content.note.isEmpty() ? QStringLiteral("page served")

@@ -261,6 +261,8 @@ PageValues PageContent::recipientRecords(const QString& key, const QString& data
     } else {
         const bool recent = key == contentKey(HiddenKey::RecipientPagePath);
         QList<HistoryRow> rows = m_history.recipientOffers(*recipient, today.addMonths(-2), today);
+        if (!recent) // a care record is written once its visit has ended
+            rows.removeIf([](const HistoryRow& r) { return r.fields.value(3).trimmed().isEmpty(); });
         std::reverse(rows.begin(), rows.end());
         rows = rows.mid(0, recent ? kRecentServices : kCareRecords);
         if (recent) {

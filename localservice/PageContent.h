@@ -5,7 +5,8 @@
 //
 //   recipient's plan ("88", D allowNumEnc^allowNum^num^yyyyMMdd^): the week from that day
 //   recipient's received services ("89", D allowNumEnc^allowNum^num^): the last 14 days
-//   recipient's care records ("90", same D): the last five provided services with what was done
+//   recipient's care records ("90", same D): the last five provided services that have ended, with
+//     what was done
 //   recipient's page ("87"): the three latest provided services
 //   recipient schedule ("77", D codeEnc^code^yyyyMMdd^): the agency's plans of that day
 //   agency manager's page ("81"): the agency's services of today, the section of the selector

@@ -3,6 +3,8 @@
 #include "localservice/FormBody.h"
 #include "platform/HiddenConfig.h"
 
+#include <algorithm>
+
 namespace hc::localservice {
 
 namespace {
@@ -76,20 +78,40 @@ QString RecipientViewContent::contract(const Recipient& recipient, const QString
                 services << QString::fromUtf8(name);
         }
     }
-    int count = 0;
-    int minutes = 0;
-    const QDate monthStart(today.year(), today.month(), 1);
-    for (const HistoryRow& row : m_history.recipientOffers(recipient, monthStart, today)) {
-        if (row.agencyCode != code)
-            continue;
-        ++count;
-        minutes += row.fields.value(4).trimmed().toInt();
-    }
+    const Received received = monthReceived(recipient, code, today);
     return paragraph(QStringLiteral("계약 기관: %1").arg(agency->name)) +
            paragraph(
                QStringLiteral("이용 급여: %1")
                    .arg(services.isEmpty() ? QStringLiteral("없음") : services.join(QStringLiteral(", ")))) +
-           paragraph(QStringLiteral("이번 달 받은 서비스: %1건, 모두 %2분").arg(count).arg(minutes));
+           paragraph(QStringLiteral("이번 달 받은 서비스: %1건, 모두 %2분")
+                         .arg(received.count)
+                         .arg(received.minutes));
+}
+
+RecipientViewContent::Received RecipientViewContent::monthReceived(const Recipient& recipient,
+                                                                   const QString& agencyCode,
+                                                                   const QDate& today) const
+{
+    Received received;
+    const QDate monthStart(today.year(), today.month(), 1);
+    for (const HistoryRow& row : m_history.recipientOffers(recipient, monthStart, today)) {
+        if (row.agencyCode != agencyCode)
+            continue;
+        ++received.count;
+        received.minutes += row.fields.value(4).trimmed().toInt();
+    }
+    return received;
+}
+
+int RecipientViewContent::installedTags(const Recipient& recipient) const
+{
+    const auto beacons =
+        std::count_if(m_visits.beacons.cbegin(), m_visits.beacons.cend(),
+                      [&](const VisitPlan::Beacon& b) { return b.allowNum == recipient.allowNum; });
+    const auto tags =
+        std::count_if(m_visits.tags.cbegin(), m_visits.tags.cend(),
+                      [&](const VisitPlan::Tag& t) { return t.allowNum == recipient.allowNum; });
+    return int(beacons + tags);
 }
 
 QString RecipientViewContent::tags(const Recipient& recipient) const

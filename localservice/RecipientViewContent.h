@@ -35,6 +35,17 @@ public:
     PageValues values(const QString& key, const QStringList& recipients, const QString& agencyCode,
                       const QDate& today) const;
 
+    // This month's services (to `today`) a recipient received from an agency, as its contract
+    // page counts them.
+    struct Received
+    {
+        int count = 0;
+        int minutes = 0;
+    };
+    Received monthReceived(const Recipient& recipient, const QString& agencyCode, const QDate& today) const;
+    // The beacons and NFC tags registered for a recipient's home, as its tag page lists them.
+    int installedTags(const Recipient& recipient) const;
+
 private:
     QString contract(const Recipient& recipient, const QString& agencyCode, const QDate& today) const;
     QString tags(const Recipient& recipient) const;

@@ -195,6 +195,22 @@ std::optional<VisitPlan> VisitPlan::fromJson(const QJsonObject& visits, const Ac
     return plan;
 }
 
+QString VisitPlan::agencyOf(const Recipient& recipient, const QString& service) const
+{
+    if (!present)
+        return recipient.agency;
+    for (const RecipientServices& s : services) {
+        if (s.allowNum != recipient.allowNum)
+            continue;
+        const QStringList& agencies = service == QLatin1String("001")   ? s.care
+                                      : service == QLatin1String("002") ? s.bath
+                                      : service == QLatin1String("003") ? s.nurse
+                                                                        : QStringList();
+        return agencies.value(0);
+    }
+    return QString();
+}
+
 VisitBook::VisitBook(VisitPlan plan, AccountBook book) : m_plan(std::move(plan)), m_book(std::move(book)) {}
 
 bool VisitBook::isVisitWorkCode(const QString& workCode)
@@ -211,14 +227,7 @@ std::optional<VisitReply> VisitBook::answer(const QString& workCode, const QStri
     if (!m_plan.present || !isVisitWorkCode(workCode))
         return std::nullopt;
     QMutexLocker lock(&m_mutex);
-    if (!m_seeded) {
-        m_seeded = true;
-        for (const VisitPlan::OpenVisit& v : m_plan.openVisits) {
-            const QDateTime start(now.date().addDays(-v.daysAgo),
-                                  QTime::fromString(v.time, QStringLiteral("HHmmss")));
-            m_open.insert(v.loginId + u'/' + v.allowNum, Visit{start, v.service, QString(), QString()});
-        }
-    }
+    placeOpenVisitsLocked(now.date());
     if (loginId.isEmpty())
         return refusedVisit(QStringLiteral("L9"), QStringLiteral("로그인 후 이용하세요."),
                             QStringLiteral("the session has no login"));
@@ -253,6 +262,28 @@ std::optional<VisitReply> VisitBook::answer(const QString& workCode, const QStri
     if (workCode == QLatin1String("31"))
         return close(loginId, fields);
     return badVisitData(); // not reached: every visit work code is handled above
+}
+
+QList<ProvidedVisit> VisitBook::placeOpenVisits(const QDate& today)
+{
+    QMutexLocker lock(&m_mutex);
+    return placeOpenVisitsLocked(today);
+}
+
+QList<ProvidedVisit> VisitBook::placeOpenVisitsLocked(const QDate& today)
+{
+    QList<ProvidedVisit> placed;
+    if (m_seeded)
+        return placed;
+    m_seeded = true;
+    for (const VisitPlan::OpenVisit& v : m_plan.openVisits) {
+        const QDateTime start(today.addDays(-v.daysAgo), QTime::fromString(v.time, QStringLiteral("HHmmss")));
+        const Recipient* recipient = m_book.recipient(v.allowNum);
+        const QString agency = recipient ? m_plan.agencyOf(*recipient, v.service) : QString();
+        m_open.insert(v.loginId + u'/' + v.allowNum, Visit{start, v.service, QString(), agency});
+        placed << ProvidedVisit{v.loginId, v.allowNum, QString(), v.service, agency, start, QDateTime(), 0};
+    }
+    return placed;
 }
 
 QString VisitBook::openVisitStart(const QString& loginId, const QString& allowNum) const
@@ -433,9 +464,12 @@ VisitReply VisitBook::start(const QString& loginId, bool manager, const QStringL
         return refusedVisit(QStringLiteral("B3"), QStringLiteral("선택한 기관의 서비스가 아닙니다."),
                             QStringLiteral("agency not shared for the service"));
     m_open.insert(loginId + u'/' + allowNum, Visit{started, fields.at(2), fields.at(0), fields.at(4)});
-    return VisitReply{manager ? QStringLiteral("16") : QStringLiteral("12"), kVisitOk, QString(),
-                      fields.at(0) + u'^' + fields.at(9),
-                      QStringLiteral("%1 started").arg(serviceName(fields.at(2)))};
+    VisitReply reply{manager ? QStringLiteral("16") : QStringLiteral("12"), kVisitOk, QString(),
+                     fields.at(0) + u'^' + fields.at(9),
+                     QStringLiteral("%1 started").arg(serviceName(fields.at(2)))};
+    reply.started =
+        ProvidedVisit{loginId, allowNum, fields.at(0), fields.at(2), fields.at(4), started, QDateTime(), 0};
+    return reply;
 }
 
 VisitReply VisitBook::close(const QString& loginId, const QStringList& fields)

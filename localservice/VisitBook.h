@@ -88,6 +88,11 @@ struct VisitPlan
     // Checks the section; error names the first bad member ("visits.beacons[1].id").
     static std::optional<VisitPlan> fromJson(const QJsonObject& visits, const AccountBook& book,
                                              QString* error);
+
+    // The agency that gives a recipient a service ("001", "002", "003"), as the plans, the provided
+    // services and the pages show it: the first the section names for it ("" none: the recipient
+    // does not get it); without a "visits" section, the recipient's contract agency.
+    QString agencyOf(const Recipient& recipient, const QString& service) const;
 };
 
 struct VisitReply
@@ -97,6 +102,9 @@ struct VisitReply
     QString message;
     QString data;
     QString note; // for the request log
+    // The visit a start ("11", "15") opened: login, recipient, beacon or tag, service, agency and
+    // start (no end yet).
+    std::optional<ProvidedVisit> started = std::nullopt;
 };
 
 class VisitBook
@@ -116,6 +124,11 @@ public:
     // the book: nullopt when there is none (never ended here, or already taken).
     std::optional<ProvidedVisit> takeEndedVisit(const QString& loginId, const QString& allowNum,
                                                 const QString& beaconId);
+
+    // Places the fixture's visits left open ("openVisits") on the days before `today` now, rather
+    // than before the day of the first answer, and gives them (no beacon, no end). Only once: later
+    // calls, and calls after the first answer, give nothing.
+    QList<ProvidedVisit> placeOpenVisits(const QDate& today);
 
     // For tests: the open visit's start ("yyyyMMddHHmmss") of a login and recipient, "" when none.
     QString openVisitStart(const QString& loginId, const QString& allowNum) const;
@@ -138,6 +151,7 @@ private:
     VisitReply agencies(const QString& loginId, const QStringList& fields);
     VisitReply start(const QString& loginId, bool manager, const QStringList& fields);
     VisitReply close(const QString& loginId, const QStringList& fields);
+    QList<ProvidedVisit> placeOpenVisitsLocked(const QDate& today); // m_mutex held
     QString allowNumOf(const QString& id) const; // beacon ID or tag UID; "" when unknown
     const VisitPlan::RecipientServices* servicesOf(const QString& allowNum) const;
     QStringList sharedAgencies(const QString& loginId, const QString& allowNum, const QString& service) const;

@@ -4,7 +4,9 @@
 #include "localservice/HistoryBook.h"
 
 #include "localservice/Fixture.h"
+#include "localservice/PageContent.h"
 #include "model/RecordLists.h"
+#include "platform/HiddenConfig.h"
 
 #include <QtTest>
 
@@ -37,6 +39,28 @@ int minuteOf(const QString& time)
 {
     const QString hhmm = time.size() == 14 ? time.mid(8, 4) : time;
     return hhmm.left(2).toInt() * 60 + hhmm.mid(2, 2).toInt();
+}
+
+Fixture historyFixture()
+{
+    QString error;
+    std::optional<Fixture> fixture = Fixture::fromFile(QStringLiteral(HC_LOCALSERVICE_FIXTURE), &error);
+    if (!fixture)
+        qFatal("fixture: %s", qPrintable(error));
+    return *fixture;
+}
+
+// The default fixture's days around kDay, seeded as the stand-in seeds them.
+void seedHistoryFixture(HistoryBook& book, const Fixture& fixture)
+{
+    const VisitPlan& visits = fixture.visits;
+    book.seed(fixture.accounts, kDay,
+              [&visits](const Recipient& r, const QString& service) { return visits.agencyOf(r, service); });
+}
+
+QDateTime historyTimeOf(const QString& yyyyMMddHHmmss)
+{
+    return QDateTime::fromString(yyyyMMddHHmmss, QStringLiteral("yyyyMMddHHmmss"));
 }
 
 QStringList plan(int i)
@@ -227,6 +251,7 @@ private Q_SLOTS:
         accounts.recipients = {Recipient{"e", "R1", "1", "19400101", "홍길동", "A0001", "L1403021587"}};
         accounts.agencies = {Agency{"e", "A0001", "행복 재가센터"}};
         const QDate today(2026, 1, 10);
+        book.setClock([today] { return QDateTime(today, QTime(23, 59)); });
         book.seed(accounts, today);
         auto rows = [&](const char* code, const QDate& day) {
             int n = 0;
@@ -276,6 +301,102 @@ private Q_SLOTS:
         QVERIFY(offers > 0);
     }
 
+    // The seeded visits take place by the stand-in's clock: none shows before its planned start,
+    // one shows going on (no end, no minutes) only within its planned time and has ended with its
+    // minutes once that has passed; a care worker has at most one going on, and no care record is
+    // written for a visit that has not ended.
+    void seededVisitsTakePlaceByTheClock_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<bool>("goingOn"); // some visit is going on then
+        QTest::newRow("before the day's first visit") << QDateTime(kDay, QTime(8, 59)) << false;
+        QTest::newRow("during the morning's visits") << QDateTime(kDay, QTime(9, 30)) << true;
+        QTest::newRow("at the morning's planned end") << QDateTime(kDay, QTime(12, 0)) << false;
+        QTest::newRow("late in the day") << QDateTime(kDay, QTime(23, 59)) << false;
+        QTest::newRow("a later Thursday, during a nursing visit")
+            << QDateTime(kDay.addDays(3), QTime(15, 50)) << true;
+    }
+    void seededVisitsTakePlaceByTheClock()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(bool, goingOn);
+        const Fixture fixture = historyFixture();
+        HistoryBook book;
+        book.setClock([now] { return now; });
+        seedHistoryFixture(book, fixture);
+        int going = 0;
+        for (const UserAccount& user : fixture.accounts.users) {
+            for (QDate day = kDay.addDays(-45); day <= kDay.addDays(45); day = day.addDays(1)) {
+                // The worker's planned ends of the day (plans are kept from kDay on), by start.
+                QHash<QString, QString> plannedEnd;
+                for (const QStringList& row : allRows(book, "71", day, user.loginId, user.agencies))
+                    plannedEnd.insert(row.value(0), row.value(1));
+                int goingOfWorker = 0;
+                for (const QStringList& row : allRows(book, "72", day, user.loginId, user.agencies)) {
+                    const QString what = row.join(u'^');
+                    QVERIFY2(historyTimeOf(row.value(2)) <= now, qPrintable(what));
+                    if (!row.value(3).isEmpty()) {
+                        QVERIFY2(historyTimeOf(row.value(3)) <= now, qPrintable(what));
+                        QCOMPARE(row.value(4).toInt(),
+                                 historyTimeOf(row.value(2)).secsTo(historyTimeOf(row.value(3))) / 60);
+                        continue;
+                    }
+                    ++goingOfWorker;
+                    QVERIFY2(row.value(4).isEmpty(), qPrintable(what));
+                    QCOMPARE(day, now.date());
+                    const QString end = plannedEnd.value(row.value(2).mid(8, 4));
+                    QVERIFY2(!end.isEmpty() && QTime::fromString(end, QStringLiteral("HHmm")) > now.time(),
+                             qPrintable(what));
+                }
+                QVERIFY2(goingOfWorker <= 1, qPrintable(user.loginId + day.toString(Qt::ISODate)));
+                going += goingOfWorker;
+            }
+        }
+        QCOMPARE(going > 0, goingOn);
+
+        // The care records hold only visits that have ended.
+        const QString careRecords = hc::HiddenConfig::keyName(hc::HiddenKey::CareRecordPagePath);
+        for (const Recipient& r : fixture.accounts.recipients) {
+            const PageValues v = PageContent(fixture.accounts, book)
+                                     .values(careRecords, QString(),
+                                             {{QStringLiteral("recipientNumber"), r.allowNum}}, now.date());
+            const QString html = v.html.value(QStringLiteral("records"));
+            QVERIFY2(html.contains(QStringLiteral("<section class=\"record\">")), qPrintable(html));
+            QVERIFY2(!html.contains(QStringLiteral("진행 중")), qPrintable(html));
+        }
+    }
+
+    // A visit tagged here takes the place of the seeded visits its care worker or its recipient
+    // had at the same time, while it is open and once it has ended: the care worker is never at
+    // two visits at once.
+    void taggedVisitTakesThePlaceOfTheSeededOnes()
+    {
+        const Fixture fixture = historyFixture();
+        HistoryBook book;
+        QDateTime now(kDay, QTime(10, 0));
+        book.setClock([&now] { return now; });
+        seedHistoryFixture(book, fixture);
+        const QString worker = "01012345678";
+        const auto workerRows = [&] { return allRows(book, "72", kDay, worker, {"A0001"}); };
+        // 홍길동's home care from 09:00 is going on; the worker tags 김영희 instead.
+        QCOMPARE(workerRows().size(), 1);
+        QCOMPARE(workerRows().at(0).value(0), QStringLiteral("홍길동"));
+        book.addVisitStart(worker, "R0002", now);
+        QCOMPARE(workerRows(), QList<QStringList>());
+
+        now = now.addSecs(40 * 60);
+        book.addProvided(fixture.accounts, ProvidedVisit{worker, "R0002", "04A10B2C3D4E80", "001", "A0001",
+                                                         now.addSecs(-40 * 60), now, 40});
+        now = QDateTime(kDay, QTime(23, 59));
+        const QList<QStringList> rows = workerRows();
+        QStringList shown;
+        for (const QStringList& row : rows)
+            shown << row.value(0) + u' ' + row.value(2).mid(8, 4) + u'-' + row.value(3).mid(8, 4);
+        QCOMPARE(shown, (QStringList{"김영희 1000-1040", "김영희 1300-1600"}));
+        // Nor was 홍길동's morning visit made by anyone else.
+        QCOMPARE(book.recipientOffers(*fixture.accounts.recipient("R0001"), kDay, kDay).size(), 0);
+    }
+
     // The default fixture's seeded days read as a real schedule: home care on weekdays, at most
     // one bath a day, no all-day or empty plan, never two visits of a recipient or of a care
     // worker at once, and every row names the recipient by its recognition number.
@@ -295,7 +416,11 @@ private Q_SLOTS:
         QVERIFY2(fixture, qPrintable(error));
         const AccountBook& accounts = fixture->accounts;
         HistoryBook book;
-        book.seed(accounts, today);
+        book.setClock([today] { return QDateTime(today, QTime(12, 30)); });
+        const VisitPlan& visits = fixture->visits;
+        book.seed(accounts, today, [&visits](const Recipient& r, const QString& service) {
+            return visits.agencyOf(r, service);
+        });
         const QDate from = QDate(today.year(), today.month(), 1).addMonths(-1);
         const QDate to = QDate(today.year(), today.month(), 1).addMonths(2).addDays(-1);
         static const QRegularExpression recognition(QStringLiteral("^L[0-9]{10}$"));

@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <tuple>
 
@@ -996,7 +997,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("data");
         QTest::addColumn<QStringList>("texts"); // shown; "!text": not shown
-        const QStringList agencyFigures{"!계약 수급자", "!신청 3건"};
+        const QStringList agencyFigures{"!계약 수급자", "!설치 완료 3건"};
         QTest::newRow("guardian, contract status")
             << kRecipient << "860213"
             << "02"
@@ -1026,13 +1027,13 @@ private Q_SLOTS:
             << "03"
             << "contractStatusLinkText"
             << ""
-            << "QUdFTkNZMDE=^A0001^1^1^^" << QStringList{"계약 수급자 12명", "!김영희"};
+            << "QUdFTkNZMDE=^A0001^1^1^^" << QStringList{"계약 수급자 2명", "!김영희"};
         QTest::newRow("agency manager, tag applications")
             << kManager << "246813"
             << "03"
             << "tagApplicationLinkText"
             << ""
-            << "QUdFTkNZMDE=^A0001^^" << QStringList{"신청 3건"};
+            << "QUdFTkNZMDE=^A0001^^" << QStringList{"신청 0건, 설치 완료 3건"};
     }
     void recipientSeesOnlyTheirOwn()
     {
@@ -1059,6 +1060,222 @@ private Q_SLOTS:
             QVERIFY2(p.html.contains(shown ? text : text.mid(1)) == shown, qPrintable(text + "\n" + p.html));
         }
         QVERIFY2(!p.html.contains(QStringLiteral("{{")), qPrintable(p.html));
+    }
+
+    // Each service of a recipient comes from one agency, and every page says which: the plan, the
+    // received services (their care workers are of that agency, and the start screen offers each
+    // of them the service at that agency), the care records and the recipient's contract page
+    // (the services it lists, and this month's services it counts).
+    void eachServiceHasOneAgencyOnEveryPage_data()
+    {
+        QTest::addColumn<QString>("loginId"); // a login that sees the recipient
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("recipient"); // allowNum
+        QTest::addColumn<QString>("tag");       // a beacon or tag of the recipient, as "10" sends it
+        QTest::newRow("홍길동") << kRecipient << "860213"
+                                << "R0001"
+                                << "1025100042^05^";
+        QTest::newRow("김영희") << kAccountsMulti << "470258"
+                                << "R0002"
+                                << "04A10B2C3D4E80^02^";
+        QTest::newRow("박순자") << kAccountsMulti << "470258"
+                                << "R0003"
+                                << "04A10B2C3D4E81^02^";
+    }
+    void eachServiceHasOneAgencyOnEveryPage()
+    {
+        QFETCH(QString, loginId);
+        QFETCH(QString, pin);
+        QFETCH(QString, recipient);
+        QFETCH(QString, tag);
+        AccountsHarness h;
+        // Late today: the seeded days hold two weeks of services before it and a week of plans
+        // from it, and every service of today has ended.
+        const QDate day = QDate::currentDate();
+        h.now = QDateTime(day, QTime(23, 0));
+        QString error;
+        const Fixture fixture = *Fixture::fromFile(QStringLiteral(HC_LOCALSERVICE_FIXTURE), &error);
+        const AccountBook& book = fixture.accounts;
+        const Recipient& r = *book.recipient(recipient);
+        const QString d = r.allowNumEnc + u'^' + r.allowNum + u'^' + r.num + u'^';
+        const QString services[] = {"방문요양", "방문목욕", "방문간호"};
+        const auto agencyNamed = [&book](const QString& name) {
+            for (const Agency& a : book.agencies) {
+                if (a.name == name)
+                    return a.code;
+            }
+            return QString();
+        };
+        QCOMPARE(h.login(loginId, pin).code(), QStringLiteral("00"));
+
+        // The plan of the week: one agency per service.
+        static const QRegularExpression planRow(
+            QStringLiteral("<tr><td>%1</td><td>%1</td><td>([^<]*)</td><td>([^<]*)</td></tr>")
+                .arg(QStringLiteral("<span style=\"white-space:nowrap\">([^<]*)</span>")));
+        const Page plan = h.page(QStringLiteral("planPagePath"), QStringLiteral("88"), loginId,
+                                 d + day.toString(QStringLiteral("yyyyMMdd")) + u'^');
+        QHash<QString, QSet<QString>> agencyOf; // service name -> agency codes
+        for (auto it = planRow.globalMatch(plan.html); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            agencyOf[m.captured(3)] << agencyNamed(m.captured(4));
+        }
+        QVERIFY2(agencyOf.contains(QStringLiteral("방문요양")), qPrintable(plan.html));
+        for (auto it = agencyOf.cbegin(); it != agencyOf.cend(); ++it)
+            QVERIFY2(it.value().size() == 1 && !it.value().begin()->isEmpty(),
+                     qPrintable(it.key() + "\n" + plan.html));
+        const auto agencyOfService = [&agencyOf](const QString& service) {
+            return *agencyOf.value(service).begin();
+        };
+
+        // The services received: every service of the plan, each by a care worker of its agency,
+        // whom the start screen offers that service at that agency.
+        static const QRegularExpression receivedRow(
+            QStringLiteral("<tr><td>%1</td><td>%1</td><td>([^<]*)</td><td>%1</td><td>([^<]*)</td></tr>")
+                .arg(QStringLiteral("<span style=\"white-space:nowrap\">([^<]*)</span>")));
+        const Page received =
+            h.page(QStringLiteral("receivedServicesPagePath"), QStringLiteral("89"), loginId, d);
+        QSet<QString> receivedServices;
+        for (auto it = receivedRow.globalMatch(received.html); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString what = m.captured(0);
+            const QString service = m.captured(3);
+            QVERIFY2(agencyOf.contains(service), qPrintable(what + "\n" + plan.html));
+            receivedServices << service;
+            const auto worker = std::find_if(book.users.cbegin(), book.users.cend(),
+                                             [&m](const UserAccount& u) { return u.name == m.captured(5); });
+            QVERIFY2(worker != book.users.cend(), qPrintable(what));
+            QVERIFY2(worker->agencies.contains(agencyOfService(service)), qPrintable(what));
+            const QString header = QStringLiteral("10^K^R^01^%1^iPhone 7^I^13.5^215^").arg(worker->loginId);
+            std::optional<VisitReply> offer =
+                h.service->visits().answer("10", header, tag, worker->loginId, h.now);
+            if (offer && offer->replyWorkCode == QLatin1String("31")) { // a visit left open: closed first
+                h.service->visits().answer("31", header, offer->data, worker->loginId, h.now);
+                offer = h.service->visits().answer("10", header, tag, worker->loginId, h.now);
+            }
+            QVERIFY(offer);
+            QCOMPARE(offer->replyWorkCode, QStringLiteral("11"));
+            const QStringList start = offer->data.split(u'^');
+            const qsizetype at =
+                4 + 3 * (std::find(std::begin(services), std::end(services), service) - services);
+            QVERIFY2(start.value(at).toInt() >= 1 && start.value(at + 1) == agencyOfService(service),
+                     qPrintable(what + "\n" + offer->data));
+        }
+        QCOMPARE(receivedServices, QSet<QString>(agencyOf.keyBegin(), agencyOf.keyEnd()));
+
+        // The care records name the same agency.
+        static const QRegularExpression record(
+            QStringLiteral("<h2>[^<]* (방문\\S+)</h2>\n<p>제공시간 .*, 요양보호사 [^,<]*, ([^<]*)</p>"));
+        const Page records = h.page(QStringLiteral("careRecordPagePath"), QStringLiteral("90"), loginId, d);
+        int recordCount = 0;
+        for (auto it = record.globalMatch(records.html); it.hasNext(); ++recordCount) {
+            const QRegularExpressionMatch m = it.next();
+            QCOMPARE(agencyNamed(m.captured(2)), agencyOfService(m.captured(1)));
+        }
+        QCOMPARE(recordCount, 5);
+
+        // The contract page of the recipient's agency lists the services of that agency and counts
+        // this month's services received from it, as the agency's provided services of each day
+        // (for its manager) hold them.
+        const QString manager = r.agency == QLatin1String("A0001") ? kManager : kAccountsMulti;
+        int thisMonth = 0;
+        h.newSession();
+        QCOMPARE(h.login(manager, manager == kManager ? "246813" : "470258").code(), QStringLiteral("00"));
+        for (QDate d(day.year(), day.month(), 1); d <= day; d = d.addDays(1)) {
+            for (int page = 1;; ++page) {
+                const Reply reply = h.call(QStringLiteral("78"), manager,
+                                           d.toString(QStringLiteral("yyyyMMdd")) +
+                                               QStringLiteral("^%1^").arg(page) + r.agency + u'^');
+                QCOMPARE(reply.code(), QStringLiteral("00"));
+                if (reply.data.isEmpty())
+                    break;
+                for (const QString& row : reply.data.split(u'|'))
+                    thisMonth += row.section(u'^', 1, 1) == r.recognitionNumber;
+            }
+        }
+        h.newSession();
+        QCOMPARE(h.login(loginId, pin).code(), QStringLiteral("00"));
+        h.userType = QStringLiteral("02");
+        QUrl url = h.service->pageUrl(QStringLiteral("contractStatusLinkText"), kAccountsLoopback, h.port);
+        url.setQuery(QStringLiteral("agency=") + r.agency);
+        const Page contract = h.pageAt(url, QStringLiteral("82"), loginId, QStringLiteral("^^1^1^^"));
+        const QString mine = contract.html.section(QStringLiteral("<h2>%1 (").arg(r.name), 1)
+                                 .section(QStringLiteral("</section>"), 0, 0);
+        QStringList listed;
+        for (const QString& service : services) {
+            if (agencyOf.value(service).contains(r.agency))
+                listed << service;
+        }
+        QVERIFY2(mine.contains(QStringLiteral("이용 급여: ") + listed.join(QStringLiteral(", ")) +
+                               QStringLiteral("</p>")),
+                 qPrintable(mine));
+        QVERIFY2(mine.contains(QStringLiteral("이번 달 받은 서비스: %1건,").arg(thisMonth)),
+                 qPrintable(mine));
+    }
+
+    // The agency's own figures on its contract and tag pages are counted from what the stand-in
+    // holds: its contract recipients, this month's services it gave (as the manager's provided
+    // services of each day list them) and the beacons and tags of its recipients' homes.
+    void agencyFiguresAreCounted_data()
+    {
+        QTest::addColumn<QString>("loginId"); // a manager of the agency
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("agency");
+        QTest::newRow("행복 재가센터") << kManager << "246813"
+                                       << "A0001";
+        QTest::newRow("푸른 노인복지센터") << kAccountsMulti << "470258"
+                                           << "A0003";
+    }
+    void agencyFiguresAreCounted()
+    {
+        QFETCH(QString, loginId);
+        QFETCH(QString, pin);
+        QFETCH(QString, agency);
+        AccountsHarness h;
+        const QDate today = QDate::currentDate();
+        const QDate day = QDate(today.year(), today.month(), 1).addMonths(1).addDays(11);
+        h.now = QDateTime(day, QTime(23, 0));
+        QString error;
+        const Fixture fixture = *Fixture::fromFile(QStringLiteral(HC_LOCALSERVICE_FIXTURE), &error);
+        const Agency& a = *fixture.accounts.agency(agency);
+        QCOMPARE(h.login(loginId, pin).code(), QStringLiteral("00"));
+        h.userType = QStringLiteral("03");
+
+        int recipients = 0;
+        int tags = 0;
+        for (const Recipient& r : fixture.accounts.recipients) {
+            if (r.agency != agency)
+                continue;
+            ++recipients;
+            for (const VisitPlan::Beacon& b : fixture.visits.beacons)
+                tags += b.allowNum == r.allowNum;
+            for (const VisitPlan::Tag& t : fixture.visits.tags)
+                tags += t.allowNum == r.allowNum;
+        }
+        int services = 0;
+        for (QDate d(day.year(), day.month(), 1); d <= day; d = d.addDays(1)) {
+            for (int page = 1;; ++page) {
+                const Reply r = h.call(QStringLiteral("78"), loginId,
+                                       d.toString(QStringLiteral("yyyyMMdd")) +
+                                           QStringLiteral("^%1^").arg(page) + agency + u'^');
+                QCOMPARE(r.code(), QStringLiteral("00"));
+                if (r.data.isEmpty())
+                    break;
+                for (const QString& row : r.data.split(u'|'))
+                    services += row.section(u'^', 0, 0) != HistoryBook::kMoreName;
+            }
+        }
+
+        const QString d = a.codeEnc + u'^' + a.code + u'^';
+        const Page contract = h.page(QStringLiteral("contractStatusLinkText"), QStringLiteral("82"), loginId,
+                                     d + QStringLiteral("1^1^^"));
+        QVERIFY2(contract.html.contains(
+                     QStringLiteral("계약 수급자 %1명, 이번 달 서비스 %2건.").arg(recipients).arg(services)),
+                 qPrintable(contract.html));
+        QVERIFY(services > 0);
+        const Page tagPage =
+            h.page(QStringLiteral("tagApplicationLinkText"), QStringLiteral("83"), loginId, d);
+        QVERIFY2(tagPage.html.contains(QStringLiteral("신청 0건, 설치 완료 %1건.").arg(tags)),
+                 qPrintable(tagPage.html));
     }
 
     // The terms as agreed name the day of an agreement made while the stand-in runs; before it the

@@ -34,6 +34,17 @@ Fixture defaultFixture()
 
 struct Book
 {
+    Book() = default;
+    // The default fixture with the change a test makes to it.
+    explicit Book(const std::function<void(Fixture&)>& change)
+        : fixture([&change] {
+              Fixture f = defaultFixture();
+              change(f);
+              return f;
+          }())
+    {
+    }
+
     Fixture fixture = defaultFixture();
     VisitBook book{fixture.visits, fixture.accounts};
     QDateTime now{QDate(2026, 12, 14), QTime(10, 0)};
@@ -255,7 +266,7 @@ private Q_SLOTS:
         Book b;
         VisitReply reply = b.ask(QStringLiteral("10"), kTag + QStringLiteral("^02^"));
         QCOMPARE(reply.replyWorkCode, QStringLiteral("31"));
-        QCOMPARE(reply.data, QStringLiteral("04A10B2C3D4E80^김영희^001^20261213090000^R0002^^^^^^^1"));
+        QCOMPARE(reply.data, QStringLiteral("04A10B2C3D4E80^김영희^001^20261213130000^R0002^^^^^^^1"));
         QCOMPARE(reply.data.split(u'^').size(), 12);
         reply = b.ask(QStringLiteral("31"), reply.data);
         QCOMPARE(reply.replyWorkCode, QStringLiteral("32"));
@@ -268,7 +279,8 @@ private Q_SLOTS:
 
     void serviceManagerFlow()
     {
-        Book b;
+        // 홍길동's home care from either of the two agencies the service manager works for.
+        Book b([](Fixture& f) { f.visits.services[0].care = QStringList{"A0001", "A0003"}; });
         VisitReply reply =
             b.ask(QStringLiteral("10"), kBeacon + QStringLiteral("^05^"), kMulti, QStringLiteral("04"));
         QCOMPARE(reply.replyWorkCode, QStringLiteral("15"));
