@@ -137,7 +137,7 @@ PcscApi boundedPcscApi(PcscApi inner, std::chrono::milliseconds bound)
         args->withBuffer = readers != nullptr;
         args->length = *length;
         if (readers)
-            args->buffer.assign(readers, readers + *length);
+            args->buffer.resize(*length);
         const LONG rv = runPcscBounded(
             shared, shared->bound, args,
             [](const PcscApi& a, Args& in) {
@@ -238,7 +238,7 @@ PcscApi boundedPcscApi(PcscApi inner, std::chrono::milliseconds bound)
         if (sendPci)
             args->pci = *sendPci;
         args->send.assign(send, send + sendLength);
-        args->receive.assign(receive, receive + *receiveLength);
+        args->receive.resize(*receiveLength);
         args->receiveLength = *receiveLength;
         const LONG rv = runPcscBounded(
             shared, shared->bound, args,
