@@ -95,8 +95,7 @@ void PcscNfcSession::started()
     const LONG rv = m_api.establishContext(SCARD_SCOPE_SYSTEM, &context);
     if (rv != SCARD_S_SUCCESS) {
         if (rv == kPcscNoAnswer)
-            endLogged(NfcSessionErrorCode::ServiceUnavailable,
-                      QStringLiteral("pcscd does not answer (%1)").arg(pcscResultText(m_api, rv)));
+            endLogged(NfcSessionErrorCode::ServiceUnavailable, QStringLiteral("pcscd does not answer"));
         else if (serviceGone(rv))
             endLogged(NfcSessionErrorCode::ServiceUnavailable, QStringLiteral("pcscd is not running"));
         else
