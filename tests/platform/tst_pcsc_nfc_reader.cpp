@@ -1,6 +1,7 @@
 // The PC/SC NFC reader on a fake PC/SC layer: the GET DATA command it sends and the status words it
 // accepts, the tag families it polls for, a reader that goes away (also during a read), pcscd
-// absent or without readers (the device profile's tags, said once in the log).
+// absent or without readers (the device profile's tags, said once in the log), pcscd that stops
+// answering.
 #include "platform/ProfileNfcReader.h"
 #include "platform/pcsc/PcscNfcReader.h"
 #include "support/PlatformLogCapture.h"
@@ -9,8 +10,13 @@
 
 #include <QtTest>
 
+#include <QScopeGuard>
+
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 using namespace hc;
 
@@ -41,11 +47,13 @@ public:
         QByteArray atr;
     };
 
-    PcscApi api()
+    // keep: held by every entry (a call left waiting on a stopped pcscd may outlive the test's scope).
+    PcscApi api(std::shared_ptr<void> keep = {})
     {
         PcscApi a;
-        a.establishContext = [this](DWORD, SCARDCONTEXT* context) {
-            std::lock_guard lock(m);
+        a.establishContext = [this, keep](DWORD, SCARDCONTEXT* context) {
+            std::unique_lock lock(m);
+            holdWhileStopped(lock);
             ++establishCalls;
             if (!serviceRunning)
                 return SCARD_E_NO_SERVICE;
@@ -53,13 +61,15 @@ public:
             ++openContexts;
             return SCARD_S_SUCCESS;
         };
-        a.releaseContext = [this](SCARDCONTEXT) {
-            std::lock_guard lock(m);
+        a.releaseContext = [this, keep](SCARDCONTEXT) {
+            std::unique_lock lock(m);
+            holdWhileStopped(lock);
             --openContexts;
             return SCARD_S_SUCCESS;
         };
-        a.listReaders = [this](SCARDCONTEXT, char* buffer, DWORD* length) {
-            std::lock_guard lock(m);
+        a.listReaders = [this, keep](SCARDCONTEXT, char* buffer, DWORD* length) {
+            std::unique_lock lock(m);
+            holdWhileStopped(lock);
             if (!serviceRunning)
                 return SCARD_E_NO_SERVICE;
             QByteArray multi;
@@ -78,11 +88,14 @@ public:
             *length = DWORD(multi.size());
             return SCARD_S_SUCCESS;
         };
-        a.getStatusChange = [this](SCARDCONTEXT, DWORD timeoutMs, SCARD_READERSTATE* states, DWORD count) {
+        a.getStatusChange = [this, keep](SCARDCONTEXT, DWORD timeoutMs, SCARD_READERSTATE* states,
+                                         DWORD count) {
             std::unique_lock lock(m);
+            holdWhileStopped(lock);
             ++waits;
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
             for (;;) {
+                holdWhileStopped(lock);
                 if (!serviceRunning)
                     return stoppedWaitResult;
                 bool changed = false;
@@ -105,8 +118,10 @@ public:
                     return SCARD_E_TIMEOUT;
             }
         };
-        a.connect = [this](SCARDCONTEXT, const char* name, DWORD, DWORD, SCARDHANDLE* card, DWORD* protocol) {
-            std::lock_guard lock(m);
+        a.connect = [this, keep](SCARDCONTEXT, const char* name, DWORD, DWORD, SCARDHANDLE* card,
+                                 DWORD* protocol) {
+            std::unique_lock lock(m);
+            holdWhileStopped(lock);
             Reader* reader = find(name);
             if (!reader || !reader->plugged)
                 return SCARD_E_UNKNOWN_READER;
@@ -117,11 +132,16 @@ public:
             ++openHandles;
             return SCARD_S_SUCCESS;
         };
-        a.transmit = [this](SCARDHANDLE, const SCARD_IO_REQUEST* pci, const unsigned char* send,
-                            DWORD sendLength, unsigned char* receive, DWORD* receiveLength) {
-            std::lock_guard lock(m);
+        a.transmit = [this, keep](SCARDHANDLE, const SCARD_IO_REQUEST* pci, const unsigned char* send,
+                                  DWORD sendLength, unsigned char* receive, DWORD* receiveLength) {
+            std::unique_lock lock(m);
+            holdWhileStopped(lock);
             apdus.append(QByteArray(reinterpret_cast<const char*>(send), qsizetype(sendLength)));
             pciProtocols.append(pci ? pci->dwProtocol : 0);
+            if (stopDuringRead) {
+                stopped = true;
+                holdWhileStopped(lock);
+            }
             if (unplugDuringRead) {
                 for (Reader& reader : readers)
                     reader.plugged = false;
@@ -134,13 +154,15 @@ public:
             *receiveLength = DWORD(response.size());
             return SCARD_S_SUCCESS;
         };
-        a.disconnect = [this](SCARDHANDLE, DWORD) {
-            std::lock_guard lock(m);
+        a.disconnect = [this, keep](SCARDHANDLE, DWORD) {
+            std::unique_lock lock(m);
+            holdWhileStopped(lock);
             --openHandles;
             return SCARD_S_SUCCESS;
         };
-        a.cancel = [this](SCARDCONTEXT) {
-            std::lock_guard lock(m);
+        a.cancel = [this, keep](SCARDCONTEXT) {
+            std::unique_lock lock(m);
+            holdWhileStopped(lock);
             cancelled = true;
             cv.notify_all();
             return SCARD_S_SUCCESS;
@@ -172,6 +194,25 @@ public:
         std::lock_guard lock(m);
         return value;
     }
+    // A pcscd stopped with SIGSTOP: every call waits until it runs again, whatever its timeout.
+    void holdWhileStopped(std::unique_lock<std::mutex>& lock)
+    {
+        if (!stopped)
+            return;
+        ++held;
+        cv.notify_all();
+        cv.wait(lock, [this] { return !stopped; });
+        --held;
+        cv.notify_all();
+    }
+    // pcscd runs again; returns when no call waits for it any more.
+    void resume()
+    {
+        std::unique_lock lock(m);
+        stopped = false;
+        cv.notify_all();
+        cv.wait(lock, [this] { return held == 0; });
+    }
 
     std::mutex m;
     std::condition_variable cv;
@@ -181,6 +222,9 @@ public:
     QByteArray response = QByteArray::fromHex("04A10B2C9000");
     DWORD activeProtocol = SCARD_PROTOCOL_T1;
     bool unplugDuringRead = false;
+    bool stopped = false;        // pcscd stopped (SIGSTOP)
+    bool stopDuringRead = false; // pcscd stops at the next read
+    int held = 0;                // calls waiting for the stopped pcscd
     bool cancelled = false;
     QList<QByteArray> apdus;
     QList<DWORD> pciProtocols;
@@ -251,6 +295,25 @@ public:
     QStringList events;
     NfcSessionError error;
     bool invalidateOnDetect = false;
+};
+
+// Runs work on a thread of its own, joined when this goes.
+class Background
+{
+public:
+    explicit Background(std::function<void()> work)
+        : m_thread([this, work = std::move(work)] {
+              work();
+              m_done = true;
+          })
+    {
+    }
+    ~Background() { m_thread.join(); }
+    bool done() const { return m_done; }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
 };
 
 const QString kInvalidated = QStringLiteral("invalidated %1").arg(int(NfcSessionErrorCode::Invalidated));
@@ -437,6 +500,69 @@ private Q_SLOTS:
         QTRY_COMPARE(next.seen(),
                      (QStringList{QStringLiteral("active"), QStringLiteral("tags MIFARE 0455AA")}));
         QCOMPARE(log.count(QStringLiteral("NFC tags come from the device profile")), 1);
+    }
+
+    // pcscd stopped (SIGSTOP) when the reader is chosen, while a session waits for a tag, or during a
+    // read: neither the choice nor the end of the session (as at the app's end) waits for it past
+    // the bound. The choice says once that pcscd does not answer, and the next session takes the
+    // device profile's tags at once.
+    void aStoppedPcscdIsNotWaitedForPastTheBound_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("at the choice") << "choice";
+        QTest::newRow("while waiting for a tag") << "wait";
+        QTest::newRow("during a read") << "read";
+    }
+    void aStoppedPcscdIsNotWaitedForPastTheBound()
+    {
+        QFETCH(QString, when);
+
+        PlatformLogCapture log;
+        auto pcsc = std::make_shared<FakePcsc>();
+        PcscNfcReader::Options options;
+        options.pollTimeout = std::chrono::milliseconds(20);
+        options.callBound = std::chrono::milliseconds(100);
+        PcscNfcReader reader(
+            pcsc->api(pcsc),
+            std::make_shared<ProfileNfcReader>(QList<QByteArray>{QByteArray::fromHex("0455AA")}), options);
+        Recorder recorder;
+        std::unique_ptr<NfcTagReaderSession> session;
+        std::atomic<bool> available{false};
+        std::unique_ptr<Background> work;
+        // Whatever the outcome, pcscd runs again before the work is joined.
+        const auto resume = qScopeGuard([&] {
+            pcsc->resume();
+            work.reset();
+        });
+
+        if (when == QLatin1String("choice")) {
+            pcsc->change([&] { pcsc->stopped = true; });
+            work = std::make_unique<Background>([&] { available = reader.readingAvailable(); });
+            QTRY_VERIFY(work->done());
+            QVERIFY(available);
+        } else {
+            session = reader.makeTagReaderSession(NfcPollingOption::Iso14443, recorder);
+            session->beginSession();
+            QTRY_COMPARE(recorder.seen(), QStringList{QStringLiteral("active")});
+            if (when == QLatin1String("wait")) {
+                pcsc->change([&] { pcsc->stopped = true; });
+            } else {
+                pcsc->change([&] { pcsc->stopDuringRead = true; });
+                pcsc->insert(0, kIso14443aAtr);
+            }
+            QTRY_VERIFY(pcsc->read(pcsc->held) > 0);
+            work = std::make_unique<Background>([&] { session.reset(); });
+            QTRY_VERIFY(work->done());
+        }
+
+        QVERIFY(reader.readingAvailable());
+        Recorder next;
+        auto again = reader.makeTagReaderSession(NfcPollingOption::Iso14443, next);
+        again->beginSession();
+        QTRY_COMPARE(next.seen(),
+                     (QStringList{QStringLiteral("active"), QStringLiteral("tags MIFARE 0455AA")}));
+        QCOMPARE(log.count(QStringLiteral("pcscd does not answer; NFC tags come from the device profile")),
+                 1);
     }
 
     // Without pcscd or without a reader, the reason is logged once and the device profile's tags

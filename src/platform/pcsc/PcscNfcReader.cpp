@@ -18,8 +18,10 @@ bool readerGone(LONG code)
 
 bool serviceGone(LONG code)
 {
-    // A pcscd that goes away while a call waits for it leaves the call with a transport error.
-    return code == SCARD_E_NO_SERVICE || code == SCARD_E_SERVICE_STOPPED || code == SCARD_F_COMM_ERROR;
+    // A pcscd that goes away while a call waits for it leaves the call with a transport error; one
+    // that stops answering leaves it with kPcscNoAnswer.
+    return code == SCARD_E_NO_SERVICE || code == SCARD_E_SERVICE_STOPPED || code == SCARD_F_COMM_ERROR ||
+           code == kPcscNoAnswer;
 }
 
 bool cardGone(LONG code)
@@ -92,7 +94,9 @@ void PcscNfcSession::started()
     SCARDCONTEXT context = 0;
     const LONG rv = m_api.establishContext(SCARD_SCOPE_SYSTEM, &context);
     if (rv != SCARD_S_SUCCESS) {
-        if (serviceGone(rv))
+        if (rv == kPcscNoAnswer)
+            endLogged(NfcSessionErrorCode::ServiceUnavailable, QStringLiteral("pcscd does not answer"));
+        else if (serviceGone(rv))
             endLogged(NfcSessionErrorCode::ServiceUnavailable, QStringLiteral("pcscd is not running"));
         else
             endLogged(NfcSessionErrorCode::ReaderFailed,
@@ -314,7 +318,7 @@ std::optional<QByteArray> PcscNfcReader::uidFromResponse(const QByteArray& respo
 }
 
 PcscNfcReader::PcscNfcReader(PcscApi api, std::shared_ptr<NfcReader> fallback, Options options)
-    : m_api(std::move(api)),
+    : m_api(boundedPcscApi(std::move(api), options.callBound)),
       m_fallback(fallback ? std::move(fallback) : std::make_shared<ProfileNfcReader>(QList<QByteArray>{})),
       m_options(options)
 {
@@ -328,13 +332,17 @@ PcscNfcReader::Availability PcscNfcReader::probe() const
     if (!detail.isEmpty()) {
         answer = Availability::Unusable;
     } else if (const LONG rv = m_api.establishContext(SCARD_SCOPE_SYSTEM, &context); rv != SCARD_S_SUCCESS) {
-        answer = rv == SCARD_E_NO_SERVICE ? Availability::ServiceAbsent : Availability::Failed;
+        answer = rv == SCARD_E_NO_SERVICE ? Availability::ServiceAbsent
+                 : rv == kPcscNoAnswer    ? Availability::NotAnswering
+                                          : Availability::Failed;
         detail = pcscResultText(m_api, rv);
     } else {
         QStringList names;
         const LONG listed = listReaderNames(m_api, context, &names);
         if (listed == SCARD_E_NO_READERS_AVAILABLE) {
             answer = Availability::NoReader;
+        } else if (listed == kPcscNoAnswer) {
+            answer = Availability::NotAnswering;
         } else if (listed != SCARD_S_SUCCESS) {
             answer = Availability::Failed;
             detail = pcscResultText(m_api, listed);
@@ -354,6 +362,9 @@ PcscNfcReader::Availability PcscNfcReader::probe() const
         break;
     case Availability::ServiceAbsent:
         qCWarning(lcPlatform) << "pcscd is not running; NFC tags come from the device profile";
+        break;
+    case Availability::NotAnswering:
+        qCWarning(lcPlatform) << "pcscd does not answer; NFC tags come from the device profile";
         break;
     case Availability::NoReader:
         qCWarning(lcPlatform) << "no PC/SC reader; NFC tags come from the device profile";

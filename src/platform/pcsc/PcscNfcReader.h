@@ -25,7 +25,15 @@
 //
 // The polling waits for pcscd's events at most pollTimeout at a time; invalidation cancels the
 // wait at once.
+//
+// A pcscd that stops answering (stopped with SIGSTOP, say) holds no thread of the app's without
+// bound: every PC/SC call waits for it at most callBound (a poll: pollTimeout and callBound), see
+// BoundedPcscApi.h. A choice that pcscd does not answer in time takes the fallback (logged
+// "pcscd does not answer; NFC tags come from the device profile"), and a session ends with
+// ServiceUnavailable ("pcscd stopped ... (pcscd did not answer within ... ms ...)"); so neither the
+// main thread nor the end of a session (its destructor, at the app's end too) waits on it longer.
 #include "platform/NfcReader.h"
+#include "platform/pcsc/BoundedPcscApi.h"
 #include "platform/pcsc/PcscApi.h"
 
 #include <chrono>
@@ -40,6 +48,8 @@ public:
     struct Options
     {
         std::chrono::milliseconds pollTimeout{500};
+        // How long a PC/SC call waits for pcscd's answer before pcscd counts as not answering.
+        std::chrono::milliseconds callBound{5000};
     };
 
     // The reader's GET DATA command for the UID of the card in its field.
@@ -56,7 +66,8 @@ public:
     // the reason in *why.
     static std::optional<QByteArray> uidFromResponse(const QByteArray& response, QString* why);
 
-    // fallback: used without a usable PC/SC reader (null: a reader without tags).
+    // fallback: used without a usable PC/SC reader (null: a reader without tags). The calls of api
+    // are made through boundedPcscApi(api, options.callBound).
     PcscNfcReader(PcscApi api, std::shared_ptr<NfcReader> fallback, Options options);
     PcscNfcReader(PcscApi api, std::shared_ptr<NfcReader> fallback)
         : PcscNfcReader(std::move(api), std::move(fallback), Options{})
@@ -68,7 +79,7 @@ public:
                                                               NfcTagReaderSessionDelegate& delegate) override;
 
 private:
-    enum class Availability { Ready, ServiceAbsent, NoReader, Failed, Unusable };
+    enum class Availability { Ready, ServiceAbsent, NotAnswering, NoReader, Failed, Unusable };
     // Asks pcscd for its readers; logs a change of the answer. Any thread.
     Availability probe() const;
 
