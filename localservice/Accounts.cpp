@@ -440,7 +440,14 @@ PageAccess Accounts::pageAccess(const QString& key, const QString& data, const Q
         return refuse(QStringLiteral("the recipient is not one of the login's"));
     }
     const bool recipientRole = roleAllowed(user.permission, 1);
-    const bool asRecipient = recipientRole && header.section(u'^', 3, 3) == kRecipientUserType;
+    // The agency's own view only for a login that manages the agency (agency manager role, the
+    // agency in its "81" list; with no agency chosen, any of them). The header's user type can
+    // narrow that to the recipient view ("02"), never widen it.
+    const bool askedAsRecipient = header.section(u'^', 3, 3) == kRecipientUserType;
+    const auto manages = [&](const QString& agencyCode) {
+        return !askedAsRecipient && roleAllowed(user.permission, 2) &&
+               (agencyCode.isEmpty() ? !user.agencies.isEmpty() : user.agencies.contains(agencyCode));
+    };
     // A bridge page in the recipient role: the login's own recipients of the agency ("": any).
     const auto recipientView = [&](const QString& agencyCode) {
         access.view = PageCatalog::kRecipientView;
@@ -465,14 +472,12 @@ PageAccess Accounts::pageAccess(const QString& key, const QString& data, const Q
             return refuse(QStringLiteral("the link's agency is not one of the login's"));
         access.values.insert(QStringLiteral("agencyName"), agency->name);
         access.values.insert(QStringLiteral("agencyCode"), agency->code);
-        if (asRecipient || !user.agencies.contains(agency->code))
-            return recipientView(agency->code);
-        return access;
+        return manages(agency->code) ? access : recipientView(agency->code);
     }
     if (kind == Kind::Bridge && f.value(0).isEmpty() && f.value(1).isEmpty()) {
         access.values.insert(QStringLiteral("agencyName"), QStringLiteral("기관 미선택"));
         access.values.insert(QStringLiteral("agencyCode"), QString());
-        return asRecipient ? recipientView(QString()) : access;
+        return manages(QString()) ? access : recipientView(QString());
     }
     for (const Agency& a : m_agencies) {
         if (user.agencies.contains(a.code) && f.value(0) == a.codeEnc && f.value(1) == a.code) {
@@ -481,7 +486,7 @@ PageAccess Accounts::pageAccess(const QString& key, const QString& data, const Q
             if (kind == Kind::Agency)
                 access.values.insert(QStringLiteral("selector"),
                                      f.value(3).isEmpty() ? QStringLiteral("0") : f.value(3));
-            return kind == Kind::Bridge && asRecipient ? recipientView(a.code) : access;
+            return kind == Kind::Bridge && !manages(a.code) ? recipientView(a.code) : access;
         }
     }
     return refuse(QStringLiteral("the agency is not one of the login's"));

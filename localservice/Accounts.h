@@ -25,9 +25,11 @@
 // ("?agency=A0001", `linkAgency`): a bridge page for such a link shows that agency, served when it
 // is one of the login's or, for a login with the recipient role, the agency of one of its
 // recipients. The header's login ID, when it decrypts, must be the session's.
-// A bridge page asked for in the recipient role (the header's user type "02", or an agency the
-// login reaches only through its recipients) is the recipient's view of it (PageAccess::view):
-// it shows the login's own recipients of that agency, never the agency's figures.
+// A bridge page is the agency's own (with its figures) only for a login that manages the agency:
+// the agency manager role and the agency in its "81" list (with no agency chosen, a non-empty
+// list). To any other login, whatever user type its header names, and to a manager whose header
+// names the recipient role ("02"), it is the recipient's view of it (PageAccess::view): the
+// login's own recipients of that agency, never the agency's figures.
 // The terms page is served to everyone; for a user who has agreed (the session's login, else the
 // login ID of the header) it is the terms as agreed, not the agreement form.
 //

@@ -1014,6 +1014,20 @@ private Q_SLOTS:
             << "^^^"
             << QStringList{"홍길동 (1940년)", "<td>비콘</td><td>1025100042</td><td>설치 완료</td>"} +
                    agencyFigures;
+        // The view follows what the login may see, not the user type its header names.
+        for (const char* type : {"", "02", "03"}) {
+            QTest::addRow("guardian, no agency chosen, user type \"%s\"", type)
+                << kRecipient << "860213" << type << "contractStatusLinkText"
+                << ""
+                << "^^1^1^^"
+                << QStringList{"기관 미선택", "홍길동 (1940년)", "계약 기관: 행복 재가센터"} + agencyFigures;
+        }
+        QTest::newRow("care worker naming the agency manager's user type")
+            << kAccountsCareWorker << "135790"
+            << "03"
+            << "tagApplicationLinkText"
+            << ""
+            << "QUdFTkNZMDE=^A0001^^" << QStringList{"행복 재가센터"} + agencyFigures;
         QTest::newRow("multi-role login as recipient, an agency it also manages")
             << kAccountsMulti << "470258"
             << "02"
