@@ -248,7 +248,11 @@ std::optional<AccountReply> Accounts::answer(const QString& workCode, const QStr
     if (workCode == QLatin1String("03") || workCode == QLatin1String("33")) {
         if (fields.size() < 3)
             return badAccountData();
-        return setPin(*user, workCode, fields, now);
+        AccountReply reply = setPin(*user, workCode, fields, now);
+        // The first set-up's agreement form follows its first PIN, on the same session.
+        if (workCode == QLatin1String("03") && reply.responseCode == kAccountOk && !sessionId.isEmpty())
+            m_firstSetUps.insert(user->loginId, sessionId);
+        return reply;
     }
     if (workCode == QLatin1String("04")) {
         if (sessionId.isEmpty() || m_sessionLogins.value(sessionId).loginId != id)
@@ -499,22 +503,29 @@ PageAccess Accounts::termsAccess(const QString& sessionId, const QString& header
         return access;
     QMutexLocker lock(&m_mutex);
     const QString sessionLogin = sessionId.isEmpty() ? QString() : m_sessionLogins.value(sessionId).loginId;
-    // Without a login the header's login ID tells whose agreement this is (the first set-up asks
-    // before any login); then the page says nothing of that user beyond showing the terms.
-    const QString id = sessionLogin.isEmpty() ? normalizedLoginId(header.section(u'^', 4, 4)) : sessionLogin;
-    const auto user = m_users.constFind(id);
-    if (id.isEmpty() || user == m_users.constEnd() || !user->agreed)
+    if (sessionLogin.isEmpty()) {
+        // Without a login only the first set-up is asked to agree: the header's login ID set its
+        // first PIN on this session. Anyone else is shown the terms, and nothing of any user.
+        const QString id = normalizedLoginId(header.section(u'^', 4, 4));
+        const auto user = m_users.constFind(id);
+        if (!id.isEmpty() && user != m_users.constEnd() && !user->agreed && !sessionId.isEmpty() &&
+            m_firstSetUps.value(id) == sessionId)
+            return access;
+        access.view = PageCatalog::kAgreedView;
+        access.values.insert(QStringLiteral("agreement"), QStringLiteral("아래 약관의 내용을 안내합니다."));
+        return access;
+    }
+    const auto user = m_users.constFind(sessionLogin);
+    if (user == m_users.constEnd() || !user->agreed)
         return access;
     access.view = PageCatalog::kAgreedView;
-    QString agreement = QStringLiteral("아래 약관의 내용을 안내합니다.");
-    if (!sessionLogin.isEmpty()) {
-        agreement = user->agreedOn.isValid() ? QStringLiteral("%1년 %2월 %3일에 이용약관에 동의하셨습니다.")
-                                                   .arg(user->agreedOn.year())
-                                                   .arg(user->agreedOn.month())
-                                                   .arg(user->agreedOn.day())
-                                             : QStringLiteral("이용약관에 동의하셨습니다.");
-    }
-    access.values.insert(QStringLiteral("agreement"), agreement);
+    access.values.insert(QStringLiteral("agreement"),
+                         user->agreedOn.isValid()
+                             ? QStringLiteral("%1년 %2월 %3일에 이용약관에 동의하셨습니다.")
+                                   .arg(user->agreedOn.year())
+                                   .arg(user->agreedOn.month())
+                                   .arg(user->agreedOn.day())
+                             : QStringLiteral("이용약관에 동의하셨습니다."));
     return access;
 }
 
@@ -552,6 +563,7 @@ bool Accounts::recordAgreement(const QString& header, const QDate& day)
         return false;
     it->agreed = true;
     it->agreedOn = day;
+    m_firstSetUps.remove(id);
     return true;
 }
 

@@ -781,12 +781,14 @@ private Q_SLOTS:
                                                        << "" << kRecipient << "infoPage"
                                                        << ""
                                                        << "^^^" << 403 << refused;
-        QTest::newRow("terms page needs no login")
+        // Without a login (the login screen's side menu) nobody could agree: the terms alone.
+        QTest::newRow("terms page needs no login, a user who has not agreed")
             << ""
-            << "" << kFirstSetup << "termsPagePath"
+            << "" << kNotAgreed << "termsPagePath"
             << "Z1"
             << "" << 200
-            << QStringList{"function set_param()", "vemo://?result=", "href=\"/vemona/page/termsDetail\""};
+            << QStringList{"<h1>이용약관</h1>", "아래 약관의 내용을 안내합니다.", "제1조 (목적)",
+                           "!set_param", "!동의</button>"};
         // The terms page: the agreement form for a user who has not agreed, the terms as agreed
         // for one who has.
         QTest::newRow("terms page of a login that has agreed")
@@ -798,7 +800,8 @@ private Q_SLOTS:
         QTest::newRow("terms page of a login that has not agreed")
             << kNotAgreed << "620481" << kNotAgreed << "termsPagePath"
             << "Z1"
-            << "" << 200 << QStringList{"set_param()", "vemo://?result="};
+            << "" << 200
+            << QStringList{"function set_param()", "vemo://?result=", "href=\"/vemona/page/termsDetail\""};
         QTest::newRow("terms page, no login, header of a user who has agreed")
             << ""
             << "" << kAccountsCareWorker << "termsPagePath"
@@ -1090,6 +1093,36 @@ private Q_SLOTS:
         QVERIFY2(agreed.html.contains(QStringLiteral("2024년 3월 5일에 이용약관에 동의하셨습니다.")),
                  qPrintable(agreed.html));
         QVERIFY(!agreed.html.contains(QStringLiteral("set_param")));
+    }
+
+    // Without a login the agreement form goes to the first set-up only: after its first PIN
+    // ("03"), on that session, until it has agreed.
+    void termsFormFollowsTheFirstPin()
+    {
+        AccountsHarness h;
+        const QString page = QStringLiteral("termsPagePath");
+        const auto form = [&] {
+            const Page p = h.page(page, QStringLiteral("Z1"), kFirstSetup, QString());
+            if (p.status != 200 || !p.html.contains(QStringLiteral("<h1>이용약관")))
+                qWarning("%d %s", p.status, qPrintable(p.html));
+            return p.html.contains(QStringLiteral("function set_param()"));
+        };
+        QVERIFY(!form());
+        QCOMPARE(h.call(QStringLiteral("34"), kFirstSetup, QString()).code(), QStringLiteral("00"));
+        const QString code = h.service->accounts().lastSentCode(kFirstSetup);
+        QCOMPARE(h.call(QStringLiteral("01"), kFirstSetup, code + QStringLiteral("^Y^")).code(),
+                 QStringLiteral("00"));
+        QVERIFY(!form());
+        QCOMPARE(h.call(QStringLiteral("03"), kFirstSetup, QStringLiteral("19850917^357913^")).code(),
+                 QStringLiteral("00"));
+        QVERIFY(form());
+        const auto setUp = std::make_pair(h.sessionId, h.session);
+        h.newSession();
+        QVERIFY(!form());
+        std::tie(h.sessionId, h.session) = setUp;
+        QVERIFY(form());
+        QVERIFY(h.service->accounts().recordAgreement(accountsHeader(QStringLiteral("02"), kFirstSetup)));
+        QVERIFY(!form());
     }
 
     // The notice list as the stand-in serves it: every link is the service's own (a notice on the
