@@ -741,6 +741,7 @@ private Q_SLOTS:
             << kRecipient << "860213" << kRecipient << "planPagePath"
             << "88" << recipient1 + "20240305^" << 200
             << QStringList{"<h1>홍길동 님의 서비스 계획</h1>", "<th>급여종류</th>",
+                           whole("2024년 3월 5일 (화)") + " ~ " + whole("2024년 3월 11일 (월)"),
                            "<td>" + whole("03.05") + "</td><td>" + whole("09:00-12:00") +
                                "</td><td>방문요양</td>"};
         QTest::newRow("received services of the guardian's recipient")
