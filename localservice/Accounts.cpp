@@ -248,7 +248,11 @@ std::optional<AccountReply> Accounts::answer(const QString& workCode, const QStr
     if (workCode == QLatin1String("03") || workCode == QLatin1String("33")) {
         if (fields.size() < 3)
             return badAccountData();
-        return setPin(*user, workCode, fields, now);
+        AccountReply reply = setPin(*user, workCode, fields, now);
+        // The first set-up's agreement form follows its first PIN, on the same session.
+        if (workCode == QLatin1String("03") && reply.responseCode == kAccountOk && !sessionId.isEmpty())
+            m_firstSetUps.insert(user->loginId, sessionId);
+        return reply;
     }
     if (workCode == QLatin1String("04")) {
         if (sessionId.isEmpty() || m_sessionLogins.value(sessionId).loginId != id)
@@ -440,7 +444,14 @@ PageAccess Accounts::pageAccess(const QString& key, const QString& data, const Q
         return refuse(QStringLiteral("the recipient is not one of the login's"));
     }
     const bool recipientRole = roleAllowed(user.permission, 1);
-    const bool asRecipient = recipientRole && header.section(u'^', 3, 3) == kRecipientUserType;
+    // The agency's own view only for a login that manages the agency (agency manager role, the
+    // agency in its "81" list; with no agency chosen, any of them). The header's user type can
+    // narrow that to the recipient view ("02"), never widen it.
+    const bool askedAsRecipient = header.section(u'^', 3, 3) == kRecipientUserType;
+    const auto manages = [&](const QString& agencyCode) {
+        return !askedAsRecipient && roleAllowed(user.permission, 2) &&
+               (agencyCode.isEmpty() ? !user.agencies.isEmpty() : user.agencies.contains(agencyCode));
+    };
     // A bridge page in the recipient role: the login's own recipients of the agency ("": any).
     const auto recipientView = [&](const QString& agencyCode) {
         access.view = PageCatalog::kRecipientView;
@@ -465,14 +476,12 @@ PageAccess Accounts::pageAccess(const QString& key, const QString& data, const Q
             return refuse(QStringLiteral("the link's agency is not one of the login's"));
         access.values.insert(QStringLiteral("agencyName"), agency->name);
         access.values.insert(QStringLiteral("agencyCode"), agency->code);
-        if (asRecipient || !user.agencies.contains(agency->code))
-            return recipientView(agency->code);
-        return access;
+        return manages(agency->code) ? access : recipientView(agency->code);
     }
     if (kind == Kind::Bridge && f.value(0).isEmpty() && f.value(1).isEmpty()) {
         access.values.insert(QStringLiteral("agencyName"), QStringLiteral("기관 미선택"));
         access.values.insert(QStringLiteral("agencyCode"), QString());
-        return asRecipient ? recipientView(QString()) : access;
+        return manages(QString()) ? access : recipientView(QString());
     }
     for (const Agency& a : m_agencies) {
         if (user.agencies.contains(a.code) && f.value(0) == a.codeEnc && f.value(1) == a.code) {
@@ -481,7 +490,7 @@ PageAccess Accounts::pageAccess(const QString& key, const QString& data, const Q
             if (kind == Kind::Agency)
                 access.values.insert(QStringLiteral("selector"),
                                      f.value(3).isEmpty() ? QStringLiteral("0") : f.value(3));
-            return kind == Kind::Bridge && asRecipient ? recipientView(a.code) : access;
+            return kind == Kind::Bridge && !manages(a.code) ? recipientView(a.code) : access;
         }
     }
     return refuse(QStringLiteral("the agency is not one of the login's"));
@@ -494,22 +503,29 @@ PageAccess Accounts::termsAccess(const QString& sessionId, const QString& header
         return access;
     QMutexLocker lock(&m_mutex);
     const QString sessionLogin = sessionId.isEmpty() ? QString() : m_sessionLogins.value(sessionId).loginId;
-    // Without a login the header's login ID tells whose agreement this is (the first set-up asks
-    // before any login); then the page says nothing of that user beyond showing the terms.
-    const QString id = sessionLogin.isEmpty() ? normalizedLoginId(header.section(u'^', 4, 4)) : sessionLogin;
-    const auto user = m_users.constFind(id);
-    if (id.isEmpty() || user == m_users.constEnd() || !user->agreed)
+    if (sessionLogin.isEmpty()) {
+        // Without a login only the first set-up is asked to agree: the header's login ID set its
+        // first PIN on this session. Anyone else is shown the terms, and nothing of any user.
+        const QString id = normalizedLoginId(header.section(u'^', 4, 4));
+        const auto user = m_users.constFind(id);
+        if (!id.isEmpty() && user != m_users.constEnd() && !user->agreed && !sessionId.isEmpty() &&
+            m_firstSetUps.value(id) == sessionId)
+            return access;
+        access.view = PageCatalog::kAgreedView;
+        access.values.insert(QStringLiteral("agreement"), QStringLiteral("아래 약관의 내용을 안내합니다."));
+        return access;
+    }
+    const auto user = m_users.constFind(sessionLogin);
+    if (user == m_users.constEnd() || !user->agreed)
         return access;
     access.view = PageCatalog::kAgreedView;
-    QString agreement = QStringLiteral("아래 약관의 내용을 안내합니다.");
-    if (!sessionLogin.isEmpty()) {
-        agreement = user->agreedOn.isValid() ? QStringLiteral("%1년 %2월 %3일에 이용약관에 동의하셨습니다.")
-                                                   .arg(user->agreedOn.year())
-                                                   .arg(user->agreedOn.month())
-                                                   .arg(user->agreedOn.day())
-                                             : QStringLiteral("이용약관에 동의하셨습니다.");
-    }
-    access.values.insert(QStringLiteral("agreement"), agreement);
+    access.values.insert(QStringLiteral("agreement"),
+                         user->agreedOn.isValid()
+                             ? QStringLiteral("%1년 %2월 %3일에 이용약관에 동의하셨습니다.")
+                                   .arg(user->agreedOn.year())
+                                   .arg(user->agreedOn.month())
+                                   .arg(user->agreedOn.day())
+                             : QStringLiteral("이용약관에 동의하셨습니다."));
     return access;
 }
 
@@ -547,6 +563,7 @@ bool Accounts::recordAgreement(const QString& header, const QDate& day)
         return false;
     it->agreed = true;
     it->agreedOn = day;
+    m_firstSetUps.remove(id);
     return true;
 }
 

@@ -25,11 +25,16 @@
 // ("?agency=A0001", `linkAgency`): a bridge page for such a link shows that agency, served when it
 // is one of the login's or, for a login with the recipient role, the agency of one of its
 // recipients. The header's login ID, when it decrypts, must be the session's.
-// A bridge page asked for in the recipient role (the header's user type "02", or an agency the
-// login reaches only through its recipients) is the recipient's view of it (PageAccess::view):
-// it shows the login's own recipients of that agency, never the agency's figures.
-// The terms page is served to everyone; for a user who has agreed (the session's login, else the
-// login ID of the header) it is the terms as agreed, not the agreement form.
+// A bridge page is the agency's own (with its figures) only for a login that manages the agency:
+// the agency manager role and the agency in its "81" list (with no agency chosen, a non-empty
+// list). To any other login, whatever user type its header names, and to a manager whose header
+// names the recipient role ("02"), it is the recipient's view of it (PageAccess::view): the
+// login's own recipients of that agency, never the agency's figures.
+// The terms page is served to everyone. The agreement form goes to a session's login that has
+// not agreed and, without a login, to the first set-up only: the header's login ID has set its
+// first PIN ("03") on this session and not agreed yet. Everyone else gets the terms as agreed
+// (PageCatalog::kAgreedView): to a login with the day of its agreement, without a login the terms
+// alone (the login screen's side menu, where nobody could agree).
 //
 // PINs are held only as pinhash records (never the PIN itself). Times come from the caller (the
 // stand-in's clock). Thread-safe.
@@ -62,8 +67,8 @@ struct PageAccess
     QString note;                   // why refused, for the request log
     QHash<QString, QString> values; // page placeholders: userName, agencyName, agencyCode, ...
     // The variant of the page for this request (PageCatalog's views): PageCatalog::kRecipientView
-    // for a bridge page in the recipient role, PageCatalog::kAgreedView for the terms page of a
-    // user who has agreed; "" for the page itself.
+    // for a bridge page in the recipient role, PageCatalog::kAgreedView for the terms page
+    // without the agreement form; "" for the page itself.
     QString view;
     QStringList recipients; // the recipient view: allowNums of the login's recipients it shows
 };
@@ -144,6 +149,7 @@ private:
     };
     QHash<QString, SessionBinding> m_sessionLogins; // session id -> its login
     QStringList m_sessionOrder;                     // oldest first
+    QHash<QString, QString> m_firstSetUps; // login ID -> the session of its first PIN, until it agrees
 };
 
 } // namespace hc::localservice

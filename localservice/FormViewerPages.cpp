@@ -222,11 +222,24 @@ FormLayout formLayout(const QString& code)
     return {{}, ""};
 }
 
+// What a blank prints: check boxes ("□ 본인 □ 가족 □ 기타 (　　　)") each kept on one line with
+// its label, so a narrow column breaks only between two of them; any other text as it is.
+QString blankHtml(const QString& text)
+{
+    if (!text.startsWith(u'□'))
+        return htmlEscape(text);
+    QStringList boxes;
+    for (const QString& label : text.split(u'□', Qt::SkipEmptyParts))
+        boxes << QStringLiteral("<span style=\"white-space:nowrap\">□ ") + htmlEscape(label.trimmed()) +
+                     QStringLiteral("</span>");
+    return boxes.join(u' ');
+}
+
 QString formRow(const char* label, const char* value)
 {
     const QString text = QString::fromUtf8(value);
     return QStringLiteral("<tr><th>") + htmlEscape(QString::fromUtf8(label)) + QStringLiteral("</th><td") +
-           (text.isEmpty() ? QStringLiteral(" class=\"blank\">") : QStringLiteral(">")) + htmlEscape(text) +
+           (text.isEmpty() ? QStringLiteral(" class=\"blank\">") : QStringLiteral(">")) + blankHtml(text) +
            QStringLiteral("</td></tr>\n");
 }
 

@@ -5,7 +5,8 @@
 //   "/ClipReport4/crtRptKeyView.do?dmndNo=<login ID>&docFormCd=RE0001" (the key view, with the
 //   requester's number) and "/ClipReport4/pdfView.do?file=<form code>" for the sixteen other forms.
 //   Each answers the blank form as the service prints it: its title, its parts as tables of
-//   labelled blanks (the recipient, the applicant or the agency, and what the form asks), the
+//   labelled blanks (the recipient, the applicant or the agency, and what the form asks; each
+//   check box "□" kept on one line with its label), the
 //   closing sentence, the date and signature lines and the addressee. Neither the form code nor
 //   the requester's number is shown. An unknown form code, a key view without a requester or any
 //   other viewer path answers 404 with a short page.

@@ -44,11 +44,15 @@
 // kMaxUnproven (settable with setMaxUnprovenConnections()) from all addresses together. A new
 // connection is never refused for them: when it would pass a cap, the oldest unproven connection
 // (from its address for the first cap, from any for the second) gets
-// {"error":"too many connections"} and is closed to make room, so who holds connections open
-// without the token cannot keep the app or a poster out (every local client connects from
+// {"error":"too many connections"} and is closed to make room (every local client connects from
 // 127.0.0.1; a local process may take any 127.0.0.0/8 address, hence the total): a newcomer has
 // until kMaxUnprovenPerPeer later ones from its address (or kMaxUnproven from all) to register or
-// post. A registered device counts against neither cap and is never closed to make room.
+// post. So connections merely held open without the token do not keep the app or a poster out,
+// but connections reopened as fast as they are closed do, for as long as that goes on: measured
+// from 127.0.0.1, with 9 connections so reopened the app registered after 13 s and 1 of 3 posts
+// arrived; with 16, after 21 s and none of 3; with 64 (about 10,000 connects a second) not within
+// 30 s. A registered device counts against neither cap and is never closed to make room: one
+// registered before such a flood stayed connected throughout.
 // Connections from other than loopback are closed. Log lines ("hc.localservice.notify") carry the
 // first 8 characters of a device token and counts, never the post token, a proof, a message's
 // text or data.

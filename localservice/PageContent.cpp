@@ -143,6 +143,12 @@ QString pageWhole(const QString& text)
            QStringLiteral("</span>");
 }
 
+// "from ~ to", each day kept whole on its line: its weekday never wraps away from its date.
+QString pagePeriod(const QDate& from, const QDate& to)
+{
+    return pageWhole(pageDayText(from)) + QStringLiteral(" ~ ") + pageWhole(pageDayText(to));
+}
+
 QString pageWholeCell(const QString& text)
 {
     return QStringLiteral("<td>") + pageWhole(text) + QStringLiteral("</td>");
@@ -225,7 +231,7 @@ PageValues PageContent::recipientRecords(const QString& key, const QString& data
         if (!from.isValid())
             from = today;
         const QDate to = from.addDays(kPlanDays - 1);
-        v.text.insert(QStringLiteral("period"), pageDayText(from) + QStringLiteral(" ~ ") + pageDayText(to));
+        v.html.insert(QStringLiteral("period"), pagePeriod(from, to));
         const QList<HistoryRow> rows = m_history.recipientPlans(*recipient, from, to);
         html += QStringLiteral("<table>\n") + pageHeaderRow({"일자", "시간", "급여종류", "기관"});
         for (const HistoryRow& r : rows)
@@ -238,8 +244,7 @@ PageValues PageContent::recipientRecords(const QString& key, const QString& data
         v.note = QStringLiteral("%1 planned services").arg(rows.size());
     } else if (key == contentKey(HiddenKey::ReceivedServicesPagePath)) {
         const QDate from = today.addDays(-(kReceivedDays - 1));
-        v.text.insert(QStringLiteral("period"),
-                      pageDayText(from) + QStringLiteral(" ~ ") + pageDayText(today));
+        v.html.insert(QStringLiteral("period"), pagePeriod(from, today));
         QList<HistoryRow> rows = m_history.recipientOffers(*recipient, from, today);
         std::reverse(rows.begin(), rows.end());
         int minutes = 0;

@@ -14,7 +14,8 @@
 //     public holiday) some weeks after today
 //
 // Times and short dates in the tables are kept on one line (white-space:nowrap), so that a narrow
-// column never breaks "15:35-16:35" inside a number.
+// column never breaks "15:35-16:35" inside a number; so is each day of a period
+// ("2024년 3월 5일 (화)": its weekday never wraps onto a line of its own).
 //
 // The three recipient pages show a recipient only when `access` (the accounts' answer for the
 // recipient's page, see Accounts::pageAccess) names it; otherwise they are answered with the

@@ -33,6 +33,8 @@
 
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -194,6 +196,16 @@ private Q_SLOTS:
         ui::FakeWebView* page = m_app->services.webViews->created.last();
         QCOMPARE(page->loads.size(), 1);
         QCOMPARE(page->loads.first().url.toString(), m_app->service->pageURL(HiddenKey::TermsPagePath));
+        // The stand-in answers that request with the agreement form, though nobody is logged in.
+        {
+            QNetworkAccessManager network;
+            QNetworkRequest http(page->loads.first().url);
+            for (const auto& [name, value] : page->loads.first().headers)
+                http.setRawHeader(name, value);
+            std::unique_ptr<QNetworkReply> reply(network.post(http, page->loads.first().body));
+            QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+            QVERIFY(QString::fromUtf8(reply->readAll()).contains(QStringLiteral("function set_param()")));
+        }
 
         // The stand-in saw every request with the number as typed as the login ID.
         QStringList codes;

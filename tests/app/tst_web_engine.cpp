@@ -158,10 +158,12 @@ class TestWebEngine : public QObject
         return true;
     }
 
-    // Shows the stand-in's terms page with a session set up and waits until it has loaded.
+    // Shows the stand-in's terms page as the login screen opens it for a login that has not agreed
+    // (the agreement form) and waits until it has loaded.
     void showLoadedTermsPage()
     {
         QVERIFY(m_service->setUpSession());
+        QVERIFY(m_service->logIn(QStringLiteral("01088889999"), QStringLiteral("620481")));
         QVERIFY(showTermsPage());
         QTRY_VERIFY_WITH_TIMEOUT(!m_finished->isEmpty() || !m_failed->isEmpty(), kEngineTimeoutMs);
         QVERIFY2(m_failed->isEmpty(),

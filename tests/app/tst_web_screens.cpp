@@ -92,6 +92,8 @@ private Q_SLOTS:
     void firstLoadPostsTheBodyTheServiceReads()
     {
         QVERIFY(m_service->setUpSession());
+        // As the login screen opens it: for a login that has not agreed (the agreement form).
+        QVERIFY(m_service->logIn(QStringLiteral("01088889999"), QStringLiteral("620481")));
         QVTTermsAgreeWebViewController* page = showTermsPage();
         QVERIFY(page);
         QCOMPARE(page->lbTitle()->text(), QStringLiteral("약관 동의"));

@@ -1023,9 +1023,9 @@ private Q_SLOTS:
         QCOMPARE(v.text.value(QStringLiteral("evaluationDate")), shown);
     }
 
-    // Every form of the viewer is its blank form under its title: tables of labelled blanks, the
-    // date and signature lines; never the form code, the requester's number or a "fill in the
-    // blanks" note without blanks.
+    // Every form of the viewer is its blank form under its title: tables of labelled blanks (check
+    // boxes kept with their labels), the date and signature lines; never the form code, the
+    // requester's number or a "fill in the blanks" note without blanks.
     void formViewerShowsBlankForms()
     {
         for (const ViewerForm& form : viewerForms()) {
@@ -1042,6 +1042,9 @@ private Q_SLOTS:
             QVERIFY2(html.count(QStringLiteral("<table>")) >= 2, qPrintable(html));
             QVERIFY2(html.contains(QStringLiteral("<td class=\"blank\">")), qPrintable(html));
             QVERIFY2(html.contains(QStringLiteral("(서명 또는 인)")), qPrintable(html));
+            // Each check box stays on one line with its label ("□ 기타 (　　　)").
+            QCOMPARE(html.count(QStringLiteral("<span style=\"white-space:nowrap\">□ ")),
+                     html.count(QStringLiteral("□")));
             for (const QString& inner : {form.code, QStringLiteral("서식번호"), QStringLiteral("요청번호"),
                                          QStringLiteral("01012345678"), QStringLiteral("빈칸")})
                 QVERIFY2(!html.contains(inner), qPrintable(inner + "\n" + html));

@@ -742,6 +742,7 @@ private Q_SLOTS:
             << kRecipient << "860213" << kRecipient << "planPagePath"
             << "88" << recipient1 + "20240305^" << 200
             << QStringList{"<h1>홍길동 님의 서비스 계획</h1>", "<th>급여종류</th>",
+                           whole("2024년 3월 5일 (화)") + " ~ " + whole("2024년 3월 11일 (월)"),
                            "<td>" + whole("03.05") + "</td><td>" + whole("09:00-12:00") +
                                "</td><td>방문요양</td>"};
         QTest::newRow("received services of the guardian's recipient")
@@ -782,12 +783,14 @@ private Q_SLOTS:
                                                        << "" << kRecipient << "infoPage"
                                                        << ""
                                                        << "^^^" << 403 << refused;
-        QTest::newRow("terms page needs no login")
+        // Without a login (the login screen's side menu) nobody could agree: the terms alone.
+        QTest::newRow("terms page needs no login, a user who has not agreed")
             << ""
-            << "" << kFirstSetup << "termsPagePath"
+            << "" << kNotAgreed << "termsPagePath"
             << "Z1"
             << "" << 200
-            << QStringList{"function set_param()", "vemo://?result=", "href=\"/vemona/page/termsDetail\""};
+            << QStringList{"<h1>이용약관</h1>", "아래 약관의 내용을 안내합니다.", "제1조 (목적)",
+                           "!set_param", "!동의</button>"};
         // The terms page: the agreement form for a user who has not agreed, the terms as agreed
         // for one who has.
         QTest::newRow("terms page of a login that has agreed")
@@ -799,7 +802,8 @@ private Q_SLOTS:
         QTest::newRow("terms page of a login that has not agreed")
             << kNotAgreed << "620481" << kNotAgreed << "termsPagePath"
             << "Z1"
-            << "" << 200 << QStringList{"set_param()", "vemo://?result="};
+            << "" << 200
+            << QStringList{"function set_param()", "vemo://?result=", "href=\"/vemona/page/termsDetail\""};
         QTest::newRow("terms page, no login, header of a user who has agreed")
             << ""
             << "" << kAccountsCareWorker << "termsPagePath"
@@ -1015,6 +1019,20 @@ private Q_SLOTS:
             << "^^^"
             << QStringList{"홍길동 (1940년)", "<td>비콘</td><td>1025100042</td><td>설치 완료</td>"} +
                    agencyFigures;
+        // The view follows what the login may see, not the user type its header names.
+        for (const char* type : {"", "02", "03"}) {
+            QTest::addRow("guardian, no agency chosen, user type \"%s\"", type)
+                << kRecipient << "860213" << type << "contractStatusLinkText"
+                << ""
+                << "^^1^1^^"
+                << QStringList{"기관 미선택", "홍길동 (1940년)", "계약 기관: 행복 재가센터"} + agencyFigures;
+        }
+        QTest::newRow("care worker naming the agency manager's user type")
+            << kAccountsCareWorker << "135790"
+            << "03"
+            << "tagApplicationLinkText"
+            << ""
+            << "QUdFTkNZMDE=^A0001^^" << QStringList{"행복 재가센터"} + agencyFigures;
         QTest::newRow("multi-role login as recipient, an agency it also manages")
             << kAccountsMulti << "470258"
             << "02"
@@ -1293,6 +1311,36 @@ private Q_SLOTS:
         QVERIFY2(agreed.html.contains(QStringLiteral("2024년 3월 5일에 이용약관에 동의하셨습니다.")),
                  qPrintable(agreed.html));
         QVERIFY(!agreed.html.contains(QStringLiteral("set_param")));
+    }
+
+    // Without a login the agreement form goes to the first set-up only: after its first PIN
+    // ("03"), on that session, until it has agreed.
+    void termsFormFollowsTheFirstPin()
+    {
+        AccountsHarness h;
+        const QString page = QStringLiteral("termsPagePath");
+        const auto form = [&] {
+            const Page p = h.page(page, QStringLiteral("Z1"), kFirstSetup, QString());
+            if (p.status != 200 || !p.html.contains(QStringLiteral("<h1>이용약관")))
+                qWarning("%d %s", p.status, qPrintable(p.html));
+            return p.html.contains(QStringLiteral("function set_param()"));
+        };
+        QVERIFY(!form());
+        QCOMPARE(h.call(QStringLiteral("34"), kFirstSetup, QString()).code(), QStringLiteral("00"));
+        const QString code = h.service->accounts().lastSentCode(kFirstSetup);
+        QCOMPARE(h.call(QStringLiteral("01"), kFirstSetup, code + QStringLiteral("^Y^")).code(),
+                 QStringLiteral("00"));
+        QVERIFY(!form());
+        QCOMPARE(h.call(QStringLiteral("03"), kFirstSetup, QStringLiteral("19850917^357913^")).code(),
+                 QStringLiteral("00"));
+        QVERIFY(form());
+        const auto setUp = std::make_pair(h.sessionId, h.session);
+        h.newSession();
+        QVERIFY(!form());
+        std::tie(h.sessionId, h.session) = setUp;
+        QVERIFY(form());
+        QVERIFY(h.service->accounts().recordAgreement(accountsHeader(QStringLiteral("02"), kFirstSetup)));
+        QVERIFY(!form());
     }
 
     // The notice list as the stand-in serves it: every link is the service's own (a notice on the

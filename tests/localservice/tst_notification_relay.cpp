@@ -2,8 +2,8 @@
 // device registers only after the hello and with the proof made under that token at the service's
 // own endpoint for its device token, once per connection, and only registered devices receive
 // posts. A connection that does not register in time is closed, and connections that have not
-// registered are capped per peer address and in all, by closing the oldest of them, so that who holds
-// them cannot keep the app or a post out. The app's side (which checks the service's proof) is
+// registered are capped per peer address and in all, by closing the oldest of them, so that who merely
+// holds them open cannot keep the app or a post out. The app's side (which checks the service's proof) is
 // tested in tests/platform/tst_desktop_remote_notifications.cpp.
 #include "localservice/LocalService.h"
 #include "localservice/NotificationRelay.h"

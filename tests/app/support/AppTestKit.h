@@ -10,6 +10,7 @@
 #include "localservice/DevelopmentPki.h"
 #include "localservice/LocalService.h"
 #include "model/QVTAppInfo.h"
+#include "model/Settings.h"
 #include "net/QVTHTTPClient.h"
 #include "platform/HiddenConfig.h"
 #include "platform/HiddenString.h"
@@ -115,6 +116,18 @@ public:
             ok = dictionary.has_value();
         });
         return QTest::qWaitFor([&] { return done; }, 10000) && ok;
+    }
+    // Logs loginId in with its PIN ("06") on the session set up before, as the login screen does;
+    // false when the stand-in did not bind the login to the session.
+    bool logIn(const QString& loginId, const QString& pin)
+    {
+        appInfo->userInfo().setLoginID(loginId);
+        bool done = false;
+        client->sendASyncWithCode(QStringLiteral("06"), pin + QStringLiteral("^^^"), std::nullopt, nullptr,
+                                  [&](const QString&, const std::optional<QVTOrderedDictionary>&,
+                                      const std::optional<QString>&) { done = true; });
+        return QTest::qWaitFor([&] { return done; }, 10000) &&
+               service->accounts().sessionLogin(Settings::E2ESessionID().value_or(QString())) == loginId;
     }
     // The data of the requests with this work code that the stand-in received, oldest first.
     QStringList sent(const QString& workCode) const
