@@ -49,6 +49,18 @@ class TestAppEndToEnd : public QObject
                QFile::copy(localservice::developmentPkiFile(QStringLiteral("ca.der")),
                            data.filePath(QStringLiteral("server-ca.der")));
     }
+    // The app's environment with home as its home and no data folder chosen, so that it makes its
+    // own below the home.
+    static QProcessEnvironment homeEnvironment(const QString& home)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"HC_DATA_DIR", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HC_NOTIFICATION_SERVICE"), QStringLiteral("off"));
+        return env;
+    }
     static QProcessEnvironment appEnvironment(const QTemporaryDir& data)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -244,12 +256,7 @@ private Q_SLOTS:
         const QString home = root.filePath(QStringLiteral("home"));
         QVERIFY(QDir().mkdir(home));
         QVERIFY(::chmod(QFile::encodeName(home).constData(), 0755) == 0);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"HC_DATA_DIR", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
-            env.remove(QString::fromLatin1(name));
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("HC_NOTIFICATION_SERVICE"), QStringLiteral("off"));
+        const QProcessEnvironment env = homeEnvironment(home);
         const QString data = QDir(home).filePath(QStringLiteral(".local/share/homecare"));
         // Every folder the app made: those of the data folder's path below the home, and any in it.
         const auto madeFolders = [&] {
@@ -326,12 +333,7 @@ private Q_SLOTS:
         const QString home = link ? root.filePath(QStringLiteral("home")) : theirs;
         if (link)
             QVERIFY(QFile::link(theirs, home));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"HC_DATA_DIR", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
-            env.remove(QString::fromLatin1(name));
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("HC_NOTIFICATION_SERVICE"), QStringLiteral("off"));
+        const QProcessEnvironment env = homeEnvironment(home);
 
         const AppRun run = runApp(env, arguments);
         QVERIFY(run.ended);
