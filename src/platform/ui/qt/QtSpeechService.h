@@ -10,10 +10,21 @@
 // next utterance; an utterance asked for while the daemon starts is spoken once it answers, unless
 // a stop came after it.
 //
-// Destroying the service ends a daemon it started (and a start in progress) within about a
-// second, never waiting for a daemon that does not answer: an engine call that hangs is left to
-// the end of the process once its daemon has been killed. A daemon that has ended (and been
-// reaped) is never signalled again: its process id is forgotten when it ends.
+// Destroying the service closes the engine and ends a daemon it started (TERM, then KILL; a
+// start in progress too), waiting for that at most closeBound; it never waits without bound,
+// whatever the daemon does: a daemon that stops answering (stopped, hung on an audio output)
+// while the engine is idle, speaking, starting or closing makes closing the engine (which
+// cancels what is being spoken) a call that waits for good. Past the bound the service logs
+// "speech: the engine does not answer; not waiting for it", kills the daemon when it started it
+// (which makes the call return) and waits at most closeBound more for the engine's thread. A
+// daemon it did not start is not signalled: the thread is then left as it is, never waited for
+// and never deleted while it runs (deleting a QThread waits for it). It is a detached thread
+// that nothing waits for at the end of the process (not QCoreApplication's teardown, not static
+// destructors); the process's exit ends it. Should its call return while an event loop runs on
+// the service's thread, the thread finishes and deletes itself. So destroying the service takes
+// at most twice closeBound.
+// A daemon that has ended (and been reaped) is never signalled again: its process id is
+// forgotten when it ends.
 // Utterances map rate 0.5 to the engine's normal rate and the pitch multiplier 0.9 to -0.1.
 // Part of the speech module (SpeechModule.h), so that the app does not link QtTextToSpeech.
 #include "platform/ui/SpeechService.h"
@@ -22,6 +33,7 @@
 #include <QObject>
 #include <QtGlobal>
 
+#include <chrono>
 #include <memory>
 
 class QThread;
@@ -45,9 +57,13 @@ public:
     };
     Q_ENUM(State)
 
+    // How long closing waits for the engine and the daemon before it stops waiting (see above).
+    static constexpr std::chrono::milliseconds kCloseBound{2000};
+
     QtSpeechService();
     // daemon: the program and time limits for checking and starting speech-dispatcher.
-    explicit QtSpeechService(const SpeechDispatcherStarter::Options& daemon);
+    explicit QtSpeechService(const SpeechDispatcherStarter::Options& daemon,
+                             std::chrono::milliseconds closeBound = kCloseBound);
     ~QtSpeechService() override;
 
     void stopSpeaking() override;
@@ -66,6 +82,7 @@ private:
     QThread* m_thread = nullptr;
     SpeechWorker* m_worker = nullptr; // lives on m_thread; deleted there when it finishes
     std::shared_ptr<SpeechWorkerFlags> m_flags;
+    const std::chrono::milliseconds m_closeBound;
 };
 
 } // namespace hc::ui
