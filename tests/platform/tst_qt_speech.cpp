@@ -82,18 +82,32 @@ bool writeFile(const QString& path, const QByteArray& content)
            file.write(content) == content.size();
 }
 
+// The state letter of a task in its stat file ("R", "S", "T", "Z", ...); 0 when it cannot be read.
+char taskState(const QString& statPath)
+{
+    QFile stat(statPath);
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || close + 2 >= line.size() ? 0 : line.at(close + 2);
+}
+
 // Running: present in /proc and not a zombie (this machine's init may reap late).
 bool isRunning(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0 || close + 2 >= line.size())
-        return false;
-    const char state = line.at(close + 2);
-    return state != 'Z' && state != 'X';
+    const char state = taskState(QStringLiteral("/proc/%1/stat").arg(pid));
+    return state != 0 && state != 'Z' && state != 'X';
+}
+
+// Every thread of the process stopped (by SIGSTOP).
+bool isStopped(qint64 pid)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    const QStringList ids = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return !ids.isEmpty() && std::all_of(ids.cbegin(), ids.cend(), [&tasks](const QString& id) {
+        return taskState(tasks + QLatin1Char('/') + id + QStringLiteral("/stat")) == 'T';
+    });
 }
 
 QByteArray processName(qint64 pid)
@@ -824,8 +838,10 @@ void TestQtSpeech::closesWithinItsBoundWhateverTheDaemonDoes()
         if (pid > 1 && isRunning(pid))
             ::kill(pid_t(pid), SIGKILL);
     });
-    if (stopDaemon)
+    if (stopDaemon) {
         QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+        QVERIFY(QTest::qWaitFor([pid] { return isStopped(pid); }, kFailureTimeoutMs));
+    }
     if (stopSpeaking) {
         service->stopSpeaking();
         QVERIFY(QTest::qWaitFor([&] { return logHas("CANCEL ALL"); }, kFailureTimeoutMs));

@@ -7,6 +7,7 @@
 #include <QTextToSpeech>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,8 @@ namespace hc::ui {
 
 namespace {
 constexpr auto kEngineName = "speechd";
+// How often a close past its first bound looks whether the worker is in an engine call.
+constexpr std::chrono::milliseconds kCloseCheckInterval{10};
 
 QtSpeechService::State fromEngine(QTextToSpeech::State state)
 {
@@ -249,20 +252,38 @@ QtSpeechService::~QtSpeechService()
         return;
     }
     qCWarning(lcPlatform) << "speech: the engine does not answer; not waiting for it";
-    // A call into the engine (its close included) hangs on a daemon that stopped answering: kill
-    // a daemon started here that has not been reaped, which ends the call, and give the worker
-    // the bound once more to close (the starter then only reaps the daemon).
-    bool killed = false;
-    {
-        const std::lock_guard lock(m_flags->mutex);
-        if (m_flags->inEngineCall && m_flags->daemonPid > 0) {
-            SpeechDispatcherStarter::killDaemonGroup(m_flags->daemonPid);
-            killed = true;
+    // A call into the engine (its close included) hangs on a daemon that stopped answering. When
+    // a daemon started here runs, the worker gets the bound once more: the daemon is killed as
+    // soon as the worker is seen in an engine call (the daemon is unreaped then, its number still
+    // its own), which ends the call; the starter then only reaps it. A daemon the worker is
+    // ending itself meanwhile (its id forgotten) is waited for to the same bound.
+    const QDeadlineTimer deadline(m_closeBound);
+    bool ours = false;
+    bool settled = false; // killed here, or being ended by the worker: only waiting is left
+    for (;;) {
+        if (!settled) {
+            const std::lock_guard lock(m_flags->mutex);
+            if (m_flags->daemonPid > 0) {
+                ours = true;
+                if (m_flags->inEngineCall) {
+                    SpeechDispatcherStarter::killDaemonGroup(m_flags->daemonPid);
+                    settled = true;
+                }
+            } else if (ours) {
+                settled = true;
+            } else {
+                break; // none of ours: nothing here can make the call return
+            }
         }
-    }
-    if (killed && m_thread->wait(QDeadlineTimer(m_closeBound))) {
-        delete m_thread;
-        return;
+        const QDeadlineTimer step = settled ? deadline
+                                            : QDeadlineTimer(std::min<std::chrono::nanoseconds>(
+                                                  kCloseCheckInterval, deadline.remainingTimeAsDuration()));
+        if (m_thread->wait(step)) {
+            delete m_thread;
+            return;
+        }
+        if (deadline.hasExpired())
+            break;
     }
     // The daemon is someone else's (or the worker is still ending ours): the thread is left
     // running, never waited for. It deletes itself should it finish while an event loop runs on

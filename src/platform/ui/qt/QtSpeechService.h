@@ -10,19 +10,20 @@
 // next utterance; an utterance asked for while the daemon starts is spoken once it answers, unless
 // a stop came after it.
 //
-// Destroying the service closes the engine and ends a daemon it started (TERM, then KILL; a
-// start in progress too), waiting for that at most closeBound; it never waits without bound,
-// whatever the daemon does: a daemon that stops answering (stopped, hung on an audio output)
-// while the engine is idle, speaking, starting or closing makes closing the engine (which
-// cancels what is being spoken) a call that waits for good. Past the bound the service logs
-// "speech: the engine does not answer; not waiting for it", kills the daemon when it started it
-// (which makes the call return) and waits at most closeBound more for the engine's thread. A
-// daemon it did not start is not signalled: the thread is then left as it is, never waited for
-// and never deleted while it runs (deleting a QThread waits for it). It is a detached thread
-// that nothing waits for at the end of the process (not QCoreApplication's teardown, not static
-// destructors); the process's exit ends it. Should its call return while an event loop runs on
-// the service's thread, the thread finishes and deletes itself. So destroying the service takes
-// at most twice closeBound.
+// Destroying the service closes the engine, then ends a daemon it started (TERM, then KILL; a
+// start in progress too), and never waits without bound, whatever the daemon does. Closing the
+// engine cancels what it speaks and waits for the daemon's answer, for good once the daemon has
+// stopped answering (stopped, or hung on an audio output), be the engine idle, speaking,
+// starting or closing; so the service waits for the engine's thread at most closeBound. Past
+// it, it logs "speech: the engine does not answer; not waiting for it" and, when it started the
+// daemon, kills it as soon as the thread is in a call into the engine (which makes the call
+// return), waiting at most closeBound more: destroying the service takes at most twice
+// closeBound. A daemon it did not start is not signalled: the thread is then left as it is,
+// never waited for and never deleted while it runs (deleting a QThread waits for it to finish).
+// It is a detached thread that nothing waits for at the end of the process (neither
+// QCoreApplication's teardown nor static destructors): the process's exit ends it. Should its
+// call return while an event loop still runs on the service's thread, the thread finishes and
+// deletes itself.
 // A daemon that has ended (and been reaped) is never signalled again: its process id is
 // forgotten when it ends.
 // Utterances map rate 0.5 to the engine's normal rate and the pitch multiplier 0.9 to -0.1.
