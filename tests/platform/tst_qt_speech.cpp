@@ -19,6 +19,7 @@
 #include <QScopeGuard>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <map>
@@ -81,18 +82,32 @@ bool writeFile(const QString& path, const QByteArray& content)
            file.write(content) == content.size();
 }
 
+// The state letter of a task in its stat file ("R", "S", "T", "Z", ...); 0 when it cannot be read.
+char taskState(const QString& statPath)
+{
+    QFile stat(statPath);
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || close + 2 >= line.size() ? 0 : line.at(close + 2);
+}
+
 // Running: present in /proc and not a zombie (this machine's init may reap late).
 bool isRunning(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0 || close + 2 >= line.size())
-        return false;
-    const char state = line.at(close + 2);
-    return state != 'Z' && state != 'X';
+    const char state = taskState(QStringLiteral("/proc/%1/stat").arg(pid));
+    return state != 0 && state != 'Z' && state != 'X';
+}
+
+// Every thread of the process stopped (by SIGSTOP).
+bool isStopped(qint64 pid)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    const QStringList ids = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return !ids.isEmpty() && std::all_of(ids.cbegin(), ids.cend(), [&tasks](const QString& id) {
+        return taskState(tasks + QLatin1Char('/') + id + QStringLiteral("/stat")) == 'T';
+    });
 }
 
 QByteArray processName(qint64 pid)
@@ -113,22 +128,29 @@ QString tail(const QString& path, int lines)
     return all.mid(qMax(0, all.size() - lines)).join(QLatin1Char('\n'));
 }
 
-// A speech-dispatcher as the engine sees it, far enough for the engine to start: answers the
-// questions the engine asks when it connects, and holds back its answer to "speak" while told to
-// (a daemon that stops answering), which is what a call into the engine then waits for. It
-// answers on a thread of its own, as a daemon is a process of its own: the service's close may
-// hold up this thread while the engine waits for an answer.
+// A speech-dispatcher as the engine sees it, far enough for the engine to start and speak:
+// answers the questions the engine asks when it connects, and holds back its answer to "speak"
+// while told to (a daemon that stops answering), which is what a call into the engine then waits
+// for. A message it queues begins and never ends, as on a machine without an audio output.
+// Commands starting with silentAt (when not empty) get no answer at all; the lines it gets, and
+// "BEGIN" once a message began, are appended to the file at logPath when given. It answers on a
+// thread of its own, as a daemon is a process of its own: the service's close may hold up this
+// thread while the engine waits for an answer.
 class SsipResponder
 {
 public:
-    SsipResponder()
+    explicit SsipResponder(QByteArray silentAt = QByteArray(), QString logPath = QString())
+        : m_silentAt(std::move(silentAt)), m_log(std::move(logPath))
     {
         m_context.moveToThread(&m_thread);
         m_thread.start();
     }
     ~SsipResponder()
     {
-        run([this] { delete m_server; });
+        run([this] {
+            delete m_server;
+            m_server = nullptr;
+        });
         m_thread.quit();
         m_thread.wait();
     }
@@ -146,6 +168,16 @@ public:
             ok = m_server->listen(path);
         });
         return ok;
+    }
+
+    // Closes the server and every connection, as a daemon's end does.
+    void drop()
+    {
+        run([this] {
+            delete m_server; // its connections are its children
+            m_server = nullptr;
+            m_receiving = m_held = nullptr;
+        });
     }
 
     bool holdingSpeak() const { return m_holding.load(); }
@@ -167,6 +199,15 @@ private:
         QMetaObject::invokeMethod(&m_context, std::move(call), Qt::BlockingQueuedConnection);
     }
 
+    void record(const QByteArray& line)
+    {
+        if (m_log.isEmpty())
+            return;
+        QFile file(m_log);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+            file.write(line + '\n');
+    }
+
     void read(QLocalSocket* socket)
     {
         while (socket->canReadLine()) {
@@ -175,9 +216,14 @@ private:
                 if (line == ".") {
                     m_receiving = nullptr;
                     reply(socket, "225-1\r\n225 OK MESSAGE QUEUED");
+                    reply(socket, "701-1\r\n701-1\r\n701 BEGIN");
+                    record("BEGIN");
                 }
                 continue;
             }
+            record(line);
+            if (!m_silentAt.isEmpty() && line.startsWith(m_silentAt))
+                continue;
             if (line.startsWith("SET SELF CLIENT_NAME")) {
                 m_engineConnected.store(true);
                 QObject::connect(socket, &QLocalSocket::disconnected, socket,
@@ -225,6 +271,8 @@ private:
 
     static void reply(QLocalSocket* socket, const QByteArray& text) { socket->write(text + "\r\n"); }
 
+    const QByteArray m_silentAt;
+    const QString m_log;
     QThread m_thread;
     QObject m_context; // lives on m_thread
     QLocalServer* m_server = nullptr;
@@ -235,11 +283,58 @@ private:
     std::atomic<bool> m_engineConnected{false};
 };
 
+// The test's own executable runs as the speech-dispatcher the service starts when its
+// environment names the socket to serve: a process of its own, so that the service's ending it
+// closes the engine's connection as a real daemon's end does. It writes its process id to the
+// record file once it listens, and answers as SsipResponder (kFakeDaemonSilentAt, kFakeDaemonLog).
+constexpr const char* kFakeDaemonSocket = "HC_TEST_FAKE_SPEECHD_SOCKET";
+constexpr const char* kFakeDaemonRecord = "HC_TEST_FAKE_SPEECHD_RECORD";
+constexpr const char* kFakeDaemonSilentAt = "HC_TEST_FAKE_SPEECHD_SILENT_AT";
+constexpr const char* kFakeDaemonLog = "HC_TEST_FAKE_SPEECHD_LOG";
+
+[[noreturn]] void runFakeDaemon()
+{
+    int argc = 1;
+    char name[] = "fake-speechd";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    SsipResponder responder(qgetenv(kFakeDaemonSilentAt), qEnvironmentVariable(kFakeDaemonLog));
+    if (!responder.listen(qEnvironmentVariable(kFakeDaemonSocket)))
+        ::_exit(3);
+    const QString record = qEnvironmentVariable(kFakeDaemonRecord);
+    if (!writeFile(record + QStringLiteral(".part"), QByteArray::number(qint64(::getpid()))) ||
+        !QFile::rename(record + QStringLiteral(".part"), record))
+        ::_exit(4);
+    app.exec();
+    ::_exit(0);
+}
+
+// How many threads of this process are named name (a thread's name is inherited by the threads
+// it starts).
+int threadsNamed(const QByteArray& name)
+{
+    int count = 0;
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            ++count;
+    }
+    return count;
+}
+
 } // namespace
 
 class TestQtSpeech : public QObject
 {
     Q_OBJECT
+
+public:
+    static void initMain()
+    {
+        if (qEnvironmentVariableIsSet(kFakeDaemonSocket))
+            runFakeDaemon();
+    }
 
 private Q_SLOTS:
     void initTestCase();
@@ -252,6 +347,8 @@ private Q_SLOTS:
     void startsTheDaemonToEndWithTheApp_data();
     void startsTheDaemonToEndWithTheApp();
     void leavesAloneADaemonThatEndedByItself();
+    void closesWithinItsBoundWhateverTheDaemonDoes_data();
+    void closesWithinItsBoundWhateverTheDaemonDoes();
     void socketProblem_data();
     void socketProblem();
     void usesOnlyASocketOfTheUsersOwn_data();
@@ -637,6 +734,134 @@ void TestQtSpeech::leavesAloneADaemonThatEndedByItself()
     responder.releaseSpeak();
     QVERIFY(QTest::qWaitFor([&] { return !responder.engineConnected(); }, kFailureTimeoutMs));
     QVERIFY(isRunning(left));
+}
+
+// The daemon stops answering while the engine speaks (a message that began and never ends, as
+// without an audio output), or while it starts, or only at the close (closing the engine cancels
+// what is spoken): destroying the service returns past its bound without the engine. A daemon
+// the service started is killed, which ends the engine's call, and its thread ends; one that is
+// someone else's is not signalled, and the thread, left running, ends once its call returns.
+void TestQtSpeech::closesWithinItsBoundWhateverTheDaemonDoes_data()
+{
+    QTest::addColumn<bool>("startedHere");
+    QTest::addColumn<QByteArray>("silentAt"); // the first command the daemon does not answer
+    // In the daemon's log before the daemon stops or the close; "BEGIN": the engine speaks too.
+    QTest::addColumn<QByteArray>("waitFor");
+    QTest::addColumn<bool>("stopDaemon");   // SIGSTOP once waitFor is seen
+    QTest::addColumn<bool>("stopSpeaking"); // then, before the close: the engine cancels
+
+    QTest::newRow("started here, stopped while speaking")
+        << true << QByteArray() << QByteArray("BEGIN") << true << false;
+    QTest::newRow("started here, silent once the engine starts")
+        << true << QByteArray("SET SELF CLIENT_NAME") << QByteArray("SET SELF CLIENT_NAME") << false << false;
+    QTest::newRow("started here, silent at the close")
+        << true << QByteArray("CANCEL") << QByteArray("BEGIN") << false << false;
+    QTest::newRow("started here, silent at a stop before the close")
+        << true << QByteArray("CANCEL") << QByteArray("BEGIN") << false << true;
+    QTest::newRow("someone else's, silent at the close")
+        << false << QByteArray("CANCEL") << QByteArray("BEGIN") << false << false;
+}
+
+void TestQtSpeech::closesWithinItsBoundWhateverTheDaemonDoes()
+{
+    QFETCH(bool, startedHere);
+    QFETCH(QByteArray, silentAt);
+    QFETCH(QByteArray, waitFor);
+    QFETCH(bool, stopDaemon);
+    QFETCH(bool, stopSpeaking);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString runtime = root.filePath(QStringLiteral("run"));
+    const QString socketPath = runtime + QStringLiteral("/speech-dispatcher/speechd.sock");
+    QVERIFY(QDir().mkpath(runtime + QStringLiteral("/speech-dispatcher")));
+    const QString record = root.filePath(QStringLiteral("started"));
+    const QString log = root.filePath(QStringLiteral("daemon.log"));
+    EnvironmentScope env;
+    env.set("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    // Named: the engine's client library keeps the runtime folder it saw first.
+    env.set("SPEECHD_ADDRESS", "unix_socket:" + socketPath.toLocal8Bit());
+    std::unique_ptr<SsipResponder> elsewhere;
+    if (startedHere) {
+        env.set(kFakeDaemonSocket, socketPath.toLocal8Bit());
+        env.set(kFakeDaemonRecord, record.toLocal8Bit());
+        env.set(kFakeDaemonSilentAt, silentAt);
+        env.set(kFakeDaemonLog, log.toLocal8Bit());
+    } else {
+        elsewhere = std::make_unique<SsipResponder>(silentAt, log);
+        QVERIFY(elsewhere->listen(socketPath));
+    }
+    const auto logHas = [&log](const QByteArray& line) {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) && file.readAll().split('\n').contains(line);
+    };
+    const auto logStarts = [&log](const QByteArray& start) {
+        QFile file(log);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        return std::any_of(lines.cbegin(), lines.cend(),
+                           [&](const QByteArray& l) { return l.startsWith(start); });
+    };
+
+    SpeechDispatcherStarter::Options daemon;
+    daemon.program = QCoreApplication::applicationFilePath();
+    daemon.answerTimeout = std::chrono::milliseconds(kFailureTimeoutMs);
+    daemon.startTimeout = std::chrono::milliseconds(kFailureTimeoutMs);
+    const int threadsBefore = threadsNamed("speech");
+    auto service = std::make_unique<QtSpeechService>(daemon, std::chrono::milliseconds(100));
+    QSignalSpy unavailable(service.get(), &QtSpeechService::unavailable);
+    QSignalSpy states(service.get(), &QtSpeechService::stateChanged);
+    const auto speaking = [&states] {
+        return std::any_of(states.cbegin(), states.cend(), [](const QList<QVariant>& args) {
+            return args.at(0).value<State>() == State::Speaking;
+        });
+    };
+    hc::ui::Utterance utterance;
+    utterance.text = QStringLiteral("시작중입니다.");
+    service->speak(utterance);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return !unavailable.isEmpty() ||
+                   (logStarts(waitFor) && (waitFor != QByteArrayLiteral("BEGIN") || speaking()));
+        },
+        kFailureTimeoutMs));
+    QVERIFY2(unavailable.isEmpty(), qPrintable(unavailable.value(0).value(0).toString()));
+    qint64 pid = 0;
+    if (startedHere) {
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        pid = file.readAll().toLongLong();
+        QVERIFY(pid > 1 && isRunning(pid));
+    }
+    const auto endDaemon = qScopeGuard([pid] {
+        if (pid > 1 && isRunning(pid))
+            ::kill(pid_t(pid), SIGKILL);
+    });
+    if (stopDaemon) {
+        QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+        QVERIFY(QTest::qWaitFor([pid] { return isStopped(pid); }, kFailureTimeoutMs));
+    }
+    if (stopSpeaking) {
+        service->stopSpeaking();
+        QVERIFY(QTest::qWaitFor([&] { return logHas("CANCEL ALL"); }, kFailureTimeoutMs));
+    }
+
+    QTest::ignoreMessage(QtWarningMsg, "speech: the engine does not answer; not waiting for it");
+    service.reset();
+
+    if (startedHere) {
+        // Ended (and reaped), and the engine's thread with it.
+        QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); },
+                                kDaemonStopTimeoutMs));
+    } else {
+        // What closing the engine sends while it speaks.
+        QVERIFY(QTest::qWaitFor([&] { return logHas("CANCEL ALL"); }, kFailureTimeoutMs));
+        // Left waiting for its answer; the daemon's end ends the call, and then the thread.
+        QVERIFY(threadsNamed("speech") > threadsBefore);
+        elsewhere->drop();
+    }
+    QVERIFY(QTest::qWaitFor([&] { return threadsNamed("speech") == threadsBefore; }, kFailureTimeoutMs));
 }
 
 void TestQtSpeech::socketProblem_data()

@@ -2,6 +2,7 @@
 // The app's speech service: loads the speech module on the first utterance and speaks through the
 // service it makes. A module that cannot be loaded leaves the service silent, said once in the log:
 // "speech: <why> - spoken guidance stays silent". A stop before the first utterance does nothing.
+// Destroying it destroys the module's service, which never waits on its engine without bound.
 // Main thread only.
 #include "platform/PlatformModule.h"
 #include "platform/ui/SpeechModule.h"

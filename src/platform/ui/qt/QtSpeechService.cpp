@@ -3,9 +3,11 @@
 #include "platform/Log.h"
 
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QTextToSpeech>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -14,9 +16,8 @@ namespace hc::ui {
 
 namespace {
 constexpr auto kEngineName = "speechd";
-// Closing an idle engine takes milliseconds; this only bounds a daemon that stops answering
-// during the close itself.
-constexpr std::chrono::milliseconds kCloseBound{2000};
+// How often a close past its first bound looks whether the worker is in an engine call.
+constexpr std::chrono::milliseconds kCloseCheckInterval{10};
 
 QtSpeechService::State fromEngine(QTextToSpeech::State state)
 {
@@ -57,13 +58,6 @@ public:
     {
     }
 
-    ~SpeechWorker() override
-    {
-        // The starter (a child) ends its daemon after this; the id is of no use to anyone now.
-        const std::lock_guard lock(m_flags->mutex);
-        m_flags->daemonPid = 0;
-    }
-
     void stop()
     {
         m_pending.reset();
@@ -73,7 +67,7 @@ public:
 
     void speak(const Utterance& utterance)
     {
-        if (utterance.text.isEmpty())
+        if (utterance.text.isEmpty() || m_flags->closing.load())
             return;
         switch (m_phase) {
         case Phase::NotStarted:
@@ -91,6 +85,24 @@ public:
         }
     }
 
+    // The service's close: deletes the engine, then the starter (which ends a daemon it started:
+    // TERM, then KILL), then ends the thread. Deleting the engine talks to the daemon (it cancels
+    // what is being spoken) and may wait for its answer for good, so it is an engine call: the
+    // service, seeing it hang, kills a daemon started here, which makes it return. The daemon's
+    // id stays known until the starter has ended it.
+    void close()
+    {
+        m_pending.reset();
+        m_phase = Phase::Unavailable;
+        if (m_tts) {
+            setInEngineCall(true);
+            m_tts.reset();
+            setInEngineCall(false);
+        }
+        delete m_starter.data();
+        QThread::currentThread()->quit();
+    }
+
 Q_SIGNALS:
     void stateChanged(hc::ui::QtSpeechService::State state);
     void unavailable(const QString& reason);
@@ -98,9 +110,9 @@ Q_SIGNALS:
 private:
     enum class Phase { NotStarted, Starting, Running, Unavailable };
 
-    // Runs a call into the engine unless the service is closing. The service reads
-    // inEngineCall after setting closing: it either sees the call running (and does not wait
-    // for it), or the call sees closing and does not start.
+    // Runs a call into the engine unless the service is closing (the close would only wait for
+    // it). The service reads inEngineCall after setting closing: it either sees the call running,
+    // or the call sees closing and does not start.
     template <class Call> void engineCall(Call&& call)
     {
         setInEngineCall(true);
@@ -129,6 +141,7 @@ private:
         if (engines.contains(QLatin1String(kEngineName))) {
             // Kept for the worker's life: a daemon it started serves until the worker ends.
             auto* starter = new SpeechDispatcherStarter(m_daemon, this);
+            m_starter = starter;
             connect(starter, &SpeechDispatcherStarter::daemonStarted, this,
                     [this](qint64 pid) { setDaemonPid(pid); });
             connect(starter, &SpeechDispatcherStarter::daemonEnded, this, [this] { setDaemonPid(0); });
@@ -207,12 +220,14 @@ private:
     Phase m_phase = Phase::NotStarted;
     std::optional<Utterance> m_pending;
     std::unique_ptr<QTextToSpeech> m_tts;
+    QPointer<SpeechDispatcherStarter> m_starter; // a child; null once failed and deleted
 };
 
 QtSpeechService::QtSpeechService() : QtSpeechService(SpeechDispatcherStarter::Options{}) {}
 
-QtSpeechService::QtSpeechService(const SpeechDispatcherStarter::Options& daemon)
-    : m_thread(new QThread), m_flags(std::make_shared<SpeechWorkerFlags>())
+QtSpeechService::QtSpeechService(const SpeechDispatcherStarter::Options& daemon,
+                                 std::chrono::milliseconds closeBound)
+    : m_thread(new QThread), m_flags(std::make_shared<SpeechWorkerFlags>()), m_closeBound(closeBound)
 {
     // The engine's client library reads the same environment when it connects.
     m_worker = new SpeechWorker(daemon, QProcessEnvironment::systemEnvironment(), m_flags);
@@ -227,29 +242,55 @@ QtSpeechService::QtSpeechService(const SpeechDispatcherStarter::Options& daemon)
 QtSpeechService::~QtSpeechService()
 {
     m_flags->closing.store(true);
-    m_thread->quit();
-    bool inEngineCall = false;
-    {
-        const std::lock_guard lock(m_flags->mutex);
-        inEngineCall = m_flags->inEngineCall;
-    }
-    if (!inEngineCall && m_thread->wait(QDeadlineTimer(kCloseBound))) {
+    SpeechWorker* worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker, [worker] { worker->close(); }, Qt::QueuedConnection);
+    // wait() is true only once the thread is through its finish (the worker deleted), which
+    // deleting the thread would otherwise wait for without bound.
+    if (m_thread->wait(QDeadlineTimer(m_closeBound))) {
         delete m_thread;
         return;
     }
-    // A call into the engine hangs on a daemon that stopped answering: end a daemon started here
-    // that has not been reaped (which also ends the call), and leave the thread to the end of the
-    // process (it deletes itself once the call returns). Outside an engine call the worker ends
-    // its daemon itself once the thread gets to finish.
     qCWarning(lcPlatform) << "speech: the engine does not answer; not waiting for it";
-    {
-        const std::lock_guard lock(m_flags->mutex);
-        if (m_flags->inEngineCall)
-            SpeechDispatcherStarter::killDaemonGroup(m_flags->daemonPid);
+    // A call into the engine (its close included) hangs on a daemon that stopped answering. When
+    // a daemon started here runs, the worker gets the bound once more: the daemon is killed as
+    // soon as the worker is seen in an engine call (the daemon is unreaped then, its number still
+    // its own), which ends the call; the starter then only reaps it. A daemon the worker is
+    // ending itself meanwhile (its id forgotten) is waited for to the same bound.
+    const QDeadlineTimer deadline(m_closeBound);
+    bool ours = false;
+    bool settled = false; // killed here, or being ended by the worker: only waiting is left
+    for (;;) {
+        if (!settled) {
+            const std::lock_guard lock(m_flags->mutex);
+            if (m_flags->daemonPid > 0) {
+                ours = true;
+                if (m_flags->inEngineCall) {
+                    SpeechDispatcherStarter::killDaemonGroup(m_flags->daemonPid);
+                    settled = true;
+                }
+            } else if (ours) {
+                settled = true;
+            } else {
+                break; // none of ours: nothing here can make the call return
+            }
+        }
+        const QDeadlineTimer step = settled ? deadline
+                                            : QDeadlineTimer(std::min<std::chrono::nanoseconds>(
+                                                  kCloseCheckInterval, deadline.remainingTimeAsDuration()));
+        if (m_thread->wait(step)) {
+            delete m_thread;
+            return;
+        }
+        if (deadline.hasExpired())
+            break;
     }
+    // The daemon is someone else's (or the worker is still ending ours): the thread is left
+    // running, never waited for. It deletes itself should it finish while an event loop runs on
+    // this thread; else it is left to the end of the process (see the header).
     QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
-    if (m_thread->isFinished())
-        delete m_thread;
+    if (m_thread->wait(0))
+        delete m_thread; // finished meanwhile; its deleteLater, if posted, goes with it
 }
 
 void QtSpeechService::stopSpeaking()

@@ -10,10 +10,22 @@
 // next utterance; an utterance asked for while the daemon starts is spoken once it answers, unless
 // a stop came after it.
 //
-// Destroying the service ends a daemon it started (and a start in progress) within about a
-// second, never waiting for a daemon that does not answer: an engine call that hangs is left to
-// the end of the process once its daemon has been killed. A daemon that has ended (and been
-// reaped) is never signalled again: its process id is forgotten when it ends.
+// Destroying the service closes the engine, then ends a daemon it started (TERM, then KILL; a
+// start in progress too), and never waits without bound, whatever the daemon does. Closing the
+// engine cancels what it speaks and waits for the daemon's answer, for good once the daemon has
+// stopped answering (stopped, or hung on an audio output), be the engine idle, speaking,
+// starting or closing; so the service waits for the engine's thread at most closeBound. Past
+// it, it logs "speech: the engine does not answer; not waiting for it" and, when it started the
+// daemon, kills it as soon as the thread is in a call into the engine (which makes the call
+// return), waiting at most closeBound more: destroying the service takes at most twice
+// closeBound. A daemon it did not start is not signalled: the thread is then left as it is,
+// never waited for and never deleted while it runs (deleting a QThread waits for it to finish).
+// It is a detached thread that nothing waits for at the end of the process (neither
+// QCoreApplication's teardown nor static destructors): the process's exit ends it. Should its
+// call return while an event loop still runs on the service's thread, the thread finishes and
+// deletes itself.
+// A daemon that has ended (and been reaped) is never signalled again: its process id is
+// forgotten when it ends.
 // Utterances map rate 0.5 to the engine's normal rate and the pitch multiplier 0.9 to -0.1.
 // Part of the speech module (SpeechModule.h), so that the app does not link QtTextToSpeech.
 #include "platform/ui/SpeechService.h"
@@ -22,6 +34,7 @@
 #include <QObject>
 #include <QtGlobal>
 
+#include <chrono>
 #include <memory>
 
 class QThread;
@@ -45,9 +58,13 @@ public:
     };
     Q_ENUM(State)
 
+    // How long closing waits for the engine and the daemon before it stops waiting (see above).
+    static constexpr std::chrono::milliseconds kCloseBound{2000};
+
     QtSpeechService();
     // daemon: the program and time limits for checking and starting speech-dispatcher.
-    explicit QtSpeechService(const SpeechDispatcherStarter::Options& daemon);
+    explicit QtSpeechService(const SpeechDispatcherStarter::Options& daemon,
+                             std::chrono::milliseconds closeBound = kCloseBound);
     ~QtSpeechService() override;
 
     void stopSpeaking() override;
@@ -66,6 +83,7 @@ private:
     QThread* m_thread = nullptr;
     SpeechWorker* m_worker = nullptr; // lives on m_thread; deleted there when it finishes
     std::shared_ptr<SpeechWorkerFlags> m_flags;
+    const std::chrono::milliseconds m_closeBound;
 };
 
 } // namespace hc::ui
