@@ -152,7 +152,7 @@ private:
     VisitReply start(const QString& loginId, bool manager, const QStringList& fields);
     VisitReply close(const QString& loginId, const QStringList& fields);
     QList<ProvidedVisit> placeOpenVisitsLocked(const QDate& today); // m_mutex held
-    QString allowNumOf(const QString& id) const; // beacon ID or tag UID; "" when unknown
+    QString allowNumOf(const QString& id) const;                    // beacon ID or tag UID; "" when unknown
     const VisitPlan::RecipientServices* servicesOf(const QString& allowNum) const;
     QStringList sharedAgencies(const QString& loginId, const QString& allowNum, const QString& service) const;
 
